@@ -1,0 +1,59 @@
+// Numbered channels: the console (5 in, 6 out), the answer file (50) and the
+// numbered files of each program.  A channel is opened by name, read or written
+// line by line, and closed by the program that opened it.  Every failure stops the
+// run with the diagnostic naming the channel and its file.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+inline constexpr int CONSOLE_IN = 5;
+inline constexpr int CONSOLE_OUT = 6;
+inline constexpr int ANSWER_FILE = 50;
+
+// Opens an existing file for reading; a missing file stops with "file not found",
+// any other failure with "open failure".  The name is used without trailing blanks.
+void open_input(int unit, std::string_view name);
+
+// Creates or replaces a file for writing.  A name that is the same regular file as a
+// file the run already has open is refused with "open failure" and left untouched.
+void open_output(int unit, std::string_view name);
+
+// Flushes and closes a channel; a failed flush stops with "write failure".
+void close_unit(int unit);
+
+// Repositions an input channel at the start of its file.
+void rewind_unit(int unit);
+
+bool unit_is_open(int unit);
+
+// The file name of a channel as opened ("stdin" and "stdout" for the console).
+std::string unit_file_name(int unit);
+
+// Reads the next line of an input channel, without its line end (LF or CR LF).
+// Returns false at the end of the data.
+bool read_line(int unit, std::string& line);
+
+// As read_line, but the end of the data stops with "end-of-file during read".
+void read_line_or_stop(int unit, std::string& line);
+
+// Writes text and ends the line (a template without "$").  Text may hold line ends.
+void write_line(int unit, std::string_view text);
+
+// Writes text and leaves the line open (a template ending with "$"): the next
+// output to the channel continues on the same line.
+void write_open(int unit, std::string_view text);
+
+// Writes characters n per line (an "nA1" template given more values than fields
+// starts again on a new line).  No characters at all write one empty line.
+void write_wrapped(int unit, std::string_view chars, std::size_t per_line);
+
+// Ends an open line, flushes and closes every channel the run has open.  At the
+// normal end a failed flush stops with "write failure"; with quiet set (at a stop)
+// failures are ignored, since the run already has its diagnostic.
+void close_all_units(bool quiet);
+
+// Resets the channel table to the console alone (start of a run).  The console
+// streams default to standard input and output; tests pass files of their own.
+void reset_units(std::FILE* console_in = stdin, std::FILE* console_out = stdout);

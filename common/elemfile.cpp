@@ -1,0 +1,21 @@
+#include "elemfile.h"
+
+#include "channels.h"
+#include "dialogue.h"
+#include "freeform.h"
+
+void skip_header(int unit) {
+  std::string line;
+  do {
+    read_line_or_stop(unit, line);
+  } while (line.compare(0, 4, "++++") != 0);
+}
+
+std::string skip_header_read_unit(int unit) {
+  skip_header(unit);
+  return read_name(unit, 2);
+}
+
+void read_element_record(int unit, ElementRecord& r) {
+  read_numbers(unit, {r.number, r.x, r.y, r.z, r.theta, r.phi, r.psi});
+}

@@ -1,0 +1,48 @@
+// Text-field renderers: every output line is built from literal text and the
+// fields Iw, Fw.d, Ew.d, Aw and nX.  A value that does not fit its field is
+// written as w asterisks; positive values carry no sign; zero (also a negative
+// zero) is written without a minus sign; reals are rounded to the nearest decimal
+// of their stored 32-bit value.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace fld {
+
+// Appends one field to out.
+void I(std::string& out, int w, long long value);
+void F(std::string& out, int w, int d, float value);
+void E(std::string& out, int w, int d, float value);
+// Aw: the first w characters of a longer value; a shorter one preceded by blanks.
+void A(std::string& out, int w, std::string_view value);
+// nX (also TRn in the line templates): n blanks.
+void X(std::string& out, int n);
+
+// The text without its trailing blanks.
+std::string_view trim(std::string_view text);
+
+}  // namespace fld
+
+// One output template being assembled.  "/" of a template is nl(); the finished
+// text goes to a channel with write_line (or write_open for a template ending in
+// "$").
+class Line {
+ public:
+  Line() = default;
+  explicit Line(std::string_view literal) : text_(literal) {}
+
+  Line& t(std::string_view literal) { text_ += literal; return *this; }
+  Line& I(int w, long long v) { fld::I(text_, w, v); return *this; }
+  Line& F(int w, int d, float v) { fld::F(text_, w, d, v); return *this; }
+  Line& E(int w, int d, float v) { fld::E(text_, w, d, v); return *this; }
+  Line& A(int w, std::string_view v) { fld::A(text_, w, v); return *this; }
+  Line& X(int n) { fld::X(text_, n); return *this; }
+  Line& nl() { text_ += '\n'; return *this; }
+
+  const std::string& str() const { return text_; }
+  operator std::string_view() const { return text_; }
+
+ private:
+  std::string text_;
+};

@@ -1,0 +1,31 @@
+#include "pstring.h"
+
+#include <algorithm>
+
+#include "channels.h"
+#include "fields.h"
+
+namespace {
+// 60 characters before a write plus one piece of at most 80; kept larger so that
+// no caller's position can index past it.
+constexpr int CAPACITY = 256;
+char pending[CAPACITY];
+int pending_count = 0;
+}  // namespace
+
+void PSTRING(int& position, std::string_view text, int unit) {
+  if (position == 80) {
+    write_wrapped(unit, std::string_view(pending, static_cast<std::size_t>(pending_count)), 80);
+    position = 0;
+    return;
+  }
+  std::string_view piece = fld::trim(text.substr(0, std::min<std::size_t>(text.size(), 80)));
+  int start = std::clamp(position, 0, CAPACITY - 80);
+  std::copy(piece.begin(), piece.end(), pending + start);
+  position = start + static_cast<int>(piece.size());
+  if (position > 60) {
+    write_wrapped(unit, std::string_view(pending, static_cast<std::size_t>(position)), 80);
+    position = 0;
+  }
+  pending_count = position;
+}

@@ -1,0 +1,14 @@
+// The pending-line builder of the TOR writers.  Pieces are appended without their
+// trailing blanks at the caller's position; the line is written once it passes 60
+// characters, or on demand with position 80.
+#pragma once
+
+#include <string_view>
+
+// position 80: write the pending line (as many characters as the most recent
+// append left pending; 0 gives an empty line) and set position to 0; the text is
+// not used.  Otherwise append the trimmed text (at most its first 80 characters)
+// at position + 1, add its length to position, and write the line (position
+// characters, 80 per output line) when position then exceeds 60, setting it to 0.
+// The pending count becomes the position.
+void PSTRING(int& position, std::string_view text, int unit);

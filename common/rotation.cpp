@@ -1,0 +1,80 @@
+#include "rotation.h"
+
+#include <cassert>
+
+#include "f32.h"
+
+namespace {
+// Working matrices of EULER and ROTATE, kept for the whole run.
+float euler_T[9], euler_U[9];
+float rotate_T[9], rotate_U[9];
+
+inline float& at(float* m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
+}  // namespace
+
+void AXRTA(const float& angle, const int& axis, float* R) {
+  assert(axis >= 1 && axis <= 3);
+  float ca = f32::cos(f32::d(angle));
+  float sa = f32::sin(f32::d(angle));
+  if (axis == 2) sa = -sa;
+  for (int i = 1; i <= 3; ++i) {
+    for (int j = i; j <= 3; ++j) {
+      at(R, j, i) = -sa;
+      at(R, i, j) = sa;
+    }
+    at(R, i, i) = ca;
+  }
+  for (int i = 1; i <= 3; ++i) {
+    at(R, i, axis) = 0.0f;
+    at(R, axis, i) = 0.0f;
+  }
+  at(R, axis, axis) = 1.0f;
+}
+
+void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M, const int& N) {
+  for (int i = 1; i <= L; ++i) {
+    for (int j = 1; j <= N; ++j) {
+      float sum = 0.0f;
+      for (int k = 1; k <= M; ++k)
+        sum = f32::r(f32::d(sum) + f32::d(A[(k - 1) * L + (i - 1)]) * f32::d(B[(j - 1) * M + (k - 1)]));
+      P[(j - 1) * L + (i - 1)] = sum;
+    }
+  }
+}
+
+void EULER(const float* angles, const int* axes, float* R) {
+  static const int three = 3;
+  AXRTA(angles[0], axes[0], R);
+  AXRTA(angles[1], axes[1], euler_T);
+  MTMULT(euler_T, R, euler_U, three, three, three);
+  AXRTA(angles[2], axes[2], euler_T);
+  MTMULT(euler_T, euler_U, R, three, three, three);
+}
+
+void ROTATE(const float* angles, const int* axes, float* R) {
+  static const int three = 3;
+  AXRTA(angles[0], axes[0], R);
+  AXRTA(angles[1], axes[1], rotate_T);
+  MTMULT(R, rotate_T, rotate_U, three, three, three);
+  AXRTA(angles[2], axes[2], rotate_T);
+  MTMULT(rotate_U, rotate_T, R, three, three, three);
+}
+
+void VLINC(const float& a, const float* u, const float& b, const float* w, float* r) {
+  for (int i = 0; i < 3; ++i) r[i] = f32::r(f32::d(a) * f32::d(u[i]) + f32::d(b) * f32::d(w[i]));
+}
+
+void grasp_rotation(float theta, float phi, float psi, float* R) {
+  const float angles[3] = {f32::rad(phi), f32::rad(theta),
+                           f32::r((f32::d(psi) - f32::d(phi)) * f32::d(f32::DEG))};
+  static const int axes[3] = {3, 2, 3};
+  EULER(angles, axes, R);
+}
+
+void grasp_place(const float* R, const float* p, const float* origin, float* result) {
+  static const int one = 1, three = 3;
+  static const float unit = 1.0f;
+  float t[3];
+  MTMULT(p, R, t, one, three, three);
+  VLINC(unit, t, unit, origin, result);
+}

@@ -1,0 +1,42 @@
+// The one typed stop of the generators.  Every failure anywhere in a run throws a
+// Stop; the program's main turns it into its one diagnostic line and exit status 1
+// after every open file has been flushed and closed.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class Stop {
+ public:
+  enum class Kind {
+    Diagnostic,  // "<program>: error: <message>" on standard error
+    Terminated,  // "Stop - Program terminated." on standard output
+  };
+
+  Kind kind() const { return kind_; }
+  const std::string& message() const { return message_; }
+
+  // A run-time stop on a channel: "<condition>, unit <unit>, file <name>".
+  [[noreturn]] static void io(std::string_view condition, int unit);
+  // The same for a channel that is already closed, named by the caller.
+  [[noreturn]] static void io_named(std::string_view condition, int unit, std::string_view file);
+  // A stop with a plain message (values outside what the programs accept).
+  [[noreturn]] static void refuse(std::string message);
+  // The plain "Stop - Program terminated." end.
+  [[noreturn]] static void terminated();
+
+ private:
+  Stop(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+  Kind kind_;
+  std::string message_;
+};
+
+// Condition texts of the run-time stops.
+namespace condition {
+inline constexpr std::string_view SYNTAX = "list-directed I/O syntax error";
+inline constexpr std::string_view CONVERSION = "input conversion error";
+inline constexpr std::string_view END_OF_FILE = "end-of-file during read";
+inline constexpr std::string_view NOT_FOUND = "file not found";
+inline constexpr std::string_view OPEN = "open failure";
+inline constexpr std::string_view WRITE = "write failure";
+}  // namespace condition
