@@ -1,0 +1,92 @@
+// sundrel: a helix antenna fed by a vertical probe over a ground plane with an
+// optional circular cup; writes the ground-plane mesh file and the TOR file.
+#include <string>
+
+#include "channels.h"
+#include "dialogue.h"
+#include "gmgroud.h"
+#include "gwhelix.h"
+#include "meshrec.h"
+#include "nyesf.h"
+#include "program.h"
+#include "stop.h"
+#include "torwire.h"
+
+namespace {
+
+// The answers, one variable each for the whole run.
+int units = 0;
+float D = 0, a = 0, Lp = 0;
+float N = 0;
+int Np = 0;
+float alpha0 = 0;
+float N0 = 0;
+int K0 = 0;
+float alpha = 0;
+int sense = 0;
+float T = 0, Nt = 0;
+float y_width = 0, x_top = 0, x_centre = 0;
+int cup = 0;
+float cup_diameter = 0, cup_height = 0;
+
+// Answers the helix cannot be built from: too few initial points, fewer turns
+// than the initial and taper sections take, more points than the point list holds.
+void refuse_unbuildable() {
+  if (K0 < 1)
+    Stop::refuse("the initial impedance helix needs at least 1 point (answer " + std::to_string(K0) +
+                 "); enter 1 or more points");
+  const HelixPlan plan = helix_plan(N, N0, Nt, Np);
+  if (plan.main_points < 0)
+    Stop::refuse(
+        "the number of turns is smaller than the initial and taper turns together, so the main "
+        "section would have a negative number of points; enter at least as many turns as those "
+        "two sections take");
+  if (plan.total(K0) > HELIX_MAX_POINTS)
+    Stop::refuse("the helix would need more than " + std::to_string(HELIX_MAX_POINTS) +
+                 " points; enter fewer turns or fewer points per turn (at most " +
+                 std::to_string(HELIX_MAX_POINTS) + " points in all)");
+}
+
+void SUNDREL() {
+  // The patch records of this program write node numbers in five columns.
+  set_patch_node_width(5);
+
+  choose_replay(" GRASP MoM Helix geometry file");
+  units = ask_units();
+  const std::string tor_file = ask_name(" Enter TOR file addition output file ");
+  open_output(TOR_UNIT, tor_file);
+  const std::string mesh_file = ask_name(" Enter output mesh (*.msh) file for ground plane ");
+  open_output(MESH_UNIT, mesh_file);
+
+  ask_numbers(" Enter Helix diameter ", {D});
+  ask_numbers(" Enter wire radius ", {a});
+  ask_numbers(" Enter vertical feed probe length ", {Lp});
+  ask_numbers(" Enter number of turns, Model pts. per turn ", {N, Np});
+  if (Np < 4) Np = 4;
+  ask_numbers(" Enter initial helix pitch angle ", {alpha0});
+  ask_numbers(" Enter initial impedance helix: turns, pts ", {N0, K0});
+  ask_numbers(" Enter helix pitch angle, Sense 1 RH, 2 LH ", {alpha, sense});
+  ask_numbers(" Enter final turn taper (%), number of turns ", {T, Nt});
+  refuse_unbuildable();
+  ask_numbers(" Enter Ground plane Y-axis width, X-axis width along top ", {y_width, x_top});
+  ask_numbers(" Enter X-axis center width ", {x_centre});
+
+  prompt(" Include circular cup? ");
+  NYES(cup);
+  if (cup == 1) ask_numbers(" Enter cup diameter, height ", {cup_diameter, cup_height});
+
+  GMGROUD(D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
+  close_unit(MESH_UNIT);
+
+  const int channel = input_unit();
+  GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, channel, mesh_file, Np);
+  close_unit(TOR_UNIT);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  return run_program({"sundrel", "helix antenna with a vertical feed probe over a ground plane "
+                                 "with an optional cup: GRASP TOR objects and mesh file"},
+                     argc, argv, SUNDREL);
+}
