@@ -1,0 +1,65 @@
+// The array coordinate system and the element coordinate systems, read from the
+// element position file.
+#include "channels.h"
+#include "elemfile.h"
+#include "fields.h"
+#include "quenlot.h"
+
+int index_digits(int index) {
+  if (index < 10) return 1;
+  if (index < 100) return 2;
+  if (index < 1000) return 3;
+  return 4;
+}
+
+std::string index_text(int index) {
+  std::string out;
+  fld::I(out, index_digits(index), index);
+  return out;
+}
+
+void write_coordinate_systems(ArrayRun& run) {
+  // The array system's origin is always written in metres.
+  write_line(TOR_UNIT, Line("array_coor_sys   coor_sys")
+                           .nl()
+                           .t("(")
+                           .nl()
+                           .t("  origin")
+                           .X(9)
+                           .t(" : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),")
+                           .nl()
+                           .t(")")
+                           .nl());
+
+  run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+  const std::string& u = run.unit_label;
+  ElementRecord& e = run.element;
+  for (int index = 1; index <= run.elements; ++index) {
+    read_element_record(POSITIONS_UNIT, e);
+    // The name carries the record's own number in a field as wide as the index.
+    write_line(TOR_UNIT, Line("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
+    write_line(TOR_UNIT, Line("  origin         :struct(x:")
+                             .E(14, 6, e.x)
+                             .X(1)
+                             .A(2, u)
+                             .t(", y:")
+                             .E(14, 6, e.y)
+                             .X(1)
+                             .A(2, u)
+                             .t(", z:")
+                             .E(14, 6, e.z)
+                             .X(1)
+                             .A(2, u)
+                             .t("),"));
+    write_line(TOR_UNIT, Line("  theta          :").E(14, 6, e.theta).t(","));
+    write_line(TOR_UNIT, Line("  phi            :").E(14, 6, e.phi).t(","));
+    write_line(TOR_UNIT, Line("  psi            :")
+                             .E(14, 6, e.psi)
+                             .t(",")
+                             .nl()
+                             .t("  base           : ref(array_coor_sys)")
+                             .nl()
+                             .t(")")
+                             .nl());
+  }
+}

@@ -1,0 +1,152 @@
+// Voltage generators: every feed of every element placed in array_coor_sys and
+// driven by the element excitation times the feed's normalised weight.
+#include <string>
+
+#include "channels.h"
+#include "dialogue.h"
+#include "elemfile.h"
+#include "f32.h"
+#include "fields.h"
+#include "freeform.h"
+#include "quenlot.h"
+#include "rotation.h"
+
+namespace {
+
+// 10 raised to the 32-bit quotient dB / divisor.
+float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::r(f32::d(db) / divisor)); }
+
+// Asks the feeds of one cycle and fills their weights.
+void ask_feeds(ArrayRun& run) {
+  const int count = run.feeds;
+  const std::string position_prompt =
+      Line(" Enter unrotated and element centered").t(" generator position ").A(2, run.unit_label).t(" ").str();
+  float power_sum = 0.0f;
+  for (int g = 1; g <= count; ++g) {
+    if (run.feed_table.size() < static_cast<std::size_t>(g)) run.feed_table.emplace_back();
+    Feed& feed = run.feed_table[static_cast<std::size_t>(g) - 1];
+    ask_numbers(position_prompt, {feed.local[0], feed.local[1], feed.local[2]});
+    if (count >= 2) {
+      ask_numbers(" Enter multiple feed amplitude dB, phase ", {run.feed_amplitude, run.feed_phase});
+      const float magnitude = power_of_ten(run.feed_amplitude, 20.0);
+      const double angle = f32::d(run.feed_phase) * f32::d(f32::DEG);
+      feed.weight_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
+      feed.weight_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+      power_sum = f32::r(f32::d(power_sum) + f32::d(power_of_ten(run.feed_amplitude, 10.0)));
+    }
+  }
+  if (count >= 2) {
+    // The weights together carry a power of 1.
+    const float norm = f32::sqrt(f32::d(power_sum));
+    for (int g = 0; g < count; ++g) {
+      Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
+      feed.weight_re = f32::r(f32::d(feed.weight_re) / f32::d(norm));
+      feed.weight_im = f32::r(f32::d(feed.weight_im) / f32::d(norm));
+    }
+  } else {
+    run.feed_table[0].weight_re = 1.0f;
+    run.feed_table[0].weight_im = 0.0f;
+  }
+}
+
+// The feed entries of every element, to the console and to the TOR file.
+void write_feed_points(ArrayRun& run) {
+  const std::string& u = run.unit_label;
+  ElementRecord& e = run.element;
+  float rotation[9];
+  float point[3];
+  for (int index = 1; index <= run.elements; ++index) {
+    read_element_record(POSITIONS_UNIT, e);
+    read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
+    const float magnitude = power_of_ten(run.excitation_amplitude, 20.0);
+    const double angle = f32::d(run.excitation_phase) * f32::d(f32::DEG);
+    const float excitation_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
+    const float excitation_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+    grasp_rotation(e.theta, e.phi, e.psi, rotation);
+    const float origin[3] = {e.x, e.y, e.z};
+    for (int g = 0; g < run.feeds; ++g) {
+      const Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
+      grasp_place(rotation, feed.local, origin, point);
+      const float v_re = f32::r(f32::d(excitation_re) * f32::d(feed.weight_re) -
+                                f32::d(excitation_im) * f32::d(feed.weight_im));
+      const float v_im = f32::r(f32::d(excitation_im) * f32::d(feed.weight_re) +
+                                f32::d(excitation_re) * f32::d(feed.weight_im));
+      const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
+      const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
+      Line entry;
+      entry.X(4)
+          .t("struct(x:")
+          .E(14, 6, point[0])
+          .X(1)
+          .A(2, u)
+          .t(", y:")
+          .E(14, 6, point[1])
+          .X(1)
+          .A(2, u)
+          .t(", z:")
+          .E(14, 6, point[2])
+          .X(1)
+          .A(2, u)
+          .t(",")
+          .nl()
+          .X(4)
+          .t("amplitude:")
+          .E(13, 5, v_abs)
+          .t(" V,")
+          .t(" phase:")
+          .F(9, 3, v_phase)
+          .t("),");
+      write_line(CONSOLE_OUT, entry);
+      write_line(TOR_UNIT, entry);
+    }
+  }
+}
+
+}  // namespace
+
+void write_generators(ArrayRun& run) {
+  for (;;) {
+    ask_numbers(" Enter # > 0 to Add voltage generators on array ", {run.feeds});
+    if (run.feeds <= 0) return;
+
+    std::string excitation_name = ask_name(" Enter excitation file (*.exi) ");
+    open_input(EXCITATION_UNIT, excitation_name);
+    skip_header(EXCITATION_UNIT);
+
+    ask_feeds(run);
+
+    rewind_unit(POSITIONS_UNIT);
+    run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+
+    std::string generator_name = ask_name(" Enter voltage_generator object name ", 20);
+    write_line(TOR_UNIT, Line()
+                             .A(20, generator_name)
+                             .t("  voltage_generator")
+                             .nl()
+                             .t("(")
+                             .nl()
+                             .t("  generators")
+                             .X(5)
+                             .t(" :sequence")
+                             .nl()
+                             .t("("));
+
+    write_feed_points(run);
+
+    prompt(" Enter S-parameter file ");
+    std::string parameter_field = read_name(input_unit(), 80);
+    std::string_view parameter_name = fld::trim(parameter_field);
+    if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
+    // The comma follows the whole name, also a name that fills its 80 characters.
+    write_line(TOR_UNIT, Line()
+                             .X(3)
+                             .t("),")
+                             .nl()
+                             .t("  parameter_selection : s_parameters,")
+                             .nl()
+                             .t("  parameter_file   : ")
+                             .t(parameter_name)
+                             .t(","));
+    write_line(TOR_UNIT, Line("  coor_sys         : ref(array_coor_sys)").nl().t(")").nl());
+  }
+}

@@ -1,0 +1,55 @@
+// The array TOR generator: its channels, the values that live for the whole run,
+// and the stages that write the TOR file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "elemfile.h"
+
+inline constexpr int TOR_UNIT = 31;         // TOR output file
+inline constexpr int POSITIONS_UNIT = 32;   // element position file (.isp)
+inline constexpr int SCATTERERS_UNIT = 33;  // scatterer TOR data file
+inline constexpr int EXCITATION_UNIT = 34;  // excitation file (.exi), one per cycle
+
+// Element names carry at most four digits.
+inline constexpr int MAX_ELEMENTS = 9999;
+
+// One entry of the feed table: its position in the element's own system and its
+// normalised complex weight.  Entries stay from cycle to cycle, so a null value in
+// an answer keeps the position the entry had before.
+struct Feed {
+  float local[3] = {0.0f, 0.0f, 0.0f};
+  float weight_re = 0.0f;
+  float weight_im = 0.0f;
+};
+
+// Every answer and record value has one variable for the whole run.
+struct ArrayRun {
+  int elements = 0;                     // N
+  int scatterers = 0;                   // S
+  std::vector<std::string> base_names;  // 20-character fields, one per scatterer
+  std::string unit_label = "  ";        // from the element position file
+  ElementRecord element;                // shared by the first pass and every cycle
+  int record_lines = 0;                 // count line of a scatterer record
+  int feeds = 0;                        // cycle answer
+  std::vector<Feed> feed_table;
+  float feed_amplitude = 0.0f;          // dB, one pair for all feeds
+  float feed_phase = 0.0f;              // degrees
+  int excitation_number = 0;            // excitation record: number, dB, degrees
+  float excitation_amplitude = 0.0f;
+  float excitation_phase = 0.0f;
+};
+
+// The element index as it appears in names: as many digits as it has (1 to 4).
+int index_digits(int index);
+std::string index_text(int index);
+
+// Stage 5: array cluster, scatterer base names, element clusters.
+void write_clusters(ArrayRun& run);
+// Stage 6: array_coor_sys and one coor_sys_grasp_angles per element.
+void write_coordinate_systems(ArrayRun& run);
+// Stage 7: the scatterer objects copied once per element.
+void copy_scatterers(ArrayRun& run);
+// Stage 8: voltage generator cycles until a cycle answer below 1.
+void write_generators(ArrayRun& run);
