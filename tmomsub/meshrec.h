@@ -19,12 +19,14 @@ int patch_node_width();
 
 // The three header lines "[version]", "TICRA Mesh File, Version 1.0", "[title]".
 void mesh_header();
-// The header, the title line (which begins with a blank) and the literal region
-// record "[region] 0" / " 1.0  1.0  0.".
+// The header, the title line and the literal region record "[region] 0" /
+// " 1.0  1.0  0.".  Every title line begins with one blank: the title is written as
+// given when it already begins with a blank, else after one.
 void mesh_opening(std::string_view title);
 // The literal region record alone.
 void mesh_region0();
 
+// One node record: "[node]", one blank and the number, then x, y, z in metres.
 void WRNODE(const int& node, const float& x, const float& y, const float& z);
 
 void PATCH3(const int& patch, const int (&nodes)[3], const int& a1, const int& a2, const Cplx& c);
