@@ -1,0 +1,88 @@
+#include "fields.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "freeform.h"
+
+namespace {
+
+struct FieldCase {
+  const char* what;
+  std::string text;
+  const char* expected;
+};
+
+std::string E(int w, int d, float v) { return Line().E(w, d, v).str(); }
+std::string F(int w, int d, float v) { return Line().F(w, d, v).str(); }
+std::string I(int w, long long v) { return Line().I(w, v).str(); }
+std::string A(int w, const char* v) { return Line().A(w, v).str(); }
+
+TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
+  const FieldCase cases[] = {
+      {"E14.6 of 0.5", E(14, 6, 0.5f), "  5.000000E-01"},
+      {"E14.6 of -12.5", E(14, 6, -12.5f), " -1.250000E+01"},
+      {"E15.7 of 0", E(15, 7, 0.0f), "  0.0000000E+00"},
+      {"E15.7 of -0", E(15, 7, -0.0f), "  0.0000000E+00"},
+      {"E14.6 of 9.9999999", E(14, 6, 9.9999999f), "  1.000000E+01"},
+      {"E10.3 rounding up a decade", E(10, 3, 9.9996f), " 1.000E+01"},
+      {"E14.6 just below the decade", E(14, 6, 9.999999f), "  9.999999E+00"},
+      {"E14.6 of a small value", E(14, 6, 1.0e-30f), "  1.000000E-30"},
+      {"E13.5 of 10^0.3", E(13, 5, 1.9952623f), "  1.99526E+00"},
+      {"E13.6 of 0.25", E(13, 6, 0.25f), " 2.500000E-01"},
+      {"E12.3 of 1", E(12, 3, 1.0f), "   1.000E+00"},
+      {"E8.6 too narrow", E(8, 6, 1.0f), "********"},
+      {"E14.6 of -1e-20 keeps its sign", E(14, 6, -1.0e-20f), " -1.000000E-20"},
+      {"F8.4 of 0.25", F(8, 4, 0.25f), "  0.2500"},
+      {"F8.4 of -0", F(8, 4, -0.0f), "  0.0000"},
+      {"F8.4 of -0.00001 keeps its sign", F(8, 4, -0.00001f), " -0.0000"},
+      {"F9.3 of -170", F(9, 3, -170.0f), " -170.000"},
+      {"F9.3 of 18.181", F(9, 3, 18.1812f), "   18.181"},
+      {"F5.4 drops the leading zero", F(5, 4, 0.25f), ".2500"},
+      {"F3.1 too narrow", F(3, 1, 123.0f), "***"},
+      {"F8.4 of infinity", F(8, 4, INFINITY), "********"},
+      {"I6 of 42", I(6, 42), "    42"},
+      {"I4 of -5", I(4, -5), "  -5"},
+      {"I1 of 12", I(1, 12), "*"},
+      {"I3 of 999", I(3, 999), "999"},
+      {"A4 of a longer value", A(4, "abcdef"), "abcd"},
+      {"A6 of a shorter value", A(6, "ab"), "    ab"},
+      {"3X", Line().t("a").X(3).t("b").str(), "a   b"},
+      {"template with a line end", Line("x").nl().t("y").str(), "x\ny"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
+}
+
+TEST(Fields, FreeListFormOfEchoedNumbers) {
+  auto real = [](float v) {
+    std::string s;
+    free_list_real(s, v);
+    return s;
+  };
+  const FieldCase cases[] = {
+      {"1.5", real(1.5f), "   1.500000    "},
+      {"45", real(45.0f), "   45.00000    "},
+      {"0.001 in E15.7", real(0.001f), "  1.0000000E-03"},
+      {"zero in the fixed form", real(0.0f), "   0.000000    "},
+      {"negative zero", real(-0.0f), "   0.000000    "},
+      {"-1.5", real(-1.5f), "  -1.500000    "},
+      {"-12.5", real(-12.5f), "  -12.50000    "},
+      {"0.1 is fixed", real(0.1f), "  0.1000000    "},
+      {"0.09999 is scientific", real(0.09999f), "  9.9990003E-02"},
+      {"1234567", real(1234567.0f), "   1234567.    "},
+      {"9999999.6 rounds to 1e7", real(9999999.6f), "  1.0000000E+07"},
+      {"1e7", real(1.0e7f), "  1.0000000E+07"},
+      {"12.5", real(12.5f), "   12.50000    "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
+
+  int n = 3;
+  float x = 2.0f;
+  EXPECT_EQ(free_list({n, x}), "           3   2.000000    ");
+  EXPECT_EQ(FreeList().text(" 15 x:").num(1.0f).num(2).num(0.5f).str(),
+            "  15 x:   1.000000               2  0.5000000    ");
+  EXPECT_EQ(FreeList().text("a").text("b").num(1).text("c").str(), " ab           1 c");
+}
+
+}  // namespace

@@ -1,0 +1,109 @@
+#include "freeform.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "channels.h"
+#include "console.h"
+
+namespace {
+
+// Reads three integers or three reals from a file holding `text`; the variables
+// start at 7, 8, 9.  Returns the values (or the stop message) as text.
+std::string read3(const std::string& text, bool integers, int reads = 1) {
+  ConsoleFixture fx;
+  fx.dir().write("answers", text);
+  open_input(ANSWER_FILE, fx.dir().file("answers"));
+  std::string result;
+  std::string stop = ConsoleFixture::stop_message([&] {
+    for (int r = 0; r < reads; ++r) {
+      if (integers) {
+        int a = 7, b = 8, c = 9;
+        read_numbers(ANSWER_FILE, {a, b, c});
+        result += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ";";
+      } else {
+        float a = 7, b = 8, c = 9;
+        read_numbers(ANSWER_FILE, {a, b, c});
+        result += free_list({a, b, c}) + ";";
+      }
+    }
+  });
+  if (!stop.empty()) {
+    // Drop the temporary folder from the file name of the diagnostic.
+    return stop.substr(0, stop.find(", file "));
+  }
+  return result;
+}
+
+struct ReadCase {
+  const char* text;
+  bool integers;
+  const char* expected;
+};
+
+TEST(FreeForm, ReadsValuesByEveryRule) {
+  const ReadCase cases[] = {
+      {"1 2 3\n", true, "1 2 3;"},
+      {"1,2,3\n", true, "1 2 3;"},
+      {"1 , 2 ,3\n", true, "1 2 3;"},
+      {"1\t2\t3\n", true, "1 2 3;"},
+      {"1\n2\n\n3\n", true, "1 2 3;"},           // continued over lines, blank line skipped
+      {"1 2\n3 4 remark\n", true, "1 2 3;"},     // rest of the last line skipped
+      {"1,,3\n", true, "1 8 3;"},                // null value keeps the variable
+      {",2,3\n", true, "7 2 3;"},                  // leading comma: null first value
+      {"2*5 6\n", true, "5 5 6;"},               // repetition
+      {"2* 6\n", true, "7 8 6;"},                // r* without value: nulls
+      {"5*4\n", true, "4 4 4;"},                 // more repetitions than variables
+      {"1 / 2 3\n", true, "1 8 9;"},             // slash ends the read
+      {"/\n", true, "7 8 9;"},
+      {"+4 -5 0\n", true, "4 -5 0;"},
+      {"2147483647 -2147483648 0\n", true, "2147483647 -2147483648 0;"},
+      {"1 2 3\r\n", true, "1 2 3;"},             // CR LF read as LF
+      {"1 2 3\r", true, "1 2 3;"},               // last line without LF, CR dropped
+      {"1 2 3", true, "1 2 3;"},
+      {"1.5 2.5E1 3D-1\n", false, "   1.500000       25.00000      0.3000000    ;"},
+      {"1.5e1 2d0 .5\n", false, "   15.00000       2.000000      0.5000000    ;"},
+      {"-12.5 5. 1E+2\n", false, "  -12.50000       5.000000       100.0000    ;"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read3(c.text, c.integers), c.expected) << c.text;
+}
+
+TEST(FreeForm, EachReadStartsOnANewLine) {
+  EXPECT_EQ(read3("1 2 3 4\n5 6 7\n", true, 2), "1 2 3;5 6 7;");
+}
+
+TEST(FreeForm, MalformedValuesStopWithTheirCondition) {
+  const ReadCase cases[] = {
+      {"1 abc 3\n", true, "list-directed I/O syntax error, unit 50"},
+      {"1 2 'x'\n", true, "list-directed I/O syntax error, unit 50"},
+      {"1 2 3x\n", true, "list-directed I/O syntax error, unit 50"},
+      {"1 2 -\n", true, "list-directed I/O syntax error, unit 50"},
+      {"1 2 x*3\n", true, "list-directed I/O syntax error, unit 50"},
+      {"1 2 inf\n", false, "list-directed I/O syntax error, unit 50"},
+      {"1 2 1.5e\n", false, "list-directed I/O syntax error, unit 50"},
+      {"1 2.5 3\n", true, "input conversion error, unit 50"},
+      {"1 1e3 3\n", true, "input conversion error, unit 50"},
+      {"1 2 2147483648\n", true, "input conversion error, unit 50"},
+      {"1 2 -2147483649\n", true, "input conversion error, unit 50"},
+      {"1 2 1e39\n", false, "input conversion error, unit 50"},
+      {"1 2\n", true, "end-of-file during read, unit 50"},
+      {"", true, "end-of-file during read, unit 50"},
+      {"1 2 0*3\n", true, "input conversion error, unit 50"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(read3(c.text, c.integers), c.expected) << c.text;
+}
+
+TEST(FreeForm, RealsReadStraightToTheNearestFloat) {
+  ConsoleFixture fx;
+  // 0.1 + 1 ulp of float boundary: a value whose double rounding to float would
+  // differ from the direct rounding.
+  fx.dir().write("a", "1.00000005960464477539062500000001 0.1\n");
+  open_input(ANSWER_FILE, fx.dir().file("a"));
+  float a = 0, b = 0;
+  read_numbers(ANSWER_FILE, {a, b});
+  EXPECT_EQ(a, 1.00000011920928955078125f);
+  EXPECT_EQ(b, 0.1f);
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+#include "rotation.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "f32.h"
+
+namespace {
+
+float at(const float* m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
+
+void expect_matrix(const float* m, const float (&rows)[3][3], float tol, const char* what) {
+  for (int i = 1; i <= 3; ++i)
+    for (int j = 1; j <= 3; ++j) EXPECT_NEAR(at(m, i, j), rows[i - 1][j - 1], tol) << what << " (" << i << "," << j << ")";
+}
+
+TEST(Rotation, AxrtaOfZeroIsTheIdentityForEveryAxis) {
+  const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  for (int axis = 1; axis <= 3; ++axis) {
+    float R[9];
+    AXRTA(0.0f, axis, R);
+    expect_matrix(R, identity, 0.0f, "axis");
+  }
+}
+
+TEST(Rotation, AxrtaPlacesTheSinesAsTheTransposedRotation) {
+  const float half_pi = 1.5707964f;
+  const float ca = static_cast<float>(std::cos(static_cast<double>(half_pi)));
+  float R[9];
+  AXRTA(half_pi, 3, R);
+  const float z[3][3] = {{ca, 1, 0}, {-1, ca, 0}, {0, 0, 1}};
+  expect_matrix(R, z, 0.0f, "z");
+  EXPECT_NE(ca, 0.0f);  // about -4.4e-8, the cosine of the 32-bit pi/2
+
+  const float a = 0.5f;
+  const float c = f32::cos(0.5), s = f32::sin(0.5);
+  AXRTA(a, 2, R);
+  const float y[3][3] = {{c, 0, -s}, {0, 1, 0}, {s, 0, c}};
+  expect_matrix(R, y, 0.0f, "y");
+  AXRTA(a, 1, R);
+  const float x[3][3] = {{1, 0, 0}, {0, c, s}, {0, -s, c}};
+  expect_matrix(R, x, 0.0f, "x");
+}
+
+TEST(Rotation, EulerComposesThreeRotations) {
+  const int axes[3] = {3, 2, 3};
+  float R[9], A[9];
+  const float zero[3] = {0, 0, 0};
+  EULER(zero, axes, R);
+  const float identity[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  expect_matrix(R, identity, 0.0f, "zero angles");
+
+  const float one[3] = {0.7f, 0, 0};
+  EULER(one, axes, R);
+  AXRTA(0.7f, 3, A);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(R[k], A[k]);
+
+  // ROTATE multiplies the same matrices in the opposite order: with rotations about
+  // x then z the two differ.
+  const float angles[3] = {0.3f, 0.0f, 0.4f};
+  const int xz[3] = {1, 2, 3};
+  float E[9], Q[9];
+  EULER(angles, xz, E);
+  ROTATE(angles, xz, Q);
+  float A1[9], A3[9], P[9];
+  AXRTA(0.3f, 1, A1);
+  AXRTA(0.4f, 3, A3);
+  MTMULT(A1, A3, P, 3, 3, 3);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(Q[k], P[k], 1e-7f);
+  EXPECT_GT(std::fabs(E[3] - Q[3]) + std::fabs(E[2] - Q[2]), 1e-3f);
+}
+
+TEST(Rotation, MtmultAndVlinc) {
+  float R[9];
+  AXRTA(0.5f, 1, R);
+  const float v[3] = {1, 0, 0};
+  float t[3];
+  MTMULT(v, R, t, 1, 3, 3);
+  for (int j = 1; j <= 3; ++j) EXPECT_EQ(t[j - 1], at(R, 1, j));
+
+  float w[3] = {1.5f, -2.0f, 0.25f};
+  VLINC(1.0f, w, 1.0f, w, w);
+  EXPECT_EQ(w[0], 3.0f);
+  EXPECT_EQ(w[1], -4.0f);
+  EXPECT_EQ(w[2], 0.5f);
+
+  float P[4] = {5, 5, 5, 5};
+  MTMULT(v, R, P, 1, 0, 3);  // M < 1: all zero
+  EXPECT_EQ(P[0], 0.0f);
+  EXPECT_EQ(P[2], 0.0f);
+  EXPECT_EQ(P[3], 5.0f);
+}
+
+TEST(Rotation, GraspAnglePlacement) {
+  struct Case {
+    float theta, phi, psi;
+    float p[3];
+    float expected[3];
+  } cases[] = {
+      {90, 0, 0, {0, 0, 1}, {1, 0, 0}},
+      {0, 30, 0, {0.3f, -0.2f, 0.7f}, {0.3f, -0.2f, 0.7f}},
+      {0, 30, 30, {1, 0, 0}, {0.8660254f, 0.5f, 0}},
+      {0, 0, 90, {1, 0, 0}, {0, 1, 0}},
+      {90, 0, 0, {0, 0, 0.1f}, {0.1f, 0, 0}},
+  };
+  const float origin[3] = {0, 0, 0};
+  for (const auto& c : cases) {
+    float R[9], out[3];
+    grasp_rotation(c.theta, c.phi, c.psi, R);
+    grasp_place(R, c.p, origin, out);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.expected[k], 2e-7f) << c.theta << " " << c.phi << " " << c.psi;
+  }
+  float R[9], out[3];
+  const float shifted[3] = {1, 0, 0}, feed[3] = {0, 0, 0.1f};
+  grasp_rotation(90, 0, 0, R);
+  grasp_place(R, feed, shifted, out);
+  EXPECT_NEAR(out[0], 1.1f, 1e-7f);
+  EXPECT_NEAR(out[2], 0.0f, 1e-8f);
+}
+
+}  // namespace
