@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds the generators and replays every example answer file of examples/<program>/
+# in a copy of that folder under out/<program>/, printing the console dialogue.
+# The generated TOR and mesh files are left in out/.
+set -euo pipefail
+top="$(cd "$(dirname "$0")/.." && pwd)"
+"$top/scripts/build.sh" build >/dev/null
+status=0
+for prog in brenvik altrosk pelvaro sundrel quenlot; do
+  src="$top/examples/$prog"
+  [ -d "$src" ] || continue
+  dest="$top/out/$prog"
+  rm -rf "$dest"
+  mkdir -p "$dest"
+  cp -r "$src/." "$dest/"
+  for answers in "$dest"/*.ans; do
+    [ -e "$answers" ] || continue
+    name="$(basename "$answers")"
+    echo "=== $prog, answer file $name"
+    if ! (cd "$dest" && printf '1\n%s\n' "$name" | "$top/build/bin/$prog"); then
+      echo "*** $prog failed on $name"
+      status=1
+    fi
+    echo
+  done
+done
+echo "Output files are in $top/out/"
+exit $status
