@@ -1,0 +1,351 @@
+// Whole runs of quenlot from answer files: the TOR objects of every stage.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+const std::string REPLAY = "1\nrun.ans\n";
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
+// Index of the first line equal to text, or -1.
+long find_line(const std::vector<std::string>& lines, const std::string& text) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (lines[i] == text) return static_cast<long>(i);
+  return -1;
+}
+
+// The count lines starting at the line equal to first (empty when it is missing).
+std::vector<std::string> block(const std::vector<std::string>& lines, const std::string& first,
+                               std::size_t count) {
+  long at = find_line(lines, first);
+  if (at < 0) return {};
+  auto begin = lines.begin() + at;
+  auto end = static_cast<std::size_t>(at) + count <= lines.size() ? begin + static_cast<long>(count) : lines.end();
+  return {begin, end};
+}
+
+// One element coordinate system as its nine lines.
+std::vector<std::string> coor_sys(const std::string& name, const std::string& origin, const std::string& theta,
+                                  const std::string& phi, const std::string& psi) {
+  return {name + "  coor_sys_grasp_angles",
+          "(",
+          "  origin         :struct(" + origin + "),",
+          "  theta          :" + theta + ",",
+          "  phi            :" + phi + ",",
+          "  psi            :" + psi + ",",
+          "  base           : ref(array_coor_sys)",
+          ")",
+          ""};
+}
+
+const std::string ZERO_ORIGIN = "x:  0.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ";
+const std::string ZERO = "  0.000000E+00";
+
+TEST(QuenlotOutput, ClustersCoordinateSystemsAndCopiesInStageOrder) {
+  TempDir dir;
+  dir.write("run.isp",
+            "test array\n"
+            "+++ three plus signs do not end the header\n"
+            "++++ the rest of this line is ignored\n"
+            "m\n"
+            "1 0.0 0.0 0.0 0.0 0.0 0.0\n"
+            "0, 0.5, 0.0\n"
+            "   0.0 0.0 0.0 0.0\n"
+            "3 1.0 2.0 3.0 90 45 0    remark after the record\n"
+            "12 0 0 0 0 0 0\n"
+            "5 never read: not a record\n");
+  dir.write("scat.tor", "1\ndipole\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "4", "arr", "1", "dipole", "scat.tor", "-1"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+
+  std::vector<std::string> want = {
+      "arr                   scatterer_cluster", "(", "  scatterers      :",
+      "sequence(ref(elem1),ref(elem2),ref(elem3),ref(elem4))", ")", ""};
+  for (const char* i : {"1", "2", "3", "4"}) {
+    for (const std::string& l : std::vector<std::string>{std::string("elem") + i + "  scatterer_cluster", "(",
+                                                         "  scatterers      :",
+                                                         std::string("sequence(ref(dipole") + i + "))", ")", ""})
+      want.push_back(l);
+  }
+  for (const char* l : {"array_coor_sys   coor_sys", "(",
+                        "  origin          : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),", ")", ""})
+    want.push_back(l);
+  // Names carry the record's number; the record spread over two lines is one record.
+  for (const auto& l : coor_sys("coor_sys_elem1", ZERO_ORIGIN, ZERO, ZERO, ZERO)) want.push_back(l);
+  for (const auto& l : coor_sys("coor_sys_elem0", "x:  5.000000E-01 m , y:  0.000000E+00 m , z:  0.000000E+00 m ",
+                                ZERO, ZERO, ZERO))
+    want.push_back(l);
+  for (const char* l : {"coor_sys_elem3  coor_sys_grasp_angles", "(",
+                        "  origin         :struct(x:  1.000000E+00 m , y:  2.000000E+00 m , z:  3.000000E+00 m ),",
+                        "  theta          :  9.000000E+01,", "  phi            :  4.500000E+01,",
+                        "  psi            :  0.000000E+00,", "  base           : ref(array_coor_sys)", ")", ""})
+    want.push_back(l);
+  for (const auto& l : coor_sys("coor_sys_elem*", ZERO_ORIGIN, ZERO, ZERO, ZERO)) want.push_back(l);
+  // A one-line record: only the name line, with the element index after its word.
+  for (const char* l : {"dipole1", "dipole2", "dipole3", "dipole4"}) want.push_back(l);
+
+  EXPECT_EQ(lines_of(dir.read("run.tor")), want);
+  EXPECT_NE(r.out.find(" Enter number of array elements            4\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" Enter array scatterer_cluster name arr                 \n"), std::string::npos);
+}
+
+TEST(QuenlotOutput, UnitLabelFollowsEveryCoordinate) {
+  struct Case {
+    const char* unit_line;
+    const char* origin;
+  };
+  const Case cases[] = {
+      {"mm", "  origin         :struct(x:  5.000000E-01 mm, y:  0.000000E+00 mm, z:  0.000000E+00 mm),"},
+      {"m", "  origin         :struct(x:  5.000000E-01 m , y:  0.000000E+00 m , z:  0.000000E+00 m ),"},
+      {"cm and the rest", "  origin         :struct(x:  5.000000E-01 cm, y:  0.000000E+00 cm, z:  0.000000E+00 cm),"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    dir.write("run.isp", std::string("h\n++++\n") + c.unit_line + "\n1 0.5 0 0 0 0 0\n");
+    dir.write("scat.tor", "");
+    dir.write("run.ans", joined({"run.tor", "run.isp", "1", "arr", "0", "scat.tor", "0"}));
+    RunResult r = run_in(dir, "quenlot", REPLAY);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto lines = lines_of(dir.read("run.tor"));
+    auto cs = block(lines, "coor_sys_elem1  coor_sys_grasp_angles", 3);
+    ASSERT_EQ(cs.size(), 3u) << c.unit_line;
+    EXPECT_EQ(cs[2], c.origin);
+    // No scatterers: the element cluster has an empty sequence.
+    EXPECT_EQ(block(lines, "elem1  scatterer_cluster", 6),
+              (std::vector<std::string>{"elem1  scatterer_cluster", "(", "  scatterers      :", "sequence()", ")", ""}));
+  }
+}
+
+TEST(QuenlotOutput, NoElementsFromTheConsole) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n");
+  dir.write("scat.tor", "");
+  RunResult r = run_in(dir, "quenlot", joined({"0", "run.tor", "run.isp", "0", "arr", "0", "scat.tor", "0"}));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(dir.read("run.tor"),
+            joined({"arr                   scatterer_cluster", "(", "  scatterers      :", "sequence()", ")", "",
+                    "array_coor_sys   coor_sys", "(", "  origin          : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),",
+                    ")", ""}));
+  // Nothing is echoed: the prompts follow one another on one console line.
+  EXPECT_EQ(r.out,
+            " TOR file for GRASP MoM array with wire feeds\n"
+            " Enter input 0 keyboard, 1 file  Enter file of .tor output "
+            " Enter TICRA element position input (.isp)  Enter number of array elements "
+            " Enter array scatterer_cluster name  Enter number of scattering elements in each element "
+            " Enter scatterer tor data file  Enter # > 0 to Add voltage generators on array \n");
+}
+
+TEST(QuenlotOutput, HundredElementsBreakSequencesAndNameCopies) {
+  TempDir dir;
+  std::string isp = "hundred\n++++\nm\n";
+  for (int i = 1; i <= 100; ++i) isp += std::to_string(i) + " 0 0 0 0 0 0\n";
+  dir.write("run.isp", isp);
+  const std::string long_line = "w " + std::string(116, 'x');  // 118 characters
+  dir.write("scat.tor",
+            "6  dipole record\n"
+            "dipole  curved_wire\n"
+            "(\n"
+            "  coor_sys : ref(anything),\n"
+            "  line four\n"
+            "  line five   \n"
+            "\n"
+            "1\n" +
+                long_line +
+                "\n"
+                "not a count: the third record is never read\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "100", "arr", "2", "dipole", "w   ", "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+
+  // The pending line is written once it passes 60 characters.
+  auto seq = block(lines, "  scatterers      :", 3);
+  ASSERT_EQ(seq.size(), 3u);
+  EXPECT_EQ(seq[1], "sequence(ref(elem1),ref(elem2),ref(elem3),ref(elem4),ref(elem5)");
+  EXPECT_EQ(seq[2], ",ref(elem6),ref(elem7),ref(elem8),ref(elem9),ref(elem10),ref(elem11)");
+  // From elem12 on six pieces fill a line; the one that takes the last line past 60
+  // characters is elem100, so the closing parenthesis is forced out alone.
+  long close = find_line(lines, ")");
+  ASSERT_GT(close, 0);
+  EXPECT_EQ(lines[static_cast<std::size_t>(close) - 1], ",ref(elem96),ref(elem97),ref(elem98),ref(elem99),ref(elem100)");
+  EXPECT_EQ(lines[static_cast<std::size_t>(close) + 1], ")");
+  EXPECT_EQ(lines[static_cast<std::size_t>(close) - 2], ",ref(elem90),ref(elem91),ref(elem92),ref(elem93),ref(elem94),ref(elem95)");
+
+  EXPECT_EQ(block(lines, "elem10  scatterer_cluster", 4).back(), "sequence(ref(dipole10),ref(w10))");
+  EXPECT_EQ(block(lines, "elem100  scatterer_cluster", 4).back(), "sequence(ref(dipole100),ref(w100))");
+  EXPECT_GE(find_line(lines, "coor_sys_elem100  coor_sys_grasp_angles"), 0);
+
+  EXPECT_EQ(block(lines, "dipole12  curved_wire", 7),
+            (std::vector<std::string>{"dipole12  curved_wire", "(", "  coor_sys         : ref(coor_sys_elem12),",
+                                      "  line four", "  line five", " ", "w12 " + std::string(116, 'x')}));
+  // 121 characters: 120 on one line, the last on the next.
+  auto last = block(lines, "w100 " + std::string(115, 'x'), 2);
+  ASSERT_EQ(last.size(), 2u);
+  EXPECT_EQ(last[1], "x");
+  EXPECT_EQ(lines.back(), "x");
+}
+
+TEST(QuenlotOutput, ScattererRecordEdges) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 0 0 0 0 0 0\n");
+  dir.write("scat.tor",
+            "1\n"
+            "dipole\n"
+            "2\n"
+            " lead  wire\n"
+            "second line is replaced\n"
+            "3\n"
+            "\n"
+            "kept\n"
+            "third line\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "1", "arr", "3", "dipole", " lead", "  ", "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  // A base name keeps its leading blanks; an all-blank one gives the index alone.
+  EXPECT_EQ(block(lines, "elem1  scatterer_cluster", 4).back(), "sequence(ref(dipole1),ref( lead1),ref(1))");
+  std::vector<std::string> tail(lines.end() - 6, lines.end());
+  EXPECT_EQ(tail, (std::vector<std::string>{"dipole1", "1 lead  wire", " ", "1", "kept",
+                                            "  coor_sys         : ref(coor_sys_elem1),"}));
+}
+
+// One element, one generator cycle: the feed entries of the voltage generator.
+struct FeedCase {
+  const char* what;
+  const char* element;     // element record
+  const char* excitation;  // excitation record
+  std::vector<std::string> feed_answers;
+  std::vector<std::string> entries;
+};
+
+TEST(QuenlotOutput, FeedEntries) {
+  const std::string at_origin = "    struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ,";
+  const FeedCase cases[] = {
+      {"one feed takes the element excitation", "1 0 0 0 0 0 0", "1 6.0 30.0", {"1", "x.exi", "0 0 0"},
+       {at_origin, "    amplitude:  1.99526E+00 V, phase:   30.000),"}},
+      {"two feeds in quadrature", "1 0 0 0 0 0 0", "1 0 0", {"2", "x.exi", "0 0 0.1", "0 0", "0 0 -0.1", "0 90"},
+       {"    struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  1.000000E-01 m ,",
+        "    amplitude:  7.07107E-01 V, phase:    0.000),",
+        "    struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z: -1.000000E-01 m ,",
+        "    amplitude:  7.07107E-01 V, phase:   90.000),"}},
+      {"0 dB and -3 dB", "1 0 0 0 0 0 0", "1 0 0", {"2", "x.exi", "0 0 0", "0 0", "0 0 0", "-3 0"},
+       {at_origin, "    amplitude:  8.16174E-01 V, phase:    0.000),", at_origin,
+        "    amplitude:  5.77807E-01 V, phase:    0.000),"}},
+      {"phases fold into -180 to 180", "1 0 0 0 0 0 0", "1 0 170", {"2", "x.exi", "0 0 0", "0 0", "0 0 0", "0 20"},
+       {at_origin, "    amplitude:  7.07107E-01 V, phase:  170.000),", at_origin,
+        "    amplitude:  7.07107E-01 V, phase: -170.000),"}},
+  };
+  for (const FeedCase& c : cases) {
+    TempDir dir;
+    dir.write("run.isp", std::string("h\n++++\nm\n") + c.element + "\n");
+    dir.write("scat.tor", "");
+    dir.write("x.exi", std::string("excitation\n++++\n") + c.excitation + "\n");
+    std::vector<std::string> answers = {"run.tor", "run.isp", "1", "arr", "0", "scat.tor"};
+    answers.insert(answers.end(), c.feed_answers.begin(), c.feed_answers.end());
+    for (const char* a : {"vg1", "sp.s2p", "0"}) answers.push_back(a);
+    dir.write("run.ans", joined(answers));
+    RunResult r = run_in(dir, "quenlot", REPLAY);
+    ASSERT_EQ(r.status, 0) << c.what << ": " << r.err;
+
+    std::vector<std::string> want = {"vg1                   voltage_generator", "(", "  generators      :sequence",
+                                     "("};
+    want.insert(want.end(), c.entries.begin(), c.entries.end());
+    for (const char* l : {"   ),", "  parameter_selection : s_parameters,", "  parameter_file   : sp.s2p,",
+                          "  coor_sys         : ref(array_coor_sys)", ")", ""})
+      want.push_back(l);
+    auto lines = lines_of(dir.read("run.tor"));
+    EXPECT_EQ(block(lines, want[0], want.size()), want) << c.what;
+    // The entries go to the console as well.
+    EXPECT_NE(r.out.find(joined(c.entries)), std::string::npos) << c.what;
+    EXPECT_NE(r.out.find("\n Enter S-parameter file sp.s2p\n"), std::string::npos) << c.what;
+  }
+}
+
+TEST(QuenlotOutput, RotatedElementPlacesItsFeed) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 1.0 0 0 90 0 0\n");
+  dir.write("scat.tor", "");
+  dir.write("x.exi", "e\n++++\n1 0 0\n");
+  dir.write("run.ans",
+            joined({"run.tor", "run.isp", "1", "arr", "0", "scat.tor", "1", "x.exi", "0 0 0.1", "vg", "sp", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  long at = find_line(lines, "  generators      :sequence");
+  ASSERT_GE(at, 0);
+  const std::string& entry = lines[static_cast<std::size_t>(at) + 2];
+  float x = 0, y = 0, z = 0;
+  ASSERT_EQ(std::sscanf(entry.c_str(), "    struct(x:%f m , y:%f m , z:%f m ,", &x, &y, &z), 3) << entry;
+  EXPECT_EQ(entry.substr(0, 32), "    struct(x:  1.100000E+00 m , ");
+  EXPECT_NEAR(y, 0.0f, 1e-7f);
+  EXPECT_NEAR(z, 0.0f, 1e-7f);
+}
+
+TEST(QuenlotOutput, CyclesKeepFeedPositionsAndAllowManyFeeds) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\ncm\n1 0 0 0 0 0 0\n2 0 0 0 0 0 0\n");
+  dir.write("scat.tor", "");
+  dir.write("x.exi", "e\n++++\n1 0 0\n2 0 0\n");
+  const std::string long_name(80, 's');
+  std::vector<std::string> answers = {"run.tor", "run.isp", "2", "arr", "0", "scat.tor",
+                                      "1", "x.exi", "0.5 0 0.25", "first", "a.s2p",
+                                      // Null values keep what the feed-table entry held.
+                                      "1", "x.exi", ",,0.75", "second", long_name,
+                                      "17", "x.exi"};
+  for (int g = 0; g < 17; ++g) {
+    answers.push_back("0 0 0");
+    answers.push_back("0 0");
+  }
+  for (const char* a : {"third", "c.s2p", "0"}) answers.push_back(a);
+  dir.write("run.ans", joined(answers));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+
+  const std::string kept = "    struct(x:  5.000000E-01 cm, y:  0.000000E+00 cm, z:  7.500000E-01 cm,";
+  auto second = block(lines, "second                voltage_generator", 11);
+  ASSERT_EQ(second.size(), 11u);
+  EXPECT_EQ(second[4], kept);
+  EXPECT_EQ(second[6], kept);
+  // An 80-character S-parameter name keeps its comma on its line.
+  EXPECT_EQ(second[10], "  parameter_file   : " + long_name + ",");
+
+  // 17 feeds of equal weight on each of the two elements: 1/sqrt(17).
+  long third = find_line(lines, "third                 voltage_generator");
+  ASSERT_GE(third, 0);
+  long entries = 0;
+  for (std::size_t i = static_cast<std::size_t>(third); i < lines.size(); ++i)
+    if (lines[i] == "    amplitude:  2.42536E-01 V, phase:    0.000),") ++entries;
+  EXPECT_EQ(entries, 34);
+}
+
+TEST(QuenlotOutput, ExampleAnswerFileReplays) {
+  TempDir dir;
+  for (const auto& f : std::filesystem::directory_iterator(source_dir() + "/examples/quenlot"))
+    std::filesystem::copy(f.path(), dir.path() + "/" + f.path().filename().string());
+  RunResult r = run_in(dir, "quenlot", "1\narray.ans\n");
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("array.tor"));
+  EXPECT_GE(find_line(lines, "coor_sys_elem4  coor_sys_grasp_angles"), 0);
+  EXPECT_GE(find_line(lines, "feed4  piecewise_straight_wire"), 0);
+  EXPECT_GE(find_line(lines, "vg_double             voltage_generator"), 0);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[lines.size() - 3], "  coor_sys         : ref(array_coor_sys)");
+  EXPECT_EQ(lines[lines.size() - 2], ")");
+  EXPECT_EQ(lines.back(), "");
+}
+
+}  // namespace
