@@ -332,6 +332,30 @@ TEST(QuenlotOutput, CyclesKeepFeedPositionsAndAllowManyFeeds) {
   EXPECT_EQ(entries, 34);
 }
 
+TEST(QuenlotOutput, LargestArrayOfFourDigitNames) {
+  TempDir dir;
+  std::string isp = "largest\n++++\nmm\n", exi = "e\n++++\n";
+  for (int i = 1; i <= 9999; ++i) {
+    isp += std::to_string(i) + " 0 0 0 0 0 0\n";
+    exi += std::to_string(i) + " 0 0\n";
+  }
+  dir.write("run.isp", isp);
+  dir.write("x.exi", exi);
+  dir.write("scat.tor", "3\nd  curved_wire\n(\nc\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "9999", "arr", "1", "d", "scat.tor", "1", "x.exi", "0 0 0",
+                               "vg", "sp", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  EXPECT_EQ(block(lines, "elem9999  scatterer_cluster", 4).back(), "sequence(ref(d9999))");
+  EXPECT_GE(find_line(lines, "coor_sys_elem9999  coor_sys_grasp_angles"), 0);
+  EXPECT_EQ(block(lines, "d9999  curved_wire", 3).back(), "  coor_sys         : ref(coor_sys_elem9999),");
+  long entries = 0;
+  for (const auto& l : lines)
+    if (l == "    amplitude:  1.00000E+00 V, phase:    0.000),") ++entries;
+  EXPECT_EQ(entries, 9999);
+}
+
 TEST(QuenlotOutput, ExampleAnswerFileReplays) {
   TempDir dir;
   for (const auto& f : std::filesystem::directory_iterator(source_dir() + "/examples/quenlot"))
