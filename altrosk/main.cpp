@@ -62,6 +62,6 @@ void ALTROSK() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program({"altrosk", "one or two crossed wire dipoles before a corner reflector (GRASP MoM TOR and mesh files)"},
+  return run_program({"altrosk", "GRASP MoM model of one wire dipole or two crossed dipoles before a corner reflector"},
                      argc, argv, ALTROSK);
 }

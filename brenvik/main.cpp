@@ -92,8 +92,7 @@ void BRENVIK() {
   if (cup == 1) ask_numbers(" Enter cup diameter, height ", {cup_diameter, cup_height});
 
   // The horizontal reach of one tilted arm is the side of the central square.
-  const float projected =
-      r(d(f32::cos(d(tilt) * d(f32::DEG))) * d(length) / 2.0);
+  const float projected = r(d(f32::cos(d(tilt) * d(f32::DEG))) * d(length) / 2.0);
 
   if (option == GROUND_EVERY_ELEMENT) {
     GMGROUD(projected, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
@@ -110,6 +109,6 @@ void BRENVIK() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program({"brenvik", "one or two crossed wire dipoles over a ground plane (GRASP MoM TOR and mesh files)"},
+  return run_program({"brenvik", "GRASP MoM model of one wire dipole or two crossed dipoles over a ground plane"},
                      argc, argv, BRENVIK);
 }

@@ -159,6 +159,28 @@ TEST(BrenvikFailure, OutputFileInAMissingFolder) {
   }
 }
 
+TEST(BrenvikFailure, OutputFileThatIsAnOpenFileIsRefused) {
+  {
+    // A TOR file named like the answer file would destroy the answers being read.
+    std::vector<std::string> all = full_answers();
+    all[1] = "a.ans";
+    TempDir dir;
+    const std::string text = answers(all, all.size());
+    RunResult r = replay(dir, text);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brenvik: error: open failure, unit 41, file a.ans\n");
+    EXPECT_EQ(dir.read("a.ans"), text);
+  }
+  {
+    std::vector<std::string> all = full_answers();
+    all[3] = "d.tor";
+    TempDir dir;
+    RunResult r = replay(dir, answers(all, all.size()));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "brenvik: error: open failure, unit 40, file d.tor\n");
+  }
+}
+
 TEST(BrenvikFailure, MissingAnswerFile) {
   TempDir dir;
   RunResult r = run_in(dir, "brenvik", "1\nnone.ans\n");
