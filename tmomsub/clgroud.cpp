@@ -62,9 +62,9 @@ void CLGROUD(const int& q, const int& r_first, const float& y_width, const float
   const float ys[4] = {0.0f, r(d(hy) * third), r(d(hy) * two_thirds), hy};
   const float hcs[4] = {0.0f, r(d(hc) * third), r(d(hc) * two_thirds), hc};
   const float hts[4] = {0.0f, r(d(ht) * third), r(d(ht) * two_thirds), ht};
-  // Weights of the centre width and the top width in a row |i| = 1 or 2.
-  const double centre_weight[4] = {1.0, two_thirds, third, 0.0};
-  const double top_weight[4] = {0.0, third, two_thirds, 1.0};
+  // Weights of the centre width and the top width in the rows |i| = 1 and 2.
+  const double centre_weight[3] = {1.0, two_thirds, third};
+  const double top_weight[3] = {0.0, third, two_thirds};
 
   for (int row = 0; row < 7; ++row) {
     const int i = 3 - row;
@@ -72,11 +72,15 @@ void CLGROUD(const int& q, const int& r_first, const float& y_width, const float
     for (int col = 0; col < 7; ++col) {
       const int j = col - 3;
       const int aj = j < 0 ? -j : j;
+      // The outer columns sum the stored thirds of the half-widths (row 1:
+      // 2·hc/3 + ht/3); the inner ones weight the column's thirds by the row.
       float x;
       if (ai == 0) {
         x = hcs[aj];
       } else if (ai == 3) {
         x = hts[aj];
+      } else if (aj == 3) {
+        x = r(d(hcs[3 - ai]) + d(hts[ai]));
       } else {
         x = r(d(hcs[aj]) * centre_weight[ai] + d(hts[aj]) * top_weight[ai]);
       }
