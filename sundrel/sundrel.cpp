@@ -36,12 +36,12 @@ void refuse_unbuildable() {
     Stop::refuse("the initial impedance helix needs at least 1 point (answer " + std::to_string(K0) +
                  "); enter 1 or more points");
   const HelixPlan plan = helix_plan(N, N0, Nt, Np);
-  if (plan.main_points < 0)
+  if (!(plan.main_points >= 0))
     Stop::refuse(
         "the number of turns is smaller than the initial and taper turns together, so the main "
         "section would have a negative number of points; enter at least as many turns as those "
         "two sections take");
-  if (plan.total(K0) > HELIX_MAX_POINTS)
+  if (!(plan.total(K0) <= HELIX_MAX_POINTS))
     Stop::refuse("the helix would need more than " + std::to_string(HELIX_MAX_POINTS) +
                  " points; enter fewer turns or fewer points per turn (at most " +
                  std::to_string(HELIX_MAX_POINTS) + " points in all)");
