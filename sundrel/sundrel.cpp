@@ -86,7 +86,7 @@ void SUNDREL() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program({"sundrel", "helix antenna with a vertical feed probe over a ground plane "
-                                 "with an optional cup: GRASP TOR objects and mesh file"},
-                     argc, argv, SUNDREL);
+  return run_program(
+      {"sundrel", "helix antenna with a feed probe over a ground plane: GRASP TOR file and mesh file"},
+      argc, argv, SUNDREL);
 }
