@@ -128,6 +128,11 @@ struct NameCase {
   Lines curved_head;    // the same for CURVEW
 };
 
+// Test names show the trimmed lengths of the names of a case.
+void PrintTo(const NameCase& c, std::ostream* os) {
+  *os << "name of " << c.name.find_last_not_of(' ') + 1 << ", coor_sys of " << c.cs.find_last_not_of(' ') + 1;
+}
+
 class WireNames : public TorFile, public ::testing::WithParamInterface<NameCase> {};
 
 TEST_P(WireNames, HeaderAndCoordinateSystemLines) {
@@ -186,6 +191,11 @@ struct MeshCase {
   std::string mesh_file;
   Lines lines;
 };
+
+void PrintTo(const MeshCase& c, std::ostream* os) {
+  *os << "coor_sys of " << c.cs.find_last_not_of(' ') + 1 << ", mesh file of "
+      << c.mesh_file.find_last_not_of(' ') + 1;
+}
 
 class MeshReference : public TorFile, public ::testing::WithParamInterface<MeshCase> {};
 
