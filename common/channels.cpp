@@ -61,7 +61,8 @@ void install(int unit, std::unique_ptr<Unit> u) {
 // Writes raw bytes; a short write stops with "write failure".
 void put(int unit, Unit& u, const char* data, std::size_t size) {
   if (size == 0) return;
-  if (std::fwrite(data, 1, size, u.file) != size) Stop::io(condition::WRITE, unit);
+  // The run has one thread: the stream needs no lock per write.
+  if (fwrite_unlocked(data, 1, size, u.file) != size) Stop::io(condition::WRITE, unit);
 }
 
 bool close_quietly(Unit& u) {
@@ -192,7 +193,7 @@ void read_line_or_stop(int unit, std::string& line) {
 void write_line(int unit, std::string_view text) {
   Unit& u = unit_or_abort(unit);
   put(unit, u, text.data(), text.size());
-  put(unit, u, "\n", 1);
+  if (fputc_unlocked('\n', u.file) == EOF) Stop::io(condition::WRITE, unit);
   u.line_open = false;
 }
 
