@@ -12,12 +12,6 @@ namespace {
 
 const std::string REPLAY = "1\nrun.ans\n";
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
-}
-
 // Two elements, one three-line scatterer record, one cycle with one feed.
 const std::map<std::string, std::string> BASE_FILES = {
     {"run.isp", "array\n++++\nm\n1 0.0 0.0 0.0 0 0 0\n2 0.5 0.0 0.0 0 0 0\n"},

@@ -13,12 +13,6 @@ namespace {
 
 const std::string REPLAY = "1\nrun.ans\n";
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const auto& l : lines) s += l + "\n";
-  return s;
-}
-
 // Index of the first line equal to text, or -1.
 long find_line(const std::vector<std::string>& lines, const std::string& text) {
   for (std::size_t i = 0; i < lines.size(); ++i)

@@ -40,6 +40,16 @@ Line& length(Line& line, float value, std::string_view label) {
   return line.E(14, 6, value).X(1).A(2, label);
 }
 
+// The start of one node line: "     struct(x:" and the three coordinates.
+Line node_line(float x, float y, float z, std::string_view lbl) {
+  Line line;
+  line.X(4).t(" struct(x:");
+  length(line, x, lbl).t(", y:");
+  length(line, y, lbl).t(", z:");
+  length(line, z, lbl);
+  return line;
+}
+
 }  // namespace
 
 void CURVEW(const int& n, const float* x, const float* y, const float* z, const float* radii,
@@ -49,11 +59,8 @@ void CURVEW(const int& n, const float* x, const float* y, const float* z, const 
   write_coor_sys(coor_sys, "),");
   write_nodes_opening();
   for (int i = 0; i < n; ++i) {
-    Line line;
-    line.X(4).t(" struct(x:");
-    length(line, x[i], lbl).t(", y:");
-    length(line, y[i], lbl).t(", z:");
-    length(line, z[i], lbl).t(", radius:");
+    Line line = node_line(x[i], y[i], z[i], lbl);
+    line.t(", radius:");
     length(line, radii[i], lbl).t("),");
     write_line(TOR_UNIT, line);
   }
@@ -66,14 +73,7 @@ void STRAITW(const int& n, const float* x, const float* y, const float* z, const
   write_header(name, "  piecewise_straight_wire");
   write_coor_sys(coor_sys, "),");
   write_nodes_opening();
-  for (int i = 0; i < n; ++i) {
-    Line line;
-    line.X(4).t(" struct(x:");
-    length(line, x[i], lbl).t(", y:");
-    length(line, y[i], lbl).t(", z:");
-    length(line, z[i], lbl).t("),");
-    write_line(TOR_UNIT, line);
-  }
+  for (int i = 0; i < n; ++i) write_line(TOR_UNIT, node_line(x[i], y[i], z[i], lbl).t("),"));
   Line closing;
   closing.X(4).t("),").nl().t("  radius").X(10).t(" :");
   length(closing, radius, lbl).nl().t(")");

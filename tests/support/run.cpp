@@ -53,6 +53,12 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const auto& l : lines) s += l + "\n";
+  return s;
+}
+
 std::string source_dir() { return TMOM_SOURCE_DIR; }
 
 namespace {

@@ -40,5 +40,8 @@ std::string read_file(const std::string& path);
 // The lines of a text, split at "\n" (a last line without line end is kept).
 std::vector<std::string> lines_of(const std::string& text);
 
+// The lines joined again, each ended by "\n".
+std::string joined(const std::vector<std::string>& lines);
+
 // The folder of the sources (for examples/).
 std::string source_dir();
