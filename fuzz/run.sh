@@ -25,14 +25,14 @@ for target in read_numbers read_name nyes; do
   done
 done
 targets=(fuzz_read_numbers fuzz_read_name fuzz_nyes)
-for bin in "$out"/fuzz_answers_*; do
-  prog="${bin##*fuzz_answers_}"
+for prog in brenvik altrosk pelvaro sundrel quenlot; do
+  [ -x "$out/fuzz_answers_$prog" ] || continue
   dir="$(seed "answers_$prog")"
   cp "$top/examples/$prog"/*.ans "$dir/"
   targets+=("fuzz_answers_$prog")
 done
-for bin in "$out"/fuzz_input_file_*; do
-  prog="${bin##*fuzz_input_file_}"
+for prog in pelvaro quenlot; do
+  [ -x "$out/fuzz_input_file_$prog" ] || continue
   dir="$(seed "input_file_$prog")"
   k=0
   for f in $(ls "$top/examples/$prog" | grep -v '\.ans$' | LC_ALL=C sort); do
