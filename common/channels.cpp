@@ -27,6 +27,8 @@ struct Unit {
   ino_t ino = 0;
   char* line_buffer = nullptr;
   std::size_t line_capacity = 0;
+  // The stream buffer of an output file (the stream only takes a size with it).
+  std::unique_ptr<char[]> buffer;
 };
 
 std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
@@ -84,7 +86,11 @@ bool close_quietly(Unit& u) {
 }  // namespace
 
 void reset_units(std::FILE* console_in, std::FILE* console_out) {
-  for (auto& u : units) u.reset();
+  // A file left open is closed before its channel (and its buffer) goes.
+  for (auto& u : units) {
+    if (u && u->file && !u->console) close_quietly(*u);
+    u.reset();
+  }
   auto in = std::make_unique<Unit>();
   in->name = "stdin";
   in->file = console_in;
@@ -133,7 +139,8 @@ void open_output(int unit, std::string_view name) {
   }
   nu.file = std::fopen(nu.name.c_str(), "w");
   if (!nu.file) Stop::io(condition::OPEN, unit);
-  std::setvbuf(nu.file, nullptr, _IOFBF, OUTPUT_BUFFER);
+  nu.buffer = std::make_unique<char[]>(OUTPUT_BUFFER);
+  std::setvbuf(nu.file, nu.buffer.get(), _IOFBF, OUTPUT_BUFFER);
   remember_identity(nu);
 }
 
