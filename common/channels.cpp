@@ -176,8 +176,10 @@ std::string unit_file_name(int unit) {
   return units[unit]->name;
 }
 
-bool read_line(int unit, std::string& line) {
-  Unit& u = unit_or_abort(unit);
+namespace {
+
+// Reads the next line into the channel's buffer; false at the end of the data.
+bool fetch_line(int unit, Unit& u, std::string_view& line) {
   if (!u.file) return false;
   if (unit == CONSOLE_IN || unit == ANSWER_FILE) {
     // An interactive user sees the prompt before typing.
@@ -189,12 +191,27 @@ bool read_line(int unit, std::string& line) {
   std::size_t len = static_cast<std::size_t>(n);
   if (len > 0 && u.line_buffer[len - 1] == '\n') --len;
   if (len > 0 && u.line_buffer[len - 1] == '\r') --len;
-  line.assign(u.line_buffer, len);
+  line = std::string_view(u.line_buffer, len);
+  return true;
+}
+
+}  // namespace
+
+bool read_line(int unit, std::string& line) {
+  std::string_view view;
+  if (!fetch_line(unit, unit_or_abort(unit), view)) return false;
+  line.assign(view);
   return true;
 }
 
 void read_line_or_stop(int unit, std::string& line) {
   if (!read_line(unit, line)) Stop::io(condition::END_OF_FILE, unit);
+}
+
+std::string_view next_line(int unit) {
+  std::string_view view;
+  if (!fetch_line(unit, unit_or_abort(unit), view)) Stop::io(condition::END_OF_FILE, unit);
+  return view;
 }
 
 void write_line(int unit, std::string_view text) {

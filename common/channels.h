@@ -38,6 +38,10 @@ bool read_line(int unit, std::string& line);
 // As read_line, but the end of the data stops with "end-of-file during read".
 void read_line_or_stop(int unit, std::string& line);
 
+// The next line of an input channel, without copying it: the view stays valid
+// until the next read of that channel.  The end of the data stops the run.
+std::string_view next_line(int unit);
+
 // Writes text and ends the line (a template without "$").  Text may hold line ends.
 void write_line(int unit, std::string_view text);
 

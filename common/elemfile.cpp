@@ -5,10 +5,8 @@
 #include "freeform.h"
 
 void skip_header(int unit) {
-  std::string line;
-  do {
-    read_line_or_stop(unit, line);
-  } while (line.compare(0, 4, "++++") != 0);
+  // Up to and including the first line that begins with "++++".
+  while (next_line(unit).substr(0, 4) != "++++") continue;
 }
 
 std::string skip_header_read_unit(int unit) {

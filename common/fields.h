@@ -39,6 +39,8 @@ class Line {
   Line& A(int w, std::string_view v) { fld::A(text_, w, v); return *this; }
   Line& X(int n) { fld::X(text_, n); return *this; }
   Line& nl() { text_ += '\n'; return *this; }
+  // Empties the line and keeps its storage, for a line built again and again.
+  Line& clear() { text_.clear(); return *this; }
 
   const std::string& str() const { return text_; }
   operator std::string_view() const { return text_; }

@@ -62,8 +62,7 @@ void convert(int unit, std::string_view text, const NumRef& var) {
 void read_numbers(int unit, std::initializer_list<NumRef> vars) {
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
-  std::string line;
-  read_line_or_stop(unit, line);
+  std::string_view line = next_line(unit);
   std::size_t i = 0;
   // After a value the next comma is its separator; a comma with no value before it
   // is a null value.
@@ -71,7 +70,7 @@ void read_numbers(int unit, std::initializer_list<NumRef> vars) {
   while (next != last) {
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i >= line.size()) {
-      read_line_or_stop(unit, line);
+      line = next_line(unit);
       i = 0;
       continue;
     }
@@ -85,7 +84,7 @@ void read_numbers(int unit, std::initializer_list<NumRef> vars) {
     if (c == '/') return;  // the remaining variables keep their values
     std::size_t start = i;
     while (i < line.size() && !ends_token(line[i])) ++i;
-    std::string_view token(line.data() + start, i - start);
+    std::string_view token = line.substr(start, i - start);
     value_before = true;
     std::size_t star = token.find('*');
     if (star == std::string_view::npos) {

@@ -68,16 +68,15 @@ void write_clusters(ArrayRun& run) {
 void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
   open_input(SCATTERERS_UNIT, file_name);
-  std::string line, out;
+  std::string out;
   for (int index = 1; index <= run.elements; ++index) {
     std::string idx = index_text(index);
     for (int j = 1; j <= run.scatterers; ++j) {
       read_numbers(SCATTERERS_UNIT, {run.record_lines});
       const int n = run.record_lines;
       for (int k = 1; k <= n; ++k) {
-        read_line_or_stop(SCATTERERS_UNIT, line);
-        if (line.size() > TEXT_WIDTH) line.resize(TEXT_WIDTH);
-        std::string_view text = fld::trim(line);
+        std::string_view line = next_line(SCATTERERS_UNIT);
+        std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
         if (k == 1) {
           // The element index goes right after the object's name (its first word).
           std::size_t blank = text.find(' ');

@@ -55,6 +55,7 @@ void write_feed_points(ArrayRun& run) {
   ElementRecord& e = run.element;
   float rotation[9];
   float point[3];
+  Line entry;
   for (int index = 1; index <= run.elements; ++index) {
     read_element_record(POSITIONS_UNIT, e);
     read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -73,8 +74,8 @@ void write_feed_points(ArrayRun& run) {
                                 f32::d(excitation_re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      Line entry;
-      entry.X(4)
+      entry.clear()
+          .X(4)
           .t("struct(x:")
           .E(14, 6, point[0])
           .X(1)

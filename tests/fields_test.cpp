@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "freeform.h"
 
@@ -83,6 +87,64 @@ TEST(Fields, FreeListFormOfEchoedNumbers) {
   EXPECT_EQ(FreeList().text(" 15 x:").num(1.0f).num(2).num(0.5f).str(),
             "  15 x:   1.000000               2  0.5000000    ");
   EXPECT_EQ(FreeList().text("a").text("b").num(1).text("c").str(), " ab           1 c");
+}
+
+}  // namespace
+
+namespace {
+
+// The exact decimal rounding of the standard library, as the fields must give it.
+std::string reference_E(int d, float v) {
+  char buf[96];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, d);
+  std::string s(buf, res.ptr);
+  s[s.find('e')] = 'E';
+  if (d == 0) s.insert(s.find('E'), ".");
+  return s;
+}
+
+std::string reference_F(int d, float v) {
+  char buf[96];
+  auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
+  return std::string(buf, res.ptr);
+}
+
+TEST(Fields, RenderingAgreesWithTheExactDecimalExpansionOfEveryKindOfValue) {
+  std::vector<float> values;
+  std::uint32_t state = 12345;
+  for (int k = 0; k < 200000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    std::uint32_t bits = state;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    if (std::isfinite(v) && v != 0.0f) values.push_back(v);
+  }
+  // Whole numbers with 8 digits ending in 5 (exact ties at 7 digits), values next
+  // to powers of ten, and the values the generators write most.
+  for (int n = 16777200; n <= 16777216; ++n) values.push_back(static_cast<float>(n));
+  for (int e = -40; e <= 38; ++e) {
+    float p = std::pow(10.0f, static_cast<float>(e));
+    values.push_back(p);
+    values.push_back(std::nextafter(p, 0.0f));
+    values.push_back(std::nextafter(p, INFINITY));
+  }
+  for (float v : {0.5f, 0.25f, 1.25f, 2.5f, 1.0000005f, 0.70710677f, 18.181f, -170.0f, 1.99526f})
+    values.push_back(v);
+  for (float v : values) {
+    for (int d : {0, 3, 5, 6, 7, 8}) {
+      std::string expected = reference_E(d, v);
+      std::string text = Line().E(static_cast<int>(expected.size()), d, v).str();
+      ASSERT_EQ(text, expected) << "E with " << d << " digits of " << v;
+    }
+    if (std::fabs(v) < 1e12f) {
+      for (int d : {0, 3, 4}) {
+        std::string expected = reference_F(d, v);
+        if (d == 0) expected += '.';
+        std::string text = Line().F(static_cast<int>(expected.size()), d, v).str();
+        ASSERT_EQ(text, expected) << "F with " << d << " digits of " << v;
+      }
+    }
+  }
 }
 
 }  // namespace
