@@ -1,6 +1,7 @@
 #include "channels.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cerrno>
@@ -15,6 +16,7 @@ namespace {
 
 constexpr int MAX_UNIT = 100;
 constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
+constexpr std::size_t INPUT_BUFFER = 1 << 16;
 
 struct Unit {
   std::string name;
@@ -25,10 +27,19 @@ struct Unit {
   bool has_id = false;
   dev_t dev = 0;
   ino_t ino = 0;
-  char* line_buffer = nullptr;
-  std::size_t line_capacity = 0;
-  // The stream buffer of an output file (the stream only takes a size with it).
+  // Input is read in blocks of the channel's own; a line that spans blocks is
+  // gathered in `carry`.
+  std::unique_ptr<char[]> in_buffer;
+  std::size_t in_pos = 0;
+  std::size_t in_len = 0;
+  bool in_end = false;
+  std::string carry;
+  // Output goes through a buffer of the channel's own straight to its descriptor;
+  // a terminal gets every line at once.
   std::unique_ptr<char[]> buffer;
+  std::size_t used = 0;
+  int fd = -1;
+  bool each_line = false;
 };
 
 std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
@@ -60,26 +71,64 @@ void install(int unit, std::unique_ptr<Unit> u) {
   units[unit] = std::move(u);
 }
 
-// Writes raw bytes; a short write stops with "write failure".
+// Writes all bytes to a descriptor; false when the write fails.
+bool write_all(int fd, const char* data, std::size_t size) {
+  std::size_t done = 0;
+  while (done < size) {
+    ssize_t n = ::write(fd, data + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes out what the channel's buffer holds; false when the write fails.
+bool drain(Unit& u) {
+  bool ok = write_all(u.fd, u.buffer.get(), u.used);
+  u.used = 0;
+  return ok;
+}
+
+// Prepares an output channel for writing through its own buffer.
+void start_output(Unit& u) {
+  u.buffer = std::make_unique<char[]>(OUTPUT_BUFFER);
+  u.used = 0;
+  u.fd = fileno(u.file);
+  u.each_line = isatty(u.fd) != 0;
+}
+
+// Appends raw bytes; a failed write stops with "write failure".
 void put(int unit, Unit& u, const char* data, std::size_t size) {
-  if (size == 0) return;
-  // The run has one thread: the stream needs no lock per write.
-  if (fwrite_unlocked(data, 1, size, u.file) != size) Stop::io(condition::WRITE, unit);
+  if (u.used + size > OUTPUT_BUFFER) {
+    if (!drain(u)) Stop::io(condition::WRITE, unit);
+    if (size > OUTPUT_BUFFER) {
+      if (!write_all(u.fd, data, size)) Stop::io(condition::WRITE, unit);
+      return;
+    }
+  }
+  std::memcpy(u.buffer.get() + u.used, data, size);
+  u.used += size;
+}
+
+// Ends a line: the line end goes into the buffer, and a terminal sees the line.
+void end_line(int unit, Unit& u) {
+  put(unit, u, "\n", 1);
+  u.line_open = false;
+  if (u.each_line && !drain(u)) Stop::io(condition::WRITE, unit);
 }
 
 bool close_quietly(Unit& u) {
   bool ok = true;
-  if (!u.input && u.line_open) {
-    ok = std::fputc('\n', u.file) != EOF && ok;
-    u.line_open = false;
+  if (!u.input && u.buffer) {
+    if (u.line_open) {
+      if (u.used == OUTPUT_BUFFER) ok = drain(u);
+      u.buffer[u.used++] = '\n';
+      u.line_open = false;
+    }
+    ok = drain(u) && ok;
   }
-  if (u.console) {
-    if (!u.input) ok = std::fflush(u.file) == 0 && ok;
-  } else {
-    ok = std::fclose(u.file) == 0 && ok;
-  }
-  std::free(u.line_buffer);
-  u.line_buffer = nullptr;
+  if (!u.console) ok = std::fclose(u.file) == 0 && ok;
   return ok;
 }
 
@@ -102,6 +151,8 @@ void reset_units(std::FILE* console_in, std::FILE* console_out) {
   out->name = "stdout";
   out->file = console_out;
   out->console = true;
+  std::fflush(console_out);
+  start_output(*out);
   remember_identity(*out);
   units[CONSOLE_OUT] = std::move(out);
 }
@@ -139,8 +190,7 @@ void open_output(int unit, std::string_view name) {
   }
   nu.file = std::fopen(nu.name.c_str(), "w");
   if (!nu.file) Stop::io(condition::OPEN, unit);
-  nu.buffer = std::make_unique<char[]>(OUTPUT_BUFFER);
-  std::setvbuf(nu.file, nu.buffer.get(), _IOFBF, OUTPUT_BUFFER);
+  start_output(nu);
   remember_identity(nu);
 }
 
@@ -162,9 +212,21 @@ void close_unit(int unit) {
   if (!ok && !was_input) Stop::io_named(condition::WRITE, unit, name);
 }
 
+void flush_unit(int unit) {
+  Unit& u = unit_or_abort(unit);
+  if (u.buffer && !drain(u)) Stop::io(condition::WRITE, unit);
+}
+
 void rewind_unit(int unit) {
   Unit& u = unit_or_abort(unit);
-  if (u.file) std::rewind(u.file);
+  if (!u.file) return;
+  if (u.in_buffer) {
+    ::lseek(fileno(u.file), 0, SEEK_SET);
+    u.in_pos = u.in_len = 0;
+    u.in_end = false;
+  } else {
+    std::rewind(u.file);
+  }
 }
 
 bool unit_is_open(int unit) {
@@ -183,15 +245,49 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
   if (!u.file) return false;
   if (unit == CONSOLE_IN || unit == ANSWER_FILE) {
     // An interactive user sees the prompt before typing.
-    if (units[CONSOLE_OUT] && std::fflush(units[CONSOLE_OUT]->file) != 0)
+    if (units[CONSOLE_OUT] && units[CONSOLE_OUT]->buffer && !drain(*units[CONSOLE_OUT]))
       Stop::io(condition::WRITE, CONSOLE_OUT);
   }
-  ssize_t n = getline(&u.line_buffer, &u.line_capacity, u.file);
-  if (n < 0) return false;
-  std::size_t len = static_cast<std::size_t>(n);
-  if (len > 0 && u.line_buffer[len - 1] == '\n') --len;
-  if (len > 0 && u.line_buffer[len - 1] == '\r') --len;
-  line = std::string_view(u.line_buffer, len);
+  if (!u.in_buffer) u.in_buffer = std::make_unique<char[]>(INPUT_BUFFER);
+  u.carry.clear();
+  bool carried = false;
+  for (;;) {
+    const char* start = u.in_buffer.get() + u.in_pos;
+    const std::size_t left = u.in_len - u.in_pos;
+    const void* nl = left > 0 ? std::memchr(start, '\n', left) : nullptr;
+    if (nl) {
+      const std::size_t len = static_cast<std::size_t>(static_cast<const char*>(nl) - start);
+      u.in_pos += len + 1;
+      if (carried) {
+        u.carry.append(start, len);
+        line = u.carry;
+      } else {
+        line = std::string_view(start, len);
+      }
+      break;
+    }
+    if (left > 0) {
+      u.carry.append(start, left);
+      carried = true;
+    }
+    u.in_pos = u.in_len = 0;
+    ssize_t n = 0;
+    if (!u.in_end) {
+      do {
+        n = ::read(fileno(u.file), u.in_buffer.get(), INPUT_BUFFER);
+      } while (n < 0 && errno == EINTR);
+    }
+    if (n <= 0) {
+      // The end of the data (a read error counts as the end): a last line
+      // without a line end is still a line.
+      u.in_end = true;
+      if (!carried) return false;
+      line = u.carry;
+      break;
+    }
+    u.in_len = static_cast<std::size_t>(n);
+  }
+  if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   return true;
 }
 
@@ -217,8 +313,7 @@ std::string_view next_line(int unit) {
 void write_line(int unit, std::string_view text) {
   Unit& u = unit_or_abort(unit);
   put(unit, u, text.data(), text.size());
-  if (fputc_unlocked('\n', u.file) == EOF) Stop::io(condition::WRITE, unit);
-  u.line_open = false;
+  end_line(unit, u);
 }
 
 void write_open(int unit, std::string_view text) {

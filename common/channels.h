@@ -20,6 +20,10 @@ void open_input(int unit, std::string_view name);
 // file the run already has open is refused with "open failure" and left untouched.
 void open_output(int unit, std::string_view name);
 
+// Writes out what an output channel holds so far; a failure stops with
+// "write failure".
+void flush_unit(int unit);
+
 // Flushes and closes a channel; a failed flush stops with "write failure".
 void close_unit(int unit);
 

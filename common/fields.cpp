@@ -17,8 +17,9 @@ void fit(std::string& out, int w, const char* begin, const char* end) {
     out.append(width, '*');
     return;
   }
-  out.append(width - len, ' ');
-  out.append(begin, len);
+  // One append of the whole field, then the value over its right end.
+  out.append(width, ' ');
+  std::memcpy(out.data() + out.size() - len, begin, len);
 }
 
 // Exact powers of ten in double.

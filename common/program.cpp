@@ -5,8 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include <unistd.h>
-
 #include "channels.h"
 #include "dialogue.h"
 #include "stop.h"
@@ -42,10 +40,6 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
   }
   // A closed pipe is a write failure of its channel, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-  // Console output to a file or pipe goes out in large blocks (prompts are flushed
-  // before every read); a terminal keeps its line buffering.
-  static char console_buffer[1 << 16];
-  if (!isatty(fileno(stdout))) std::setvbuf(stdout, console_buffer, _IOFBF, sizeof console_buffer);
   reset_units();
   set_input_unit(CONSOLE_IN);
   try {

@@ -21,6 +21,7 @@ ConsoleFixture::~ConsoleFixture() {
 }
 
 std::string ConsoleFixture::console_out() {
+  flush_unit(CONSOLE_OUT);
   std::fflush(out_);
   return read_file(dir_.file("console.out"));
 }
