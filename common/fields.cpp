@@ -49,27 +49,23 @@ constexpr char DIGIT_PAIRS[] =
 
 // Writes the decimal digits of n, exactly `count` of them (leading zeros kept), two
 // at a time.
-char* put_digits(char* p, std::uint64_t n, int count) {
+template <typename Int>
+char* put_digits_as(char* p, Int n, int count) {
   int i = count;
-  if (n < 4294967296u) {
-    std::uint32_t m = static_cast<std::uint32_t>(n);
-    while (i >= 2) {
-      const std::uint32_t pair = m % 100;
-      m /= 100;
-      i -= 2;
-      std::memcpy(p + i, DIGIT_PAIRS + 2 * pair, 2);
-    }
-    if (i == 1) p[0] = static_cast<char>('0' + m % 10);
-    return p + count;
-  }
   while (i >= 2) {
-    const std::uint64_t pair = n % 100;
+    const Int pair = n % 100;
     n /= 100;
     i -= 2;
     std::memcpy(p + i, DIGIT_PAIRS + 2 * pair, 2);
   }
   if (i == 1) p[0] = static_cast<char>('0' + n % 10);
   return p + count;
+}
+
+// 32-bit division is the cheaper one, and enough for most fields.
+char* put_digits(char* p, std::uint64_t n, int count) {
+  if (n <= 0xffffffffu) return put_digits_as<std::uint32_t>(p, static_cast<std::uint32_t>(n), count);
+  return put_digits_as<std::uint64_t>(p, n, count);
 }
 
 // Powers of ten from 1e-46 to 1e39 as doubles, the thresholds of the decimal

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run.h"
+#include "wires.h"
 
 namespace {
 
@@ -14,21 +15,6 @@ std::string answers(const std::vector<std::string>& lines, std::size_t count) {
   std::string text;
   for (std::size_t k = 0; k < count && k < lines.size(); ++k) text += lines[k] + "\n";
   return text;
-}
-
-std::string node(const std::string& x, const std::string& y, const std::string& z) {
-  auto field = [](const std::string& v) { return std::string(14 - v.size(), ' ') + v + " m "; };
-  return "     struct(x:" + field(x) + ", y:" + field(y) + ", z:" + field(z) + "),";
-}
-
-std::vector<std::string> wire_nodes(const std::string& tor, int n) {
-  std::vector<std::string> nodes;
-  int wire = -1;
-  for (const auto& l : lines_of(tor)) {
-    if (l.find("  piecewise_straight_wire") != std::string::npos) ++wire;
-    if (wire == n && l.rfind("     struct(", 0) == 0) nodes.push_back(l);
-  }
-  return nodes;
 }
 
 RunResult replay(const TempDir& dir, const std::vector<std::string>& lines) {
@@ -57,11 +43,11 @@ TEST(AltroskRun, SingleDipoleAndItsTranscript) {
       "  coor_sys         : ref(cs),",
       "  nodes            : sequence",
       "    (",
-      node("-2.500000E-01", ZERO, "2.500000E-01"),
-      node("-2.500000E-02", ZERO, "2.500000E-01"),
-      node(ZERO, ZERO, "2.500000E-01"),
-      node("2.500000E-02", ZERO, "2.500000E-01"),
-      node("2.500000E-01", ZERO, "2.500000E-01"),
+      wire_node_line("-2.500000E-01", ZERO, "2.500000E-01"),
+      wire_node_line("-2.500000E-02", ZERO, "2.500000E-01"),
+      wire_node_line(ZERO, ZERO, "2.500000E-01"),
+      wire_node_line("2.500000E-02", ZERO, "2.500000E-01"),
+      wire_node_line("2.500000E-01", ZERO, "2.500000E-01"),
       "    ),",
       "  radius           :  1.000000E-03 m ",
       ")",
@@ -108,12 +94,12 @@ TEST(AltroskRun, CrossedTiltedDipoles) {
   RunResult r = replay(dir, a);
   ASSERT_EQ(r.status, 0) << r.err;
   std::string tor = dir.read("c.tor");
-  std::vector<std::string> x = {node("-2.165063E-01", ZERO, "1.250000E-01"), node("-2.500000E-02", ZERO, "2.600000E-01"),
-                                node(ZERO, ZERO, "2.600000E-01"), node("2.500000E-02", ZERO, "2.600000E-01"),
-                                node("2.165063E-01", ZERO, "1.250000E-01")};
-  std::vector<std::string> y = {node(ZERO, "-2.165063E-01", "1.250000E-01"), node(ZERO, "-2.500000E-02", "2.400000E-01"),
-                                node(ZERO, ZERO, "2.400000E-01"), node(ZERO, "2.500000E-02", "2.400000E-01"),
-                                node(ZERO, "2.165063E-01", "1.250000E-01")};
+  std::vector<std::string> x = {wire_node_line("-2.165063E-01", ZERO, "1.250000E-01"), wire_node_line("-2.500000E-02", ZERO, "2.600000E-01"),
+                                wire_node_line(ZERO, ZERO, "2.600000E-01"), wire_node_line("2.500000E-02", ZERO, "2.600000E-01"),
+                                wire_node_line("2.165063E-01", ZERO, "1.250000E-01")};
+  std::vector<std::string> y = {wire_node_line(ZERO, "-2.165063E-01", "1.250000E-01"), wire_node_line(ZERO, "-2.500000E-02", "2.400000E-01"),
+                                wire_node_line(ZERO, ZERO, "2.400000E-01"), wire_node_line(ZERO, "2.500000E-02", "2.400000E-01"),
+                                wire_node_line(ZERO, "2.165063E-01", "1.250000E-01")};
   EXPECT_EQ(wire_nodes(tor, 0), x);
   EXPECT_EQ(wire_nodes(tor, 1), y);
   EXPECT_NE(r.out.find("\n Y-axis Dipole feed:  0.000000E+00 0.000000E+00 2.400000E-01 m \n"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "run.h"
+#include "wires.h"
 
 namespace {
 
@@ -14,23 +15,6 @@ std::string answers(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& l : lines) text += l + "\n";
   return text;
-}
-
-// One node line of a piecewise straight wire in metres, from the three E14.6 texts.
-std::string node(const std::string& x, const std::string& y, const std::string& z) {
-  auto field = [](const std::string& v) { return std::string(14 - v.size(), ' ') + v + " m "; };
-  return "     struct(x:" + field(x) + ", y:" + field(y) + ", z:" + field(z) + "),";
-}
-
-// The node lines of the n-th wire object (counted from 0) of a TOR text.
-std::vector<std::string> wire_nodes(const std::string& tor, int n) {
-  std::vector<std::string> nodes;
-  int wire = -1;
-  for (const auto& l : lines_of(tor)) {
-    if (l.find("  piecewise_straight_wire") != std::string::npos) ++wire;
-    if (wire == n && l.rfind("     struct(", 0) == 0) nodes.push_back(l);
-  }
-  return nodes;
 }
 
 // A one-dipole or two-dipole run in metres without ground plane.
@@ -62,11 +46,11 @@ TEST(BrenvikRun, SingleDipoleWithoutTiltWholeTorFile) {
       "  coor_sys         : ref(cs),",
       "  nodes            : sequence",
       "    (",
-      node("-5.000000E-01", ZERO, "5.000000E-01"),
-      node("-5.000000E-02", ZERO, "5.000000E-01"),
-      node(ZERO, ZERO, "5.000000E-01"),
-      node("5.000000E-02", ZERO, "5.000000E-01"),
-      node("5.000000E-01", ZERO, "5.000000E-01"),
+      wire_node_line("-5.000000E-01", ZERO, "5.000000E-01"),
+      wire_node_line("-5.000000E-02", ZERO, "5.000000E-01"),
+      wire_node_line(ZERO, ZERO, "5.000000E-01"),
+      wire_node_line("5.000000E-02", ZERO, "5.000000E-01"),
+      wire_node_line("5.000000E-01", ZERO, "5.000000E-01"),
       "    ),",
       "  radius           :  1.000000E-03 m ",
       ")",
@@ -101,28 +85,28 @@ INSTANTIATE_TEST_SUITE_P(
         // the middle nodes stay at the feed height.
         NodeCase{"tilt30",
                  dipole_answers("30 0", "1"),
-                 {node("-4.330127E-01", ZERO, "2.500000E-01"), node("-5.000000E-02", ZERO, "5.000000E-01"),
-                  node(ZERO, ZERO, "5.000000E-01"), node("5.000000E-02", ZERO, "5.000000E-01"),
-                  node("4.330127E-01", ZERO, "2.500000E-01")},
+                 {wire_node_line("-4.330127E-01", ZERO, "2.500000E-01"), wire_node_line("-5.000000E-02", ZERO, "5.000000E-01"),
+                  wire_node_line(ZERO, ZERO, "5.000000E-01"), wire_node_line("5.000000E-02", ZERO, "5.000000E-01"),
+                  wire_node_line("4.330127E-01", ZERO, "2.500000E-01")},
                  {}},
         // Crossed with S = 0.1: feeds at H + 0.05 and H - 0.05, tips both at H; the
         // second dipole runs from -y to +y.
         NodeCase{"crossed",
                  dipole_answers("0 0", "2", "0.1"),
-                 {node("-5.000000E-01", ZERO, "5.000000E-01"), node("-5.000000E-02", ZERO, "5.500000E-01"),
-                  node(ZERO, ZERO, "5.500000E-01"), node("5.000000E-02", ZERO, "5.500000E-01"),
-                  node("5.000000E-01", ZERO, "5.000000E-01")},
-                 {node(ZERO, "-5.000000E-01", "5.000000E-01"), node(ZERO, "-5.000000E-02", "4.500000E-01"),
-                  node(ZERO, ZERO, "4.500000E-01"), node(ZERO, "5.000000E-02", "4.500000E-01"),
-                  node(ZERO, "5.000000E-01", "5.000000E-01")}},
+                 {wire_node_line("-5.000000E-01", ZERO, "5.000000E-01"), wire_node_line("-5.000000E-02", ZERO, "5.500000E-01"),
+                  wire_node_line(ZERO, ZERO, "5.500000E-01"), wire_node_line("5.000000E-02", ZERO, "5.500000E-01"),
+                  wire_node_line("5.000000E-01", ZERO, "5.000000E-01")},
+                 {wire_node_line(ZERO, "-5.000000E-01", "5.000000E-01"), wire_node_line(ZERO, "-5.000000E-02", "4.500000E-01"),
+                  wire_node_line(ZERO, ZERO, "4.500000E-01"), wire_node_line(ZERO, "5.000000E-02", "4.500000E-01"),
+                  wire_node_line(ZERO, "5.000000E-01", "5.000000E-01")}},
         // P = 90: along the y-axis, node 1 at negative y; the 32-bit cosine of
         // 90 * 0.017453292 is 1.2167964E-08, which leaves its trace in x.
         NodeCase{"rotated90",
                  dipole_answers("0 90", "1"),
-                 {node("-6.083982E-09", "-5.000000E-01", "5.000000E-01"),
-                  node("-6.083982E-10", "-5.000000E-02", "5.000000E-01"), node(ZERO, ZERO, "5.000000E-01"),
-                  node("6.083982E-10", "5.000000E-02", "5.000000E-01"),
-                  node("6.083982E-09", "5.000000E-01", "5.000000E-01")},
+                 {wire_node_line("-6.083982E-09", "-5.000000E-01", "5.000000E-01"),
+                  wire_node_line("-6.083982E-10", "-5.000000E-02", "5.000000E-01"), wire_node_line(ZERO, ZERO, "5.000000E-01"),
+                  wire_node_line("6.083982E-10", "5.000000E-02", "5.000000E-01"),
+                  wire_node_line("6.083982E-09", "5.000000E-01", "5.000000E-01")},
                  {}}),
     [](const ::testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.what); });
 
