@@ -326,6 +326,36 @@ TEST(QuenlotOutput, CyclesKeepFeedPositionsAndAllowManyFeeds) {
   EXPECT_EQ(entries, 34);
 }
 
+// A slash keeps what the record variable held before: one element record for the
+// first pass and every cycle, one count line for all scatterer records, one
+// excitation record for all cycles.
+TEST(QuenlotOutput, RecordValuesCarryOverPassesAndCycles) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 /\n2 3 0 0 0 0 0\n");
+  dir.write("scat.tor", "2\nd  w\n\n/\nf  w\n\n");
+  dir.write("x.exi", "e\n++++\n1 6 0\n2 6 0\n");
+  dir.write("y.exi", "e\n++++\n1 /\n2 0 0\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "2", "arr", "2", "d", "f", "scat.tor", "1", "x.exi", "0 0 0",
+                               "vg1", "sp", "1", "y.exi", "/", "vg2", "sp", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  EXPECT_EQ(block(lines, "coor_sys_elem1  coor_sys_grasp_angles", 3).back(),
+            "  origin         :struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ),");
+  // The second record's count is the first one's: two lines.
+  EXPECT_EQ(block(lines, "d2  w", 4), (std::vector<std::string>{"d2  w", " ", "f2  w", " "}));
+  // In the cycles the first element keeps the last element's position, and in the
+  // second cycle also the last excitation of the first (6 dB).
+  const std::string at3 = "    struct(x:  3.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ,";
+  const std::string six_db = "    amplitude:  1.99526E+00 V, phase:    0.000),";
+  EXPECT_EQ(block(lines, "vg1                   voltage_generator", 8),
+            (std::vector<std::string>{"vg1                   voltage_generator", "(", "  generators      :sequence", "(",
+                                      at3, six_db, at3, six_db}));
+  EXPECT_EQ(block(lines, "vg2                   voltage_generator", 8),
+            (std::vector<std::string>{"vg2                   voltage_generator", "(", "  generators      :sequence", "(",
+                                      at3, six_db, at3, "    amplitude:  1.00000E+00 V, phase:    0.000),"}));
+}
+
 TEST(QuenlotOutput, LargestArrayOfFourDigitNames) {
   TempDir dir;
   std::string isp = "largest\n++++\nmm\n", exi = "e\n++++\n";
