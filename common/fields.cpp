@@ -135,17 +135,17 @@ void F(std::string& out, int w, int d, float value) {
   if (d >= 0 && d <= 15 && round_scaled(std::fabs(static_cast<double>(value)), d, n)) {
     char* p = buf;
     if (value < 0.0f) *p++ = '-';
-    const std::uint64_t scale = static_cast<std::uint64_t>(POW10[d]);
-    std::uint64_t whole = n / scale;
+    // All digits of n (at least one before the point), then the point moved in.
+    int count = d + 1;
+    while (count < 16 && n >= static_cast<std::uint64_t>(POW10[count])) ++count;
     char digits[24];
-    char* q = digits + sizeof digits;
-    do {
-      *--q = static_cast<char>('0' + whole % 10);
-      whole /= 10;
-    } while (whole > 0);
-    while (q < digits + sizeof digits) *p++ = *q++;
+    put_digits(digits, n, count);
+    const int whole = count - d;
+    std::memcpy(p, digits, static_cast<std::size_t>(whole));
+    p += whole;
     *p++ = '.';
-    end = put_digits(p, n % scale, d);
+    std::memcpy(p, digits + whole, static_cast<std::size_t>(d));
+    end = p + d;
   } else {
     auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, d);
     end = res.ptr;
@@ -187,10 +187,11 @@ void E(std::string& out, int w, int d, float value) {
   } else if (scientific_digits(value, d + 1, n, exponent)) {
     char* p = buf;
     if (value < 0.0f) *p++ = '-';
-    const std::uint64_t scale = static_cast<std::uint64_t>(POW10[d]);
-    *p++ = static_cast<char>('0' + n / scale);
-    *p++ = '.';
-    p = put_digits(p, n % scale, d);
+    // The d + 1 digits with the point after the first.
+    put_digits(p + 1, n, d + 1);
+    p[0] = p[1];
+    p[1] = '.';
+    p += d + 2;
     *p++ = 'E';
     *p++ = exponent < 0 ? '-' : '+';
     p = put_digits(p, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 2);

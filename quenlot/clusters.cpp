@@ -69,8 +69,11 @@ void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
   open_input(SCATTERERS_UNIT, file_name);
   std::string out;
+  Line coor_sys_line;
   for (int index = 1; index <= run.elements; ++index) {
     std::string idx = index_text(index);
+    // Line 3 of every copy of this element.
+    coor_sys_line.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),");
     for (int j = 1; j <= run.scatterers; ++j) {
       read_numbers(SCATTERERS_UNIT, {run.record_lines});
       const int n = run.record_lines;
@@ -84,7 +87,7 @@ void copy_scatterers(ArrayRun& run) {
           out.assign(text.substr(0, blank)).append(idx).append(text.substr(blank));
           write_wrapped(TOR_UNIT, out, TEXT_WIDTH);
         } else if (k == 3) {
-          write_line(TOR_UNIT, Line("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),"));
+          write_line(TOR_UNIT, coor_sys_line);
         } else if (k < n) {
           write_wrapped(TOR_UNIT, text, TEXT_WIDTH);
         } else {
