@@ -220,13 +220,10 @@ void flush_unit(int unit) {
 void rewind_unit(int unit) {
   Unit& u = unit_or_abort(unit);
   if (!u.file) return;
-  if (u.in_buffer) {
-    ::lseek(fileno(u.file), 0, SEEK_SET);
-    u.in_pos = u.in_len = 0;
-    u.in_end = false;
-  } else {
-    std::rewind(u.file);
-  }
+  // Input is read straight from the descriptor, so the descriptor is what moves.
+  ::lseek(fileno(u.file), 0, SEEK_SET);
+  u.in_pos = u.in_len = 0;
+  u.in_end = false;
 }
 
 bool unit_is_open(int unit) {

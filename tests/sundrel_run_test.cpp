@@ -206,18 +206,24 @@ TEST(SundrelRun, WorkedExampleTorFile) {
   for (const std::string& n : nodes) EXPECT_NE(n.find("radius:  1.000000E-02 m ),"), std::string::npos);
 }
 
+// Counts the patch records of a mesh and checks that each node line (16 nodes of
+// five columns) is 80 characters long.
+int patches_with_80_column_nodes(const std::vector<std::string>& mesh) {
+  int patches = 0;
+  for (std::size_t i = 0; i + 2 < mesh.size(); ++i) {
+    if (mesh[i].rfind("[patch]", 0) != 0) continue;
+    ++patches;
+    EXPECT_EQ(mesh[i + 2].size(), 80u) << mesh[i];
+  }
+  return patches;
+}
+
 TEST(SundrelRun, MeshHasFiveColumnNodeFields) {
   Outcome run = replay(Helix{});
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   ASSERT_EQ(run.mesh.size(), 284u);
   EXPECT_EQ(run.mesh[3], " MoM Mesh Rectangular ground plane without Cup");
-  int patches = 0;
-  for (std::size_t i = 0; i + 2 < run.mesh.size(); ++i) {
-    if (run.mesh[i].rfind("[patch]", 0) != 0) continue;
-    ++patches;
-    EXPECT_EQ(run.mesh[i + 2].size(), 80u) << run.mesh[i];
-  }
-  EXPECT_EQ(patches, 12);
+  EXPECT_EQ(patches_with_80_column_nodes(run.mesh), 12);
   EXPECT_EQ(count_lines(run.mesh, "    1    2    3    4    5    6    7    8    9   10   11   12   13   14   15   16"), 1);
 }
 
@@ -229,13 +235,7 @@ TEST(SundrelRun, CupMeshHasFiveColumnNodeFields) {
   ASSERT_EQ(run.result.status, 0) << run.result.err;
   ASSERT_EQ(run.mesh.size(), 620u);
   EXPECT_EQ(run.mesh[3], " MoM Mesh Rectangular ground plane with Cup");
-  int patches = 0;
-  for (std::size_t i = 0; i + 2 < run.mesh.size(); ++i) {
-    if (run.mesh[i].rfind("[patch]", 0) != 0) continue;
-    ++patches;
-    EXPECT_EQ(run.mesh[i + 2].size(), 80u) << run.mesh[i];
-  }
-  EXPECT_EQ(patches, 28);
+  EXPECT_EQ(patches_with_80_column_nodes(run.mesh), 28);
   EXPECT_EQ(run.mesh.back(), "  115  257  258  259  118  260  261  262  121  263  264  265   52  194  195  196");
   EXPECT_EQ(count_lines(run.out, " Enter cup diameter, height    4.000000       1.000000    "), 1);
 }
