@@ -9,19 +9,6 @@ namespace fld {
 
 namespace {
 
-void fit(std::string& out, int w, const char* begin, const char* end) {
-  std::size_t len = static_cast<std::size_t>(end - begin);
-  if (w < 0) w = 0;
-  std::size_t width = static_cast<std::size_t>(w);
-  if (len > width) {
-    out.append(width, '*');
-    return;
-  }
-  // One append of the whole field, then the value over its right end.
-  out.append(width, ' ');
-  std::memcpy(out.data() + out.size() - len, begin, len);
-}
-
 // Exact powers of ten in double.
 constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
@@ -34,12 +21,32 @@ bool round_scaled(double magnitude, int k, std::uint64_t& n) {
   if (k > 22 || k < -22) return false;
   const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
   if (!(y < 1e15)) return false;
-  const std::uint64_t whole = static_cast<std::uint64_t>(y);
+  // Below 1e15 the signed conversions are exact and the cheaper ones.
+  const std::int64_t whole = static_cast<std::int64_t>(y);
   const double frac = y - static_cast<double>(whole);
   if (frac > 0.5 - 1e-6 && frac < 0.5 + 1e-6) return false;
-  n = whole + (frac > 0.5 ? 1 : 0);
+  n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
   return true;
 }
+
+// The same powers as whole numbers, up to 10^16.
+constexpr std::uint64_t POW10_INT[] = {1ull,
+                                       10ull,
+                                       100ull,
+                                       1000ull,
+                                       10000ull,
+                                       100000ull,
+                                       1000000ull,
+                                       10000000ull,
+                                       100000000ull,
+                                       1000000000ull,
+                                       10000000000ull,
+                                       100000000000ull,
+                                       1000000000000ull,
+                                       10000000000000ull,
+                                       100000000000000ull,
+                                       1000000000000000ull,
+                                       10000000000000000ull};
 
 // The two-digit pairs "00" to "99".
 constexpr char DIGIT_PAIRS[] =
@@ -47,11 +54,11 @@ constexpr char DIGIT_PAIRS[] =
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
 
-// Writes the decimal digits of n, exactly `count` of them (leading zeros kept), two
-// at a time.
-template <typename Int>
-char* put_digits_as(char* p, Int n, int count) {
-  int i = count;
+// Writes the decimal digits of n, exactly Count of them (leading zeros kept), two
+// at a time; a fixed count unrolls into straight code.
+template <typename Int, int Count>
+char* put_digits_as(char* p, Int n) {
+  int i = Count;
   while (i >= 2) {
     const Int pair = n % 100;
     n /= 100;
@@ -59,13 +66,37 @@ char* put_digits_as(char* p, Int n, int count) {
     std::memcpy(p + i, DIGIT_PAIRS + 2 * pair, 2);
   }
   if (i == 1) p[0] = static_cast<char>('0' + n % 10);
-  return p + count;
+  return p + Count;
 }
 
-// 32-bit division is the cheaper one, and enough for most fields.
+// 32-bit division is the cheaper one, and enough for up to nine digits.
+template <int Count>
+char* put_count(char* p, std::uint64_t n) {
+  if (Count <= 9 || n <= 0xffffffffu)
+    return put_digits_as<std::uint32_t, Count>(p, static_cast<std::uint32_t>(n));
+  return put_digits_as<std::uint64_t, Count>(p, n);
+}
+
+// The decimal digits of n, exactly count of them (1 to 16).
 char* put_digits(char* p, std::uint64_t n, int count) {
-  if (n <= 0xffffffffu) return put_digits_as<std::uint32_t>(p, static_cast<std::uint32_t>(n), count);
-  return put_digits_as<std::uint64_t>(p, n, count);
+  switch (count) {
+    case 1: return put_count<1>(p, n);
+    case 2: return put_count<2>(p, n);
+    case 3: return put_count<3>(p, n);
+    case 4: return put_count<4>(p, n);
+    case 5: return put_count<5>(p, n);
+    case 6: return put_count<6>(p, n);
+    case 7: return put_count<7>(p, n);
+    case 8: return put_count<8>(p, n);
+    case 9: return put_count<9>(p, n);
+    case 10: return put_count<10>(p, n);
+    case 11: return put_count<11>(p, n);
+    case 12: return put_count<12>(p, n);
+    case 13: return put_count<13>(p, n);
+    case 14: return put_count<14>(p, n);
+    case 15: return put_count<15>(p, n);
+    default: return put_count<16>(p, n);
+  }
 }
 
 // Powers of ten from 1e-46 to 1e39 as doubles, the thresholds of the decimal
@@ -97,8 +128,8 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
   if (digits < 1 || digits > 15) return false;
   const double magnitude = std::fabs(static_cast<double>(value));
   int e = decimal_exponent(value, magnitude);
-  const std::uint64_t low = static_cast<std::uint64_t>(POW10[digits - 1]);
-  const std::uint64_t high = static_cast<std::uint64_t>(POW10[digits]);
+  const std::uint64_t low = POW10_INT[digits - 1];
+  const std::uint64_t high = POW10_INT[digits];
   for (int attempt = 0; attempt < 4; ++attempt) {
     if (!round_scaled(magnitude, digits - 1 - e, n)) return false;
     if (n >= high) {
@@ -117,42 +148,75 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
 
 }  // namespace
 
-void I(std::string& out, int w, long long value) {
-  char buf[32];
-  auto res = std::to_chars(buf, buf + sizeof buf, value);
-  fit(out, w, buf, res.ptr);
+namespace {
+
+// w characters c at p.
+char* fill(char* p, int w, char c) {
+  for (int k = 0; k < w; ++k) p[k] = c;
+  return p + (w > 0 ? w : 0);
 }
 
-void F(std::string& out, int w, int d, float value) {
-  if (!std::isfinite(value)) {
-    out.append(static_cast<std::size_t>(w < 0 ? 0 : w), '*');
-    return;
-  }
+// The text [begin, end) right-aligned in a field of w characters at p, or w
+// asterisks when it does not fit.
+char* place(char* p, int w, const char* begin, const char* end) {
+  const int len = static_cast<int>(end - begin);
+  if (len > w) return fill(p, w, '*');
+  p = fill(p, w - len, ' ');
+  std::memcpy(p, begin, static_cast<std::size_t>(len));
+  return p + len;
+}
+
+// Appends a field of w characters written by put(p).
+template <typename Put>
+void append_field(std::string& out, int w, Put put) {
+  const std::size_t at = out.size();
+  out.resize(at + static_cast<std::size_t>(w < 0 ? 0 : w));
+  put(out.data() + at);
+}
+
+}  // namespace
+
+char* put_I(char* p, int w, long long value) {
+  char buf[32];
+  auto res = std::to_chars(buf, buf + sizeof buf, value);
+  return place(p, w, buf, res.ptr);
+}
+
+char* put_F(char* p, int w, int d, float value) {
+  if (!std::isfinite(value)) return fill(p, w, '*');
   if (value == 0.0f) value = 0.0f;  // no sign for a negative zero
-  char buf[96];
-  char* end = nullptr;
   std::uint64_t n = 0;
   if (d >= 0 && d <= 15 && round_scaled(std::fabs(static_cast<double>(value)), d, n)) {
-    char* p = buf;
-    if (value < 0.0f) *p++ = '-';
     // All digits of n (at least one before the point), then the point moved in.
     int count = d + 1;
-    while (count < 16 && n >= static_cast<std::uint64_t>(POW10[count])) ++count;
+    while (count < 16 && n >= POW10_INT[count]) ++count;
+    const bool negative = value < 0.0f;
+    int whole = count - d;
+    int len = (negative ? 1 : 0) + count + 1;
+    // A field too narrow for the leading zero drops it (".2500", "-.2500").
+    const bool drop_zero = len > w && whole == 1 && n < POW10_INT[d];
+    if (drop_zero) --len;
+    if (len > w) return fill(p, w, '*');
+    char* q = fill(p, w - len, ' ');
+    if (negative) *q++ = '-';
     char digits[24];
     put_digits(digits, n, count);
-    const int whole = count - d;
-    std::memcpy(p, digits, static_cast<std::size_t>(whole));
-    p += whole;
-    *p++ = '.';
-    std::memcpy(p, digits + whole, static_cast<std::size_t>(d));
-    end = p + d;
-  } else {
-    auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, d);
-    end = res.ptr;
-    if (d == 0) *end++ = '.';
+    const char* from = digits;
+    if (drop_zero) {
+      ++from;
+      whole = 0;
+    }
+    std::memcpy(q, from, static_cast<std::size_t>(whole));
+    q += whole;
+    *q++ = '.';
+    std::memcpy(q, from + whole, static_cast<std::size_t>(d));
+    return q + d;
   }
+  char buf[96];
+  auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, d);
+  char* end = res.ptr;
+  if (d == 0) *end++ = '.';
   char* begin = buf;
-  // A field too narrow for the leading zero drops it (".2500", "-.2500").
   if (end - begin > w) {
     if (begin[0] == '0' && begin[1] == '.') {
       ++begin;
@@ -161,55 +225,66 @@ void F(std::string& out, int w, int d, float value) {
       ++begin;
     }
   }
-  fit(out, w, begin, end);
+  return place(p, w, begin, end);
 }
 
-void E(std::string& out, int w, int d, float value) {
-  if (!std::isfinite(value)) {
-    out.append(static_cast<std::size_t>(w < 0 ? 0 : w), '*');
-    return;
-  }
-  char buf[96];
-  char* end;
+char* put_E(char* p, int w, int d, float value) {
+  if (!std::isfinite(value)) return fill(p, w, '*');
   std::uint64_t n = 0;
   int exponent = 0;
   if (value == 0.0f) {
     // Zero: "0." followed by d zeros, exponent +00.
-    char* p = buf;
-    *p++ = '0';
-    *p++ = '.';
-    for (int k = 0; k < d && p < buf + 80; ++k) *p++ = '0';
-    *p++ = 'E';
-    *p++ = '+';
-    *p++ = '0';
-    *p++ = '0';
-    end = p;
-  } else if (scientific_digits(value, d + 1, n, exponent)) {
-    char* p = buf;
-    if (value < 0.0f) *p++ = '-';
-    // The d + 1 digits with the point after the first.
-    put_digits(p + 1, n, d + 1);
-    p[0] = p[1];
-    p[1] = '.';
-    p += d + 2;
-    *p++ = 'E';
-    *p++ = exponent < 0 ? '-' : '+';
-    p = put_digits(p, static_cast<std::uint64_t>(exponent < 0 ? -exponent : exponent), 2);
-    end = p;
-  } else {
-    auto res = std::to_chars(buf, buf + 80, value, std::chars_format::scientific, d);
-    end = res.ptr;
-    // to_chars writes "d.ddde+xx"; the field writes "d.dddE+xx" (and "d.E+xx" for d = 0).
-    char* e = buf;
-    while (e < end && *e != 'e') ++e;
-    if (d == 0) {
-      for (char* q = end; q > e; --q) *q = q[-1];
-      *e++ = '.';
-      ++end;
-    }
-    *e = 'E';
+    const int len = (d > 0 ? d : 0) + 6;
+    if (len > w) return fill(p, w, '*');
+    char* q = fill(p, w - len, ' ');
+    *q++ = '0';
+    *q++ = '.';
+    q = fill(q, d, '0');
+    std::memcpy(q, "E+00", 4);
+    return q + 4;
   }
-  fit(out, w, buf, end);
+  if (scientific_digits(value, d + 1, n, exponent)) {
+    // The d + 1 digits with the point after the first; the exponent of a float
+    // always has two digits.
+    const bool negative = value < 0.0f;
+    const int len = (negative ? 1 : 0) + d + 6;
+    if (len > w) return fill(p, w, '*');
+    char* q = fill(p, w - len, ' ');
+    if (negative) *q++ = '-';
+    put_digits(q + 1, n, d + 1);
+    q[0] = q[1];
+    q[1] = '.';
+    q += d + 2;
+    q[0] = 'E';
+    q[1] = exponent < 0 ? '-' : '+';
+    std::memcpy(q + 2, DIGIT_PAIRS + 2 * (exponent < 0 ? -exponent : exponent), 2);
+    return q + 4;
+  }
+  char buf[96];
+  auto res = std::to_chars(buf, buf + 80, value, std::chars_format::scientific, d);
+  char* end = res.ptr;
+  // to_chars writes "d.ddde+xx"; the field writes "d.dddE+xx" (and "d.E+xx" for d = 0).
+  char* e = buf;
+  while (e < end && *e != 'e') ++e;
+  if (d == 0) {
+    for (char* q = end; q > e; --q) *q = q[-1];
+    *e++ = '.';
+    ++end;
+  }
+  *e = 'E';
+  return place(p, w, buf, end);
+}
+
+void I(std::string& out, int w, long long value) {
+  append_field(out, w, [&](char* p) { put_I(p, w, value); });
+}
+
+void F(std::string& out, int w, int d, float value) {
+  append_field(out, w, [&](char* p) { put_F(p, w, d, value); });
+}
+
+void E(std::string& out, int w, int d, float value) {
+  append_field(out, w, [&](char* p) { put_E(p, w, d, value); });
 }
 
 void A(std::string& out, int w, std::string_view value) {

@@ -5,6 +5,7 @@
 // of their stored 32-bit value.
 #pragma once
 
+#include <cstdlib>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,11 @@ namespace fld {
 void I(std::string& out, int w, long long value);
 void F(std::string& out, int w, int d, float value);
 void E(std::string& out, int w, int d, float value);
+// Writes one field of exactly w characters at p and returns the end of it; a
+// line of fixed layout refills its fields in place this way.
+char* put_I(char* p, int w, long long value);
+char* put_F(char* p, int w, int d, float value);
+char* put_E(char* p, int w, int d, float value);
 // Aw: the first w characters of a longer value; a shorter one preceded by blanks.
 void A(std::string& out, int w, std::string_view value);
 // nX (also TRn in the line templates): n blanks.
@@ -39,6 +45,11 @@ class Line {
   Line& A(int w, std::string_view v) { fld::A(text_, w, v); return *this; }
   Line& X(int n) { fld::X(text_, n); return *this; }
   Line& nl() { text_ += '\n'; return *this; }
+  // Where the next field starts, for refilling it later with F_at or E_at.
+  std::size_t mark() const { return text_.size(); }
+  // Writes a field anew over the w characters at `at` (a mark of the same layout).
+  Line& F_at(std::size_t at, int w, int d, float v) { fld::put_F(span(at, w), w, d, v); return *this; }
+  Line& E_at(std::size_t at, int w, int d, float v) { fld::put_E(span(at, w), w, d, v); return *this; }
   // Empties the line and keeps its storage, for a line built again and again.
   Line& clear() { text_.clear(); return *this; }
 
@@ -46,5 +57,10 @@ class Line {
   operator std::string_view() const { return text_; }
 
  private:
+  char* span(std::size_t at, int w) {
+    // Marks come from the line's own layout; anything else is a fault of the caller.
+    if (w < 0 || at + static_cast<std::size_t>(w) > text_.size()) std::abort();
+    return text_.data() + at;
+  }
   std::string text_;
 };

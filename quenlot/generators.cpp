@@ -55,7 +55,20 @@ void write_feed_points(ArrayRun& run) {
   ElementRecord& e = run.element;
   float rotation[9];
   float point[3];
+  // Every entry has the same layout; only its five values change.
   Line entry;
+  std::size_t at[5];
+  entry.X(4).t("struct(x:");
+  at[0] = entry.mark();
+  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
+  at[1] = entry.mark();
+  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
+  at[2] = entry.mark();
+  entry.E(14, 6, 0.0f).X(1).A(2, u).t(",").nl().X(4).t("amplitude:");
+  at[3] = entry.mark();
+  entry.E(13, 5, 0.0f).t(" V,").t(" phase:");
+  at[4] = entry.mark();
+  entry.F(9, 3, 0.0f).t("),");
   for (int index = 1; index <= run.elements; ++index) {
     read_element_record(POSITIONS_UNIT, e);
     read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -74,29 +87,11 @@ void write_feed_points(ArrayRun& run) {
                                 f32::d(excitation_re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      entry.clear()
-          .X(4)
-          .t("struct(x:")
-          .E(14, 6, point[0])
-          .X(1)
-          .A(2, u)
-          .t(", y:")
-          .E(14, 6, point[1])
-          .X(1)
-          .A(2, u)
-          .t(", z:")
-          .E(14, 6, point[2])
-          .X(1)
-          .A(2, u)
-          .t(",")
-          .nl()
-          .X(4)
-          .t("amplitude:")
-          .E(13, 5, v_abs)
-          .t(" V,")
-          .t(" phase:")
-          .F(9, 3, v_phase)
-          .t("),");
+      entry.E_at(at[0], 14, 6, point[0])
+          .E_at(at[1], 14, 6, point[1])
+          .E_at(at[2], 14, 6, point[2])
+          .E_at(at[3], 13, 5, v_abs)
+          .F_at(at[4], 9, 3, v_phase);
       write_line(CONSOLE_OUT, entry);
       write_line(TOR_UNIT, entry);
     }

@@ -44,6 +44,8 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"F9.3 of -170", F(9, 3, -170.0f), " -170.000"},
       {"F9.3 of 18.181", F(9, 3, 18.1812f), "   18.181"},
       {"F5.4 drops the leading zero", F(5, 4, 0.25f), ".2500"},
+      {"F6.4 drops it after the sign", F(6, 4, -0.25f), "-.2500"},
+      {"F5.4 of 1.25 has no zero to drop", F(5, 4, 1.25f), "*****"},
       {"F3.1 too narrow", F(3, 1, 123.0f), "***"},
       {"F8.4 of infinity", F(8, 4, INFINITY), "********"},
       {"I6 of 42", I(6, 42), "    42"},
@@ -56,6 +58,21 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"template with a line end", Line("x").nl().t("y").str(), "x\ny"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
+}
+
+TEST(Fields, FieldsRefilledInPlaceKeepTheRestOfTheLine) {
+  Line line;
+  line.t("x:");
+  const std::size_t x = line.mark();
+  line.E(14, 6, 0.0f).t(" m, p:");
+  const std::size_t p = line.mark();
+  line.F(9, 3, 0.0f).t(")");
+  line.E_at(x, 14, 6, -12.5f).F_at(p, 9, 3, 18.1812f);
+  EXPECT_EQ(line.str(), "x: -1.250000E+01 m, p:   18.181)");
+  // A value too wide for its field fills it with asterisks and nothing more.
+  line.E_at(x, 14, 6, INFINITY).F_at(p, 9, 3, 1.0e9f);
+  EXPECT_EQ(line.str(), "x:************** m, p:*********)");
+  EXPECT_EQ(line.str(), Line("x:").E(14, 6, INFINITY).t(" m, p:").F(9, 3, 1.0e9f).t(")").str());
 }
 
 TEST(Fields, FreeListFormOfEchoedNumbers) {
