@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,7 @@ struct Unit {
   // Input is read in blocks of the channel's own; a line that spans blocks is
   // gathered in `carry`.
   std::unique_ptr<char[]> in_buffer;
+  std::uint64_t in_base = 0;  // where the block starts in the data
   std::size_t in_pos = 0;
   std::size_t in_len = 0;
   bool in_end = false;
@@ -222,6 +224,7 @@ void rewind_unit(int unit) {
   if (!u.file) return;
   // Input is read straight from the descriptor, so the descriptor is what moves.
   ::lseek(fileno(u.file), 0, SEEK_SET);
+  u.in_base = 0;
   u.in_pos = u.in_len = 0;
   u.in_end = false;
 }
@@ -267,6 +270,7 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
       u.carry.append(start, left);
       carried = true;
     }
+    u.in_base += u.in_len;
     u.in_pos = u.in_len = 0;
     ssize_t n = 0;
     if (!u.in_end) {
@@ -305,6 +309,45 @@ std::string_view next_line(int unit) {
   std::string_view view;
   if (!fetch_line(unit, unit_or_abort(unit), view)) Stop::io(condition::END_OF_FILE, unit);
   return view;
+}
+
+bool input_from_start(int unit, std::string_view& bytes) {
+  Unit& u = unit_or_abort(unit);
+  if (!u.input || !u.in_buffer || u.in_base != 0) return false;
+  bytes = std::string_view(u.in_buffer.get(), u.in_pos);
+  return true;
+}
+
+std::string_view peek_input(int unit, std::size_t n) {
+  Unit& u = unit_or_abort(unit);
+  if (!u.input || n > INPUT_BUFFER) std::abort();
+  if (!u.file) return {};
+  if (!u.in_buffer) u.in_buffer = std::make_unique<char[]>(INPUT_BUFFER);
+  if (u.in_len - u.in_pos < n && !u.in_end) {
+    // What is left moves to the front of the block, and the block fills up behind it.
+    const std::size_t left = u.in_len - u.in_pos;
+    std::memmove(u.in_buffer.get(), u.in_buffer.get() + u.in_pos, left);
+    u.in_base += u.in_pos;
+    u.in_pos = 0;
+    u.in_len = left;
+    while (u.in_len < n) {
+      ssize_t got = ::read(fileno(u.file), u.in_buffer.get() + u.in_len, INPUT_BUFFER - u.in_len);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) {
+        u.in_end = true;
+        break;
+      }
+      u.in_len += static_cast<std::size_t>(got);
+    }
+  }
+  const std::size_t have = u.in_len - u.in_pos;
+  return std::string_view(u.in_buffer.get() + u.in_pos, have < n ? have : n);
+}
+
+void skip_input(int unit, std::size_t n) {
+  Unit& u = unit_or_abort(unit);
+  if (n > u.in_len - u.in_pos) std::abort();
+  u.in_pos += n;
 }
 
 void write_line(int unit, std::string_view text) {

@@ -46,6 +46,16 @@ void read_line_or_stop(int unit, std::string& line);
 // until the next read of that channel.  The end of the data stops the run.
 std::string_view next_line(int unit);
 
+// The bytes an input channel has given since it was opened or rewound, when its
+// block still holds them all (false otherwise).  The view stays valid until the
+// next read of that channel.
+bool input_from_start(int unit, std::string_view& bytes);
+
+// Up to n of the coming bytes of an input channel (fewer at the end of the data),
+// without taking them; n is at most 64 KiB.  skip_input then takes n of them.
+std::string_view peek_input(int unit, std::size_t n);
+void skip_input(int unit, std::size_t n);
+
 // Writes text and ends the line (a template without "$").  Text may hold line ends.
 void write_line(int unit, std::string_view text);
 

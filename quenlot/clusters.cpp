@@ -1,6 +1,7 @@
 // The scatterer clusters of the array and of every element, and the per-element
 // copies of the scatterer objects of the scatterer TOR data file.
 #include <string>
+#include <vector>
 
 #include "channels.h"
 #include "dialogue.h"
@@ -65,36 +66,137 @@ void write_clusters(ArrayRun& run) {
   }
 }
 
+namespace {
+
+// The copies of the scatterer objects for one element, read anew from the
+// scatterer file for every element.  The lines of the last pass are kept: a pass
+// that starts from the same record line count and meets the same bytes writes
+// the same lines, only with another index, so it is written again from them
+// without reading the records once more.
+class ScattererPass {
+ public:
+  // Reads the records from the start of the file and writes their copies.
+  void read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line);
+  // Writes the kept pass again when the coming one would read the same; false
+  // (having taken nothing) when it would not.
+  bool write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line);
+
+ private:
+  // One step of a pass: a name line (name, index, rest), the element's coor_sys
+  // line, or lines copied as they are (joined by line ends).
+  struct Piece {
+    enum Kind { NAME, COOR_SYS, LINES } kind = LINES;
+    std::string text;
+    std::string rest;
+  };
+  Piece& add(Piece::Kind kind);
+  void add_copied(std::string_view line);
+  void write_name(const Piece& piece, std::string_view idx);
+
+  std::vector<Piece> pieces_;
+  std::size_t used_ = 0;
+  bool kept_ = false;
+  int start_lines_ = 0;
+  int end_lines_ = 0;
+  std::string bytes_;
+  std::string name_line_;
+};
+
+ScattererPass::Piece& ScattererPass::add(Piece::Kind kind) {
+  if (used_ == pieces_.size()) pieces_.emplace_back();
+  Piece& piece = pieces_[used_++];
+  piece.kind = kind;
+  piece.text.clear();
+  piece.rest.clear();
+  return piece;
+}
+
+void ScattererPass::add_copied(std::string_view line) {
+  if (used_ > 0 && pieces_[used_ - 1].kind == Piece::LINES) {
+    pieces_[used_ - 1].text.append("\n").append(line);
+    return;
+  }
+  add(Piece::LINES).text.assign(line);
+}
+
+void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
+  name_line_.assign(piece.text).append(idx).append(piece.rest);
+  write_wrapped(TOR_UNIT, name_line_, TEXT_WIDTH);
+}
+
+void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
+  kept_ = false;
+  used_ = 0;
+  start_lines_ = run.record_lines;
+  for (int j = 1; j <= run.scatterers; ++j) {
+    read_numbers(SCATTERERS_UNIT, {run.record_lines});
+    const int n = run.record_lines;
+    for (int k = 1; k <= n; ++k) {
+      std::string_view line = next_line(SCATTERERS_UNIT);
+      std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
+      if (k == 1) {
+        // The element index goes right after the object's name (its first word).
+        std::size_t blank = text.find(' ');
+        if (blank == std::string_view::npos) blank = text.size();
+        Piece& piece = add(Piece::NAME);
+        piece.text.assign(text.substr(0, blank));
+        piece.rest.assign(text.substr(blank));
+        write_name(piece, idx);
+      } else if (k == 3) {
+        add(Piece::COOR_SYS);
+        write_line(TOR_UNIT, coor_sys_line);
+      } else {
+        // A copied line is at most TEXT_WIDTH long, so it stays one line.
+        const std::string_view copied = k < n ? text : std::string_view(" ");
+        add_copied(copied);
+        write_line(TOR_UNIT, copied);
+      }
+    }
+  }
+  end_lines_ = run.record_lines;
+  std::string_view bytes;
+  if (input_from_start(SCATTERERS_UNIT, bytes)) {
+    bytes_.assign(bytes);
+    kept_ = true;
+  }
+}
+
+bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
+  if (!kept_ || run.record_lines != start_lines_) return false;
+  // Every line of the kept pass ended in a line end, so the same bytes give the
+  // same lines.
+  if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
+  skip_input(SCATTERERS_UNIT, bytes_.size());
+  for (std::size_t p = 0; p < used_; ++p) {
+    const Piece& piece = pieces_[p];
+    switch (piece.kind) {
+      case Piece::NAME:
+        write_name(piece, idx);
+        break;
+      case Piece::COOR_SYS:
+        write_line(TOR_UNIT, coor_sys_line);
+        break;
+      case Piece::LINES:
+        write_line(TOR_UNIT, piece.text);
+        break;
+    }
+  }
+  run.record_lines = end_lines_;
+  return true;
+}
+
+}  // namespace
+
 void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
   open_input(SCATTERERS_UNIT, file_name);
-  std::string out;
+  ScattererPass pass;
   Line coor_sys_line;
   for (int index = 1; index <= run.elements; ++index) {
     std::string idx = index_text(index);
     // Line 3 of every copy of this element.
     coor_sys_line.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),");
-    for (int j = 1; j <= run.scatterers; ++j) {
-      read_numbers(SCATTERERS_UNIT, {run.record_lines});
-      const int n = run.record_lines;
-      for (int k = 1; k <= n; ++k) {
-        std::string_view line = next_line(SCATTERERS_UNIT);
-        std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
-        if (k == 1) {
-          // The element index goes right after the object's name (its first word).
-          std::size_t blank = text.find(' ');
-          if (blank == std::string_view::npos) blank = text.size();
-          out.assign(text.substr(0, blank)).append(idx).append(text.substr(blank));
-          write_wrapped(TOR_UNIT, out, TEXT_WIDTH);
-        } else if (k == 3) {
-          write_line(TOR_UNIT, coor_sys_line);
-        } else if (k < n) {
-          write_wrapped(TOR_UNIT, text, TEXT_WIDTH);
-        } else {
-          write_line(TOR_UNIT, " ");
-        }
-      }
-    }
+    if (!pass.write_again(run, idx, coor_sys_line)) pass.read_and_write(run, idx, coor_sys_line);
     rewind_unit(SCATTERERS_UNIT);
   }
 }

@@ -356,6 +356,45 @@ TEST(QuenlotOutput, RecordValuesCarryOverPassesAndCycles) {
                                       at3, six_db, at3, "    amplitude:  1.00000E+00 V, phase:    0.000),"}));
 }
 
+// Every element reads the scatterer file from its start again; a slash count
+// takes the count the pass before ended with, so the second pass reads the file
+// otherwise than the first, and the third as the second.
+TEST(QuenlotOutput, EachElementReadsTheScattererFileAnew) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 0 0 0 0 0 0\n2 0 0 0 0 0 0\n3 0 0 0 0 0 0\n");
+  dir.write("scat.tor", "/\n2\nd  w\n\n2\ne  w\n\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "3", "arr", "2", "d", "e", "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  ASSERT_GE(lines.size(), 10u);
+  std::vector<std::string> copies(lines.end() - 10, lines.end());
+  EXPECT_EQ(copies, (std::vector<std::string>{"d1  w", " ", "22", " ", "e2  w", " ", "23", " ", "e3  w", " "}));
+}
+
+// A scatterer record longer than the input block is copied whole for every element.
+TEST(QuenlotOutput, ScattererFileLargerThanTheInputBlock) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 0 0 0 0 0 0\n2 0 0 0 0 0 0\n");
+  std::vector<std::string> record;
+  for (int k = 2; k <= 800; ++k) {
+    std::string l = "line " + std::to_string(k);
+    record.push_back(l + std::string(100 - l.size(), 'x'));
+  }
+  dir.write("scat.tor", "800\nbig  wire\n" + joined(record));
+  dir.write("run.ans", joined({"run.tor", "run.isp", "2", "arr", "1", "big", "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  for (const char* i : {"1", "2"}) {
+    std::vector<std::string> want = {std::string("big") + i + "  wire", record[0],
+                                     std::string("  coor_sys         : ref(coor_sys_elem") + i + "),"};
+    want.insert(want.end(), record.begin() + 2, record.end() - 1);
+    want.push_back(" ");
+    EXPECT_EQ(block(lines, want[0], 800), want) << "element " << i;
+  }
+}
+
 TEST(QuenlotOutput, LargestArrayOfFourDigitNames) {
   TempDir dir;
   std::string isp = "largest\n++++\nmm\n", exi = "e\n++++\n";
