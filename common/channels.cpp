@@ -222,7 +222,15 @@ void flush_unit(int unit) {
 void rewind_unit(int unit) {
   Unit& u = unit_or_abort(unit);
   if (!u.file) return;
-  // Input is read straight from the descriptor, so the descriptor is what moves.
+  // While the block still holds the data from its first byte on, the descriptor
+  // stands right after the block and reading goes on from there: moving back
+  // within the block is all it takes.
+  if (u.in_buffer && u.in_base == 0) {
+    u.in_pos = 0;
+    return;
+  }
+  // Otherwise input is read straight from the descriptor, so the descriptor is
+  // what moves.
   ::lseek(fileno(u.file), 0, SEEK_SET);
   u.in_base = 0;
   u.in_pos = u.in_len = 0;

@@ -55,17 +55,15 @@ constexpr char DIGIT_PAIRS[] =
     "8081828384858687888990919293949596979899";
 
 // Writes the decimal digits of n, exactly Count of them (leading zeros kept), two
-// at a time; a fixed count unrolls into straight code.
+// at a time from the right, as straight code.
 template <typename Int, int Count>
 char* put_digits_as(char* p, Int n) {
-  int i = Count;
-  while (i >= 2) {
-    const Int pair = n % 100;
-    n /= 100;
-    i -= 2;
-    std::memcpy(p + i, DIGIT_PAIRS + 2 * pair, 2);
+  if constexpr (Count >= 2) {
+    std::memcpy(p + Count - 2, DIGIT_PAIRS + 2 * (n % 100), 2);
+    put_digits_as<Int, Count - 2>(p, n / 100);
+  } else if constexpr (Count == 1) {
+    p[0] = static_cast<char>('0' + n % 10);
   }
-  if (i == 1) p[0] = static_cast<char>('0' + n % 10);
   return p + Count;
 }
 
@@ -150,10 +148,28 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
 
 namespace {
 
-// w characters c at p.
+// w characters c at p.  Short runs are two overlapping stores rather than a call.
 char* fill(char* p, int w, char c) {
-  for (int k = 0; k < w; ++k) p[k] = c;
-  return p + (w > 0 ? w : 0);
+  if (w <= 0) return p;
+  const std::size_t n = static_cast<std::size_t>(w);
+  if (n <= 16) {
+    std::uint64_t run;
+    std::memset(&run, c, sizeof run);
+    if (n >= 8) {
+      std::memcpy(p, &run, 8);
+      std::memcpy(p + n - 8, &run, 8);
+    } else if (n >= 4) {
+      std::memcpy(p, &run, 4);
+      std::memcpy(p + n - 4, &run, 4);
+    } else {
+      p[0] = c;
+      p[n / 2] = c;
+      p[n - 1] = c;
+    }
+  } else {
+    std::memset(p, c, n);
+  }
+  return p + n;
 }
 
 // The text [begin, end) right-aligned in a field of w characters at p, or w
@@ -247,10 +263,11 @@ char* put_E(char* p, int w, int d, float value) {
     // The d + 1 digits with the point after the first; the exponent of a float
     // always has two digits.
     const bool negative = value < 0.0f;
-    const int len = (negative ? 1 : 0) + d + 6;
-    if (len > w) return fill(p, w, '*');
-    char* q = fill(p, w - len, ' ');
-    if (negative) *q++ = '-';
+    const int body = d + 6;
+    if (body + (negative ? 1 : 0) > w) return fill(p, w, '*');
+    // The sign takes the last blank before the digits.
+    char* q = fill(p, w - body, ' ');
+    if (q > p) q[-1] = negative ? '-' : ' ';
     put_digits(q + 1, n, d + 1);
     q[0] = q[1];
     q[1] = '.';

@@ -94,10 +94,17 @@ TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
   EXPECT_EQ(peek_input(33, 10), "");
 
   // A look ahead past the block keeps the bytes not yet taken, in order.
-  std::string big;
+  std::string big, line;
   for (int k = 0; k < 9000; ++k) big += "line " + std::to_string(k) + "\n";
   fx.dir().write("big", big);
   open_input(34, fx.dir().file("big"));
+  // Going back within the first block, then on past it: every line once, in order.
+  for (int k = 0; k < 3; ++k) next_line(34);
+  rewind_unit(34);
+  std::string all;
+  while (read_line(34, line)) all += line + "\n";
+  EXPECT_EQ(all, big);
+  rewind_unit(34);
   for (int k = 0; k < 6000; ++k) next_line(34);
   const std::string ahead = big.substr(big.find("line 6000\n"), 20000);
   EXPECT_EQ(peek_input(34, ahead.size()), ahead);
