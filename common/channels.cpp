@@ -16,7 +16,9 @@
 namespace {
 
 constexpr int MAX_UNIT = 100;
-constexpr std::size_t OUTPUT_BUFFER = 1 << 16;
+// Large writes are much cheaper for the file system per byte than 64 KiB ones; a
+// megabyte per output channel is a fixed cost, whatever the size of the model.
+constexpr std::size_t OUTPUT_BUFFER = 1 << 20;
 constexpr std::size_t INPUT_BUFFER = 1 << 16;
 
 struct Unit {
@@ -94,7 +96,7 @@ bool drain(Unit& u) {
 
 // Prepares an output channel for writing through its own buffer.
 void start_output(Unit& u) {
-  u.buffer = std::make_unique<char[]>(OUTPUT_BUFFER);
+  u.buffer = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER);
   u.used = 0;
   u.fd = fileno(u.file);
   u.each_line = isatty(u.fd) != 0;
@@ -256,7 +258,7 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
     if (units[CONSOLE_OUT] && units[CONSOLE_OUT]->buffer && !drain(*units[CONSOLE_OUT]))
       Stop::io(condition::WRITE, CONSOLE_OUT);
   }
-  if (!u.in_buffer) u.in_buffer = std::make_unique<char[]>(INPUT_BUFFER);
+  if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
   u.carry.clear();
   bool carried = false;
   for (;;) {
@@ -330,7 +332,7 @@ std::string_view peek_input(int unit, std::size_t n) {
   Unit& u = unit_or_abort(unit);
   if (!u.input || n > INPUT_BUFFER) std::abort();
   if (!u.file) return {};
-  if (!u.in_buffer) u.in_buffer = std::make_unique<char[]>(INPUT_BUFFER);
+  if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
   if (u.in_len - u.in_pos < n && !u.in_end) {
     // What is left moves to the front of the block, and the block fills up behind it.
     const std::size_t left = u.in_len - u.in_pos;
