@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
+#include <cstdint>
 #include <string>
 
 #include "channels.h"
 #include "console.h"
+#include "f32.h"
 
 namespace {
 
@@ -104,6 +108,30 @@ TEST(FreeForm, RealsReadStraightToTheNearestFloat) {
   read_numbers(ANSWER_FILE, {a, b});
   EXPECT_EQ(a, 1.00000011920928955078125f);
   EXPECT_EQ(b, 0.1f);
+
+  // Short decimals of every length and point position agree with the exact
+  // rounding of the standard library, bit for bit (a sign included).
+  std::uint32_t state = 777;
+  for (int k = 0; k < 100000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    const int length = 1 + static_cast<int>(state % 9);
+    std::string text = (state >> 8) % 3 == 0 ? "-" : "";
+    std::uint32_t digits = state;
+    for (int d = 0; d < length; ++d) {
+      state = state * 1664525u + 1013904223u;
+      digits = state >> 16;
+      text += static_cast<char>('0' + digits % 10);
+    }
+    const std::size_t point = (state >> 4) % (static_cast<std::size_t>(length) + 1);
+    text.insert(text.size() - point, ".");
+    float expected = 0.0f;
+    std::from_chars(text.data() + (text[0] == '-'), text.data() + text.size(), expected);
+    if (text[0] == '-') expected = -expected;
+    float got = 1.0f;
+    bool range = false;
+    ASSERT_TRUE(f32::parse_real(text, got, range)) << text;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << text;
+  }
 }
 
 }  // namespace
