@@ -1,5 +1,6 @@
 #include "fields.h"
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -21,11 +22,14 @@ bool round_scaled(double magnitude, int k, std::uint64_t& n) {
   if (k > 22 || k < -22) return false;
   const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
   if (!(y < 1e15)) return false;
-  // Below 1e15 the signed conversions are exact and the cheaper ones.
-  const std::int64_t whole = static_cast<std::int64_t>(y);
-  const double frac = y - static_cast<double>(whole);
-  if (frac > 0.5 - 1e-6 && frac < 0.5 + 1e-6) return false;
-  n = static_cast<std::uint64_t>(whole) + (frac > 0.5 ? 1 : 0);
+  // Adding 2^52 rounds y (below 1e15 < 2^52) to the nearest whole number, which
+  // then stands in the low bits of the sum.  Away from a half that is the rounding
+  // wanted; near one the caller decides otherwise.
+  constexpr double TWO_52 = 4503599627370496.0;
+  const double shifted = y + TWO_52;
+  const double off = y - (shifted - TWO_52);
+  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
+  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
   return true;
 }
 
