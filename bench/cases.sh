@@ -2,13 +2,16 @@
 # Writes the benchmark cases into a folder: for each case an answer file
 # <case>.ans and the input files it names, relative to that folder.
 #   quenlot_large: 9999 elements, 20 scatterers of 6 lines, 16 feeds, 2 cycles
+#                  (the three counts can be given, for the scaling cases)
 #   pelvaro_249:   249 elements over three element position files
 #   sundrel_501:   a helix of 501 points over a ground plane with a cup
 #   brenvik_cup:   crossed dipoles over the shaped ground plane with a cup
-# Usage: bench/cases.sh <folder> [elements of quenlot_large]
+# Usage: bench/cases.sh <folder> [elements [scatterers [feeds]] of quenlot_large]
 set -euo pipefail
 dir="$1"
 elements="${2:-9999}"
+scatterers="${3:-20}"
+feeds="${4:-16}"
 mkdir -p "$dir"
 cd "$dir"
 
@@ -35,8 +38,8 @@ awk -v n="$elements" 'BEGIN {
   print "++++"
   for (i = 1; i <= n; i++) printf "%d %.2f %.1f\n", i, -(i % 10) * 0.5, (i % 36) * 10.0
 }' > quenlot_large.exi
-awk 'BEGIN {
-  for (j = 1; j <= 20; j++) {
+awk -v s="$scatterers" 'BEGIN {
+  for (j = 1; j <= s; j++) {
     print 6
     printf "wire%02d  piecewise_straight_wire\n", j
     print "("
@@ -51,13 +54,13 @@ awk 'BEGIN {
   echo quenlot_large.isp
   echo "$elements"
   echo array
-  echo 20
-  for j in $(seq -w 1 20); do echo "wire$j"; done
+  echo "$scatterers"
+  for j in $(seq 1 "$scatterers"); do printf 'wire%02d\n' "$j"; done
   echo quenlot_large.tor.in
   for cycle in 1 2; do
-    echo 16
+    echo "$feeds"
     echo quenlot_large.exi
-    for g in $(seq 1 16); do
+    for g in $(seq 1 "$feeds"); do
       echo "0.0 $(awk -v g="$g" 'BEGIN { printf "%.3f", g * 0.005 }') 0.1"
       echo "-$((g % 4)).0 $((g * 22)).5"
     done

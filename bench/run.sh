@@ -24,6 +24,9 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$top/bench/cases.sh" "$work/full"
 "$top/bench/cases.sh" "$work/quarter" 2500
+# The quarter case again with twice the scatterers, and with twice the feeds.
+"$top/bench/cases.sh" "$work/scatterers" 2500 40
+"$top/bench/cases.sh" "$work/feeds" 2500 20 32
 
 # median_seconds <command>: median wall time of `runs` runs after one warm-up run.
 median_seconds() {
@@ -62,6 +65,8 @@ bench() {
 
 bench quenlot_9999 "$work/full" quenlot quenlot_large quenlot_large.tor
 bench quenlot_2500 "$work/quarter" quenlot quenlot_large quenlot_large.tor
+bench quenlot_2500_s40 "$work/scatterers" quenlot quenlot_large quenlot_large.tor
+bench quenlot_2500_f32 "$work/feeds" quenlot quenlot_large quenlot_large.tor
 bench pelvaro_249 "$work/full" pelvaro pelvaro_249 pelvaro_249.msh
 bench sundrel_501 "$work/full" sundrel sundrel_501 sundrel_501.tor sundrel_501.msh
 bench brenvik_cup "$work/full" brenvik brenvik_cup brenvik_cup.tor brenvik_cup.msh
