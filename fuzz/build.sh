@@ -38,7 +38,7 @@ for src in "$top"/common/*.cpp "$top"/tmomsub/*.cpp "$top"/fuzz/harness.cpp; do
 done
 programs=()
 declare -A program_objs
-for prog in brenvik altrosk pelvaro sundrel quenlot; do
+for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   [ -d "$top/$prog" ] || continue
   programs+=("$prog")
   objs=()

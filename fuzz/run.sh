@@ -25,7 +25,7 @@ for target in read_numbers read_name nyes; do
   done
 done
 targets=(fuzz_read_numbers fuzz_read_name fuzz_nyes)
-for prog in brenvik altrosk pelvaro sundrel quenlot; do
+for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   [ -x "$out/fuzz_answers_$prog" ] || continue
   dir="$(seed "answers_$prog")"
   cp "$top/examples/$prog"/*.ans "$dir/"

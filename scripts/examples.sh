@@ -6,7 +6,7 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh" build >/dev/null
 status=0
-for prog in brenvik altrosk pelvaro sundrel quenlot; do
+for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   src="$top/examples/$prog"
   [ -d "$src" ] || continue
   dest="$top/out/$prog"

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const PROGRAMS[] = {"brenvik", "altrosk", "pelvaro", "sundrel", "quenlot"};
+const char* const PROGRAMS[] = {"brenvik", "altrosk", "pelvaro", "sundrel", "quenlot", "tmomjob"};
 
 TEST(Programs, HelpVersionAndUnknownArguments) {
   for (const char* prog : PROGRAMS) {

@@ -1,4 +1,4 @@
-// Faults of the file system and of the answer files, for every generator: an
+// Faults of the file system and of the answer files, for every program: an
 // output file on a full device, an output file in a folder that does not exist,
 // and an answer file cut short at every question.
 #include <gtest/gtest.h>
@@ -68,6 +68,7 @@ const Output outputs[] = {
     {"brenvik", "cup_crossed.ans", "cup_crossed.msh", 40},
     {"altrosk", "crossed.ans", "crossed.tor", 41},
     {"altrosk", "crossed.ans", "crossed.msh", 40},
+    {"tmomjob", "all_objects.ans", "all_objects.tor", 41},
 };
 
 // Runs the example with one output file renamed and returns the result.
@@ -104,7 +105,7 @@ TEST(ProgramsFault, AnOutputFileInAMissingFolderIsAnOpenFailure) {
 // next question with the end of the answer file, and every file it wrote holds
 // the beginning of what the full run writes there.
 TEST(ProgramsFault, AnAnswerFileCutShortKeepsWhatWasWritten) {
-  for (const char* prog : {"quenlot", "pelvaro", "sundrel", "brenvik", "altrosk"}) {
+  for (const char* prog : {"quenlot", "pelvaro", "sundrel", "brenvik", "altrosk", "tmomjob"}) {
     std::size_t most_written = 0;
     for (const auto& entry : fs::directory_iterator(example_dir(prog))) {
       if (entry.path().extension() != ".ans") continue;

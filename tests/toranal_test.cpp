@@ -223,6 +223,22 @@ TEST_F(Dialogue, PolarizationCodeOutsideOneAndTwoStops) {
   EXPECT_EQ(out.substr(out.size() - tail.size()), tail);
 }
 
+// A null answer keeps the value of the routine's previous call, until the answers
+// are reset as at the start of a run.
+TEST_F(Dialogue, NullAnswersKeepThePreviousCallsValuesUntilReset) {
+  answers("f1\n1.5 2.5 7\n2\nf2\n/\n/\nf3\n, , 3\n2\n");
+  FREQRAN(IN_FILE, OUT);
+  FREQRAN(IN_FILE, OUT);
+  reset_analysis_answers();
+  FREQRAN(IN_FILE, OUT);
+  Lines lines = tor();
+  ASSERT_EQ(lines.size(), 15u);
+  EXPECT_EQ(lines[7], "\tfrequency_range  : struct(start_frequency:   1.50000E+00 GHz, "
+                      "end_frequency:   2.50000E+00 GHz, number_of_frequencies:    7 )");
+  EXPECT_EQ(lines[12], "\tfrequency_range  : struct(start_frequency:   0.00000E+00 GHz, "
+                       "end_frequency:   0.00000E+00 GHz, number_of_frequencies:    3 )");
+}
+
 TEST_F(Dialogue, AnswersRunningOutKeepWhatWasWritten) {
   answers("m1\n");
   EXPECT_EQ(stop_message(MOMCOMM, IN_FILE),

@@ -42,19 +42,38 @@ void write_range(int output, std::string_view member, float start, float stop, i
                          .t(" np:").I(5, points).t(")"));
 }
 
+// Every numeric answer of a routine keeps one variable for the whole run: a null
+// value or a slash in an answer leaves it as the routine's previous call left it.
+struct FrequencyAnswers {
+  float start = 0.0f;
+  float stop = 0.0f;
+  int count = 0;
+  int band = 0;
+};
+struct CutAnswers {
+  float theta_start = 0.0f;
+  float theta_stop = 0.0f;
+  int theta_points = 0;
+  float phi_start = 0.0f;
+  float phi_stop = 0.0f;
+  int phi_points = 0;
+  int polarization = 0;
+};
+FrequencyAnswers frequency;
+CutAnswers cut;
+
 }  // namespace
 
-// Every numeric answer keeps one variable for the whole run: a null value or a
-// slash in an answer leaves it as the previous call left it.
+void reset_analysis_answers() {
+  frequency = FrequencyAnswers{};
+  cut = CutAnswers{};
+}
 
 void FREQRAN(const int& input, const int& output) {
   std::string name = ask_name_on(input, " Frequency range; Enter object name ");
   pending_line(output, {name, "  frequency_range"});
-  static float start = 0.0f;
-  static float stop = 0.0f;
-  static int count = 0;
+  auto& [start, stop, count, band] = frequency;
   ask_numbers_on(input, " Enter frequency start, stop, number ", {start, stop, count});
-  static int band = 0;
   ask_numbers_on(input, " Enter band: 1 MHz, 2 GHz ", {band});
   if (band != 1 && band != 2)
     Stop::refuse("band code " + std::to_string(band) +
@@ -92,17 +111,11 @@ void SPHERCUT(const int& input, const int& output) {
   write_line(output, "(");
   name = ask_name_on(input, " Enter coord sys object name: ");
   pending_line(output, {"  coor_sys         : ref(", name, "),"});
-  static float start = 0.0f;
-  static float stop = 0.0f;
-  static int points = 0;
-  ask_numbers_on(input, " Enter Theta: start, stop, # ", {start, stop, points});
-  write_range(output, "  theta_range      ", start, stop, points);
-  static float phi_start = 0.0f;
-  static float phi_stop = 0.0f;
-  static int phi_points = 0;
+  auto& [theta_start, theta_stop, theta_points, phi_start, phi_stop, phi_points, polarization] = cut;
+  ask_numbers_on(input, " Enter Theta: start, stop, # ", {theta_start, theta_stop, theta_points});
+  write_range(output, "  theta_range      ", theta_start, theta_stop, theta_points);
   ask_numbers_on(input, " Enter Phi: start, stop, # ", {phi_start, phi_stop, phi_points});
   write_range(output, "  phi_range        ", phi_start, phi_stop, phi_points);
-  static int polarization = 0;
   ask_numbers_on(input, " Enter polarization: 1 linear, 2 circular ", {polarization});
   if (polarization != 1 && polarization != 2)
     Stop::refuse("polarization code " + std::to_string(polarization) +

@@ -1,7 +1,12 @@
 // TOR analysis objects, each with its own short dialogue on the input channel it
-// is given, appended to the output channel it is given.
+// is given, appended to the output channel it is given.  Each routine keeps its
+// numeric answers for the whole run: a null value in a later call leaves the value
+// of the call before.
 #pragma once
 
 void FREQRAN(const int& input, const int& output);
 void MOMCOMM(const int& input, const int& output);
 void SPHERCUT(const int& input, const int& output);
+
+// Sets every kept answer of the three routines to zero, as at the start of a run.
+void reset_analysis_answers();
