@@ -226,6 +226,8 @@ void open_input(int unit, std::string_view name) {
     drop_output(k);
     Stop::io(condition::OPEN, unit);
   }
+  for (const auto& [dev, ino] : files_read)
+    if (dev == nu.dev && ino == nu.ino) return;
   files_read.emplace_back(nu.dev, nu.ino);
 }
 
