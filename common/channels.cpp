@@ -10,7 +10,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
+#include "interrupt.h"
+#include "outfile.h"
 #include "stop.h"
 
 namespace {
@@ -44,9 +48,15 @@ struct Unit {
   std::size_t used = 0;
   int fd = -1;
   bool each_line = false;
+  // An output file: where it goes when the channel is closed.
+  OutputFile out;
 };
 
 std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
+
+// The regular files this run has opened for reading, also those closed again: an
+// output never goes to one of them.
+std::vector<std::pair<dev_t, ino_t>> files_read;
 
 Unit& unit_or_abort(int unit) {
   // Channels are fixed numbers chosen by the programs, never by input.
@@ -116,12 +126,16 @@ void put(int unit, Unit& u, const char* data, std::size_t size) {
 }
 
 // Ends a line: the line end goes into the buffer, and a terminal sees the line.
+// An interrupt is noticed here, after a whole line, so every file it leaves ends
+// at a line end.
 void end_line(int unit, Unit& u) {
   put(unit, u, "\n", 1);
   u.line_open = false;
   if (u.each_line && !drain(u)) Stop::io(condition::WRITE, unit);
+  if (pending_interrupt) Stop::interrupted();
 }
 
+// Flushes and closes a channel's file; an output file then takes its place.
 bool close_quietly(Unit& u) {
   bool ok = true;
   if (!u.input && u.buffer) {
@@ -132,8 +146,31 @@ bool close_quietly(Unit& u) {
     }
     ok = drain(u) && ok;
   }
-  if (!u.console) ok = std::fclose(u.file) == 0 && ok;
+  if (!u.console) {
+    ok = std::fclose(u.file) == 0 && ok;
+    u.file = nullptr;
+    if (!u.input) ok = finish_output_file(u.out) && ok;
+  }
   return ok;
+}
+
+// Closes an output channel without putting its file in place: the file it would
+// have replaced keeps what it held.
+void drop_output(int unit) {
+  Unit& u = *units[unit];
+  u.used = 0;
+  std::fclose(u.file);
+  drop_output_file(u.out);
+  units[unit].reset();
+}
+
+// The channel, other than `unit`, that has the regular file (dev, ino) open.
+int unit_with_file(int unit, dev_t dev, ino_t ino) {
+  for (int k = 0; k < MAX_UNIT; ++k) {
+    if (k == unit || !units[k] || !units[k]->has_id) continue;
+    if (units[k]->dev == dev && units[k]->ino == ino) return k;
+  }
+  return -1;
 }
 
 }  // namespace
@@ -144,6 +181,7 @@ void reset_units(std::FILE* console_in, std::FILE* console_out) {
     if (u && u->file && !u->console) close_quietly(*u);
     u.reset();
   }
+  files_read.clear();
   auto in = std::make_unique<Unit>();
   in->name = "stdin";
   in->file = console_in;
@@ -162,6 +200,7 @@ void reset_units(std::FILE* console_in, std::FILE* console_out) {
 }
 
 void open_input(int unit, std::string_view name) {
+  if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Unit>();
   u->name = trimmed(name);
   u->input = true;
@@ -171,31 +210,56 @@ void open_input(int unit, std::string_view name) {
   errno = 0;
   nu.file = std::fopen(nu.name.c_str(), "r");
   if (!nu.file) {
+    if (pending_interrupt) Stop::interrupted();
     // The slot keeps the name (without a file) so the diagnostic can name it.
     Stop::io(errno == ENOENT ? condition::NOT_FOUND : condition::OPEN, unit);
   }
   struct stat st;
   if (fstat(fileno(nu.file), &st) != 0 || S_ISDIR(st.st_mode)) Stop::io(condition::OPEN, unit);
   remember_identity(nu);
+  if (!nu.has_id) return;
+  // A file that an output of this run is to replace is not read: the output is
+  // dropped, and the file stays as it was before the run.
+  for (int k = 0; k < MAX_UNIT; ++k) {
+    const Unit* w = units[k].get();
+    if (!w || w->input || w->console || !w->has_id || w->dev != nu.dev || w->ino != nu.ino) continue;
+    drop_output(k);
+    Stop::io(condition::OPEN, unit);
+  }
+  for (const auto& [dev, ino] : files_read)
+    if (dev == nu.dev && ino == nu.ino) return;
+  files_read.emplace_back(nu.dev, nu.ino);
 }
 
 void open_output(int unit, std::string_view name) {
+  if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Unit>();
   u->name = trimmed(name);
   install(unit, std::move(u));
   Unit& nu = *units[unit];
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, unit);
-  struct stat st;
-  if (stat(nu.name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    for (int k = 0; k < MAX_UNIT; ++k) {
-      if (k == unit || !units[k] || !units[k]->has_id) continue;
-      if (units[k]->dev == st.st_dev && units[k]->ino == st.st_ino) Stop::io(condition::OPEN, unit);
-    }
+  OutputFile& out = nu.out;
+  if (!open_output_file(nu.name, out)) {
+    if (pending_interrupt) Stop::interrupted();
+    Stop::io(condition::OPEN, unit);
   }
-  nu.file = std::fopen(nu.name.c_str(), "w");
-  if (!nu.file) Stop::io(condition::OPEN, unit);
+  // Nothing has changed yet: a file that the run has open, or has read, is refused
+  // and left as it is.
+  bool refused = false;
+  if (out.regular && !out.created) {
+    refused = unit_with_file(unit, out.dev, out.ino) >= 0;
+    for (const auto& [dev, ino] : files_read) refused = refused || (dev == out.dev && ino == out.ino);
+  }
+  if (refused) {
+    std::fclose(out.file);
+    drop_output_file(out);
+    Stop::io(condition::OPEN, unit);
+  }
+  nu.file = out.file;
   start_output(nu);
-  remember_identity(nu);
+  nu.has_id = out.regular;
+  nu.dev = out.dev;
+  nu.ino = out.ino;
 }
 
 void close_unit(int unit) {
@@ -250,8 +314,19 @@ std::string unit_file_name(int unit) {
 
 namespace {
 
+// Reads from a descriptor.  A read cut short by an interrupt (the keyboard
+// waiting for a line) stops the run; any other cut is read again.
+ssize_t read_some(int fd, char* into, std::size_t size) {
+  for (;;) {
+    const ssize_t n = ::read(fd, into, size);
+    if (n >= 0 || errno != EINTR) return n;
+    if (pending_interrupt) Stop::interrupted();
+  }
+}
+
 // Reads the next line into the channel's buffer; false at the end of the data.
 bool fetch_line(int unit, Unit& u, std::string_view& line) {
+  if (pending_interrupt) Stop::interrupted();
   if (!u.file) return false;
   if (unit == CONSOLE_IN || unit == ANSWER_FILE) {
     // An interactive user sees the prompt before typing.
@@ -283,11 +358,7 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
     u.in_base += u.in_len;
     u.in_pos = u.in_len = 0;
     ssize_t n = 0;
-    if (!u.in_end) {
-      do {
-        n = ::read(fileno(u.file), u.in_buffer.get(), INPUT_BUFFER);
-      } while (n < 0 && errno == EINTR);
-    }
+    if (!u.in_end) n = read_some(fileno(u.file), u.in_buffer.get(), INPUT_BUFFER);
     if (n <= 0) {
       // The end of the data (a read error counts as the end): a last line
       // without a line end is still a line.
@@ -329,6 +400,7 @@ bool input_from_start(int unit, std::string_view& bytes) {
 }
 
 std::string_view peek_input(int unit, std::size_t n) {
+  if (pending_interrupt) Stop::interrupted();
   Unit& u = unit_or_abort(unit);
   if (!u.input || n > INPUT_BUFFER) std::abort();
   if (!u.file) return {};
@@ -341,8 +413,7 @@ std::string_view peek_input(int unit, std::size_t n) {
     u.in_pos = 0;
     u.in_len = left;
     while (u.in_len < n) {
-      ssize_t got = ::read(fileno(u.file), u.in_buffer.get() + u.in_len, INPUT_BUFFER - u.in_len);
-      if (got < 0 && errno == EINTR) continue;
+      ssize_t got = read_some(fileno(u.file), u.in_buffer.get() + u.in_len, INPUT_BUFFER - u.in_len);
       if (got <= 0) {
         u.in_end = true;
         break;

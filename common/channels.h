@@ -1,7 +1,9 @@
 // Numbered channels: the console (5 in, 6 out), the answer file (50) and the
 // numbered files of each program.  A channel is opened by name, read or written
 // line by line, and closed by the program that opened it.  Every failure stops the
-// run with the diagnostic naming the channel and its file.
+// run with the diagnostic naming the channel and its file.  An interrupt
+// (interrupt.h) stops the run at the next open, the next read, or the end of the
+// next line written.
 #pragma once
 
 #include <cstdio>
@@ -14,10 +16,13 @@ inline constexpr int ANSWER_FILE = 50;
 
 // Opens an existing file for reading; a missing file stops with "file not found",
 // any other failure with "open failure".  The name is used without trailing blanks.
+// A file that an open output channel is to replace is refused with "open failure"
+// too, and that output is dropped: the file keeps what it held (outfile.h).
 void open_input(int unit, std::string_view name);
 
-// Creates or replaces a file for writing.  A name that is the same regular file as a
-// file the run already has open is refused with "open failure" and left untouched.
+// Creates or replaces a file for writing; an existing file is replaced only when the
+// channel is closed (outfile.h).  A name that is the same regular file as a file the
+// run has open, or has read, is refused with "open failure" and left untouched.
 void open_output(int unit, std::string_view name);
 
 // Writes out what an output channel holds so far; a failure stops with
@@ -67,7 +72,8 @@ void write_open(int unit, std::string_view text);
 // starts again on a new line).  No characters at all write one empty line.
 void write_wrapped(int unit, std::string_view chars, std::size_t per_line);
 
-// Ends an open line, flushes and closes every channel the run has open.  At the
+// Ends an open line, flushes and closes every channel the run has open (output files
+// take the place of the files they replace).  At the
 // normal end a failed flush stops with "write failure"; with quiet set (at a stop)
 // failures are ignored, since the run already has its diagnostic.
 void close_all_units(bool quiet);

@@ -7,6 +7,7 @@
 
 #include "channels.h"
 #include "dialogue.h"
+#include "interrupt.h"
 #include "stop.h"
 
 namespace {
@@ -40,12 +41,16 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
   }
   // A closed pipe is a write failure of its channel, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
+  catch_interrupts();
   reset_units();
   set_input_unit(CONSOLE_IN);
   try {
     try {
       body();
       close_all_units(false);
+      // An interrupt that came after the last read or write: the files are
+      // complete, and the run still ends as interrupted.
+      if (pending_interrupt) Stop::interrupted();
       return 0;
     } catch (const std::bad_alloc&) {
       Stop::refuse("out of memory");
@@ -59,6 +64,6 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
       std::fprintf(stderr, "%s: error: %s\n", info.name, stop.message().c_str());
       std::fflush(stderr);
     }
-    return 1;
+    return stop.kind() == Stop::Kind::Interrupted ? 128 + stop.signal_number() : 1;
   }
 }

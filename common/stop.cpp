@@ -1,6 +1,7 @@
 #include "stop.h"
 
 #include "channels.h"
+#include "interrupt.h"
 
 void Stop::io(std::string_view condition, int unit) {
   io_named(condition, unit, unit_file_name(unit));
@@ -18,3 +19,9 @@ void Stop::io_named(std::string_view condition, int unit, std::string_view file)
 void Stop::refuse(std::string message) { throw Stop(Kind::Diagnostic, std::move(message)); }
 
 void Stop::terminated() { throw Stop(Kind::Terminated, "Stop - Program terminated."); }
+
+void Stop::interrupted() {
+  Stop stop(Kind::Interrupted, "interrupted");
+  stop.signal_ = pending_interrupt;
+  throw stop;
+}

@@ -11,10 +11,12 @@ class Stop {
   enum class Kind {
     Diagnostic,  // "<program>: error: <message>" on standard error
     Terminated,  // "Stop - Program terminated." on standard output
+    Interrupted, // "<program>: error: interrupted", exit status 128 + the signal
   };
 
   Kind kind() const { return kind_; }
   const std::string& message() const { return message_; }
+  int signal_number() const { return signal_; }  // of an interrupt
 
   // A run-time stop on a channel: "<condition>, unit <unit>, file <name>".
   [[noreturn]] static void io(std::string_view condition, int unit);
@@ -24,11 +26,14 @@ class Stop {
   [[noreturn]] static void refuse(std::string message);
   // The plain "Stop - Program terminated." end.
   [[noreturn]] static void terminated();
+  // The end of a run that received an interrupt.
+  [[noreturn]] static void interrupted();
 
  private:
   Stop(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
   Kind kind_;
   std::string message_;
+  int signal_ = 0;
 };
 
 // Condition texts of the run-time stops.

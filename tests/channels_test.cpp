@@ -1,8 +1,17 @@
 #include "channels.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <set>
 
 #include "console.h"
+#include "fields.h"
+#include "interrupt.h"
 #include "stop.h"
 
 namespace {
@@ -127,3 +136,159 @@ TEST(Channels, AFullDeviceIsAWriteFailure) {
 }
 
 }  // namespace
+
+// Output files that would replace a file, and the files a run reads.
+namespace outputs {
+
+namespace fs = std::filesystem;
+
+// Every name in the folder and below it (hidden ones too), the console files left out.
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    std::string name = e.path().lexically_relative(dir.path()).string();
+    if (name != "console.in" && name != "console.out") names.insert(name);
+  }
+  return names;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeepsItsMode) {
+  for (bool at_stop : {false, true}) {
+    SCOPED_TRACE(at_stop ? "closed at a stop" : "closed by the program");
+    ConsoleFixture fx;
+    fx.dir().write("a.tor", "old content\n");
+    ::chmod(fx.dir().file("a.tor").c_str(), 0640);
+    open_output(41, fx.dir().file("a.tor"));
+    write_line(41, "new");
+    flush_unit(41);
+    // The new text is in a file of its own beside the old one.
+    EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
+    EXPECT_EQ(names_in(fx.dir()).size(), 2u);
+    write_line(41, "text");
+    if (at_stop)
+      close_all_units(true);
+    else
+      close_unit(41);
+    EXPECT_EQ(fx.dir().read("a.tor"), "new\ntext\n");
+    EXPECT_EQ(mode_of(fx.dir().file("a.tor")), 0640u);
+    EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
+  }
+}
+
+TEST(ChannelsOutputs, ASymbolicLinkAsOutputNameStaysAndTheFileItNamesIsWritten) {
+  ConsoleFixture fx;
+  fs::create_directory(fx.dir().file("sub"));
+  fx.dir().write("sub/real.tor", "old\n");
+  ::chmod(fx.dir().file("sub/real.tor").c_str(), 0604);
+  fs::create_symlink("sub/real.tor", fx.dir().file("link.tor"));
+  fs::create_symlink("link.tor", fx.dir().file("chain.tor"));
+  fs::create_symlink("sub/none.tor", fx.dir().file("dangling.tor"));
+  open_output(41, fx.dir().file("chain.tor"));
+  write_line(41, "through two links");
+  open_output(40, fx.dir().file("dangling.tor"));
+  write_line(40, "to a new file");
+  close_all_units(false);
+  EXPECT_EQ(fx.dir().read("sub/real.tor"), "through two links\n");
+  EXPECT_EQ(mode_of(fx.dir().file("sub/real.tor")), 0604u);
+  EXPECT_EQ(fx.dir().read("sub/none.tor"), "to a new file\n");
+  EXPECT_EQ(fs::read_symlink(fx.dir().file("chain.tor")), "link.tor");
+  EXPECT_EQ(fs::read_symlink(fx.dir().file("link.tor")), "sub/real.tor");
+  EXPECT_EQ(fs::read_symlink(fx.dir().file("dangling.tor")), "sub/none.tor");
+  EXPECT_EQ(names_in(fx.dir()),
+            (std::set<std::string>{"sub", "sub/real.tor", "sub/none.tor", "link.tor", "chain.tor", "dangling.tor"}));
+}
+
+TEST(ChannelsOutputs, AnInputThatAnOutputWouldReplaceIsRefusedAndTheOutputDropped) {
+  struct Case {
+    const char* what;
+    const char* output;  // the name the output channel is opened with
+    const char* input;   // the name the input channel is opened with
+  };
+  // "in.isp" holds data; "link" is a symbolic link to it and "hard" a second name.
+  const Case cases[] = {
+      {"same name", "in.isp", "in.isp"},
+      {"output through a symbolic link", "link", "in.isp"},
+      {"input through a symbolic link", "in.isp", "link"},
+      {"output through a hard link", "hard", "in.isp"},
+      {"input through a hard link", "in.isp", "hard"},
+      {"file made by the output", "new.isp", "new.isp"},
+      {"file made by the output through a link", "to_new", "new.isp"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ConsoleFixture fx;
+    fx.dir().write("in.isp", "data\n");
+    fs::create_symlink("in.isp", fx.dir().file("link"));
+    fs::create_hard_link(fx.dir().file("in.isp"), fx.dir().file("hard"));
+    fs::create_symlink("new.isp", fx.dir().file("to_new"));
+    const std::set<std::string> before = names_in(fx.dir());
+    open_output(31, fx.dir().file(c.output));
+    write_line(31, "output");
+    flush_unit(31);
+    EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
+              "open failure, unit 32, file " + fx.dir().file(c.input));
+    EXPECT_FALSE(unit_is_open(31));
+    close_all_units(true);
+    EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
+    EXPECT_EQ(fx.dir().read("hard"), "data\n");
+    EXPECT_EQ(names_in(fx.dir()), before);
+  }
+}
+
+TEST(ChannelsOutputs, AnOutputToAFileReadEarlierOrThatMayNotBeWrittenIsRefused) {
+  ConsoleFixture fx;
+  fx.dir().write("in", "one\n");
+  open_input(32, fx.dir().file("in"));
+  std::string line;
+  read_line_or_stop(32, line);
+  close_unit(32);
+  EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(40, fx.dir().file("in")); }),
+            "open failure, unit 40, file " + fx.dir().file("in"));
+  EXPECT_EQ(fx.dir().read("in"), "one\n");
+  EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(40, fx.dir().path()); }),
+            "open failure, unit 40, file " + fx.dir().path());
+  if (::geteuid() != 0) {  // a privileged run may write any file
+    fx.dir().write("locked", "kept\n");
+    ::chmod(fx.dir().file("locked").c_str(), 0444);
+    EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(41, fx.dir().file("locked")); }),
+              "open failure, unit 41, file " + fx.dir().file("locked"));
+    EXPECT_EQ(fx.dir().read("locked"), "kept\n");
+  }
+  std::set<std::string> left{"in"};
+  if (::geteuid() != 0) left.insert("locked");
+  EXPECT_EQ(names_in(fx.dir()), left);
+}
+
+// The stop an interrupt gives: its message and signal, "" when there was none.
+std::string interrupt_of(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const Stop& s) {
+    if (s.kind() != Stop::Kind::Interrupted) return "other stop: " + s.message();
+    return s.message() + " " + std::to_string(s.signal_number());
+  }
+  return "";
+}
+
+TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextRead) {
+  ConsoleFixture fx("answer\n");
+  fx.dir().write("a.tor", "old\n");
+  open_output(41, fx.dir().file("a.tor"));
+  write_line(41, "first");
+  pending_interrupt = SIGTERM;
+  EXPECT_EQ(interrupt_of([] { write_line(41, Line("second").nl().t("third")); }), "interrupted 15");
+  std::string line;
+  EXPECT_EQ(interrupt_of([&] { read_line(CONSOLE_IN, line); }), "interrupted 15");
+  EXPECT_EQ(interrupt_of([&] { open_input(32, fx.dir().file("a.tor")); }), "interrupted 15");
+  pending_interrupt = 0;
+  close_all_units(true);
+  EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\n");
+  EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
+}
+
+}  // namespace outputs

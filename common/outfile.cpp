@@ -1,0 +1,226 @@
+#include "outfile.h"
+
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "interrupt.h"
+
+namespace {
+
+// The new files not yet in place, for a second interrupt that ends the run before
+// the channels are closed.  Changed only while the interrupts wait.
+constexpr int SLOTS = 128;
+struct Slot {
+  char* temp = nullptr;
+  char* target = nullptr;
+};
+Slot slots[SLOTS];
+volatile std::sig_atomic_t slot_used[SLOTS];
+
+int take_slot(const std::string& temp, const std::string& target) {
+  InterruptsHeld held;
+  for (int k = 0; k < SLOTS; ++k) {
+    if (slot_used[k]) continue;
+    slots[k].temp = strdup(temp.c_str());
+    slots[k].target = strdup(target.c_str());
+    if (!slots[k].temp || !slots[k].target) {
+      std::free(slots[k].temp);
+      std::free(slots[k].target);
+      slots[k] = Slot{};
+      return -1;
+    }
+    slot_used[k] = 1;
+    return k;
+  }
+  return -1;
+}
+
+// Called while the interrupts wait.
+void release_slot(int k) {
+  if (k < 0) return;
+  slot_used[k] = 0;
+  std::free(slots[k].temp);
+  std::free(slots[k].target);
+  slots[k] = Slot{};
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The name with its last component followed through symbolic links, as far as they
+// lead (a link to a file that does not exist yet gives that file's path).  The
+// folders on the way are left as they are: the path names the same folder.
+std::string follow_links(const std::string& name) {
+  std::string path = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char to[PATH_MAX];
+    const ssize_t n = ::readlink(path.c_str(), to, sizeof to);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof to) break;
+    const std::string link(to, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (link[0] == '/' || slash == std::string::npos)
+      path = link;
+    else
+      path = path.substr(0, slash + 1) + link;
+  }
+  return path;
+}
+
+// A name that does not exist: the file is created, and only if it is still new.
+bool create_new(const std::string& name, OutputFile& f) {
+  const std::string path = follow_links(name);
+  std::FILE* file = std::fopen(path.c_str(), "wxe");
+  if (!file) return false;
+  struct stat st;
+  if (::fstat(fileno(file), &st) != 0) {
+    const int e = errno;
+    std::fclose(file);
+    ::unlink(path.c_str());
+    errno = e;
+    return false;
+  }
+  f.file = file;
+  f.regular = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.target = path;
+  f.created = true;
+  return true;
+}
+
+// A new file beside `path`, under a name that no file has: ".<name>.<six letters>".
+std::FILE* create_beside(const std::string& path, std::string& temp) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string base = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  std::uint64_t seed = static_cast<std::uint64_t>(
+                           std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                       (static_cast<std::uint64_t>(::getpid()) << 32);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temp = folder + "." + base.substr(0, 200) + ".";
+    for (int k = 0; k < 6; ++k) {
+      seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+      temp += letters[(seed >> 33) % (sizeof letters - 1)];
+    }
+    std::FILE* file = std::fopen(temp.c_str(), "wxe");
+    if (file || errno != EEXIST) return file;
+  }
+  return nullptr;
+}
+
+enum class Outcome { Done, Failed, Again };
+
+// An existing regular file: a new file beside it, with its permission bits.
+Outcome replace_existing(const std::string& name, OutputFile& f) {
+  // Opening the target for writing (appending, so nothing of it changes) asks the
+  // file system whether this run may write it at all.
+  std::FILE* probe = std::fopen(name.c_str(), "ae");
+  if (!probe) return Outcome::Failed;
+  struct stat st;
+  const bool known = ::fstat(fileno(probe), &st) == 0;
+  std::fclose(probe);
+  if (!known) return Outcome::Failed;
+  if (!S_ISREG(st.st_mode)) return Outcome::Again;
+
+  // The new file goes into the folder of the file itself, links followed, so that
+  // the rename replaces that file and leaves a link to it as it is.
+  const std::string path = follow_links(name);
+  struct stat at;
+  if (::stat(path.c_str(), &at) != 0 || !same_file(at, st)) return Outcome::Again;
+  std::string temp;
+  std::FILE* file = create_beside(path, temp);
+  if (!file) return Outcome::Failed;
+  // The owner can be kept only by a privileged run, the group by one of its members.
+  if (::fchown(fileno(file), st.st_uid, st.st_gid) != 0) {
+  }
+  if (::fchmod(fileno(file), st.st_mode & 07777) != 0) {
+  }
+  f.file = file;
+  f.regular = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.target = path;
+  f.temp = temp;
+  f.slot = take_slot(temp, path);
+  return Outcome::Done;
+}
+
+}  // namespace
+
+bool open_output_file(const std::string& name, OutputFile& f) {
+  f = OutputFile{};
+  // The name is looked at before anything is opened; should it change between the
+  // look and the open, it is looked at again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    struct stat st;
+    if (::stat(name.c_str(), &st) != 0) {
+      if (errno != ENOENT) return false;
+      if (create_new(name, f)) return true;
+      if (errno != EEXIST) return false;
+      continue;
+    }
+    if (S_ISREG(st.st_mode)) {
+      const Outcome o = replace_existing(name, f);
+      if (o == Outcome::Again) continue;
+      return o == Outcome::Done;
+    }
+    // A device or a pipe is written directly (a folder does not open for writing).
+    std::FILE* file = std::fopen(name.c_str(), "we");
+    if (!file) return false;
+    struct stat now;
+    if (::fstat(fileno(file), &now) == 0 && S_ISREG(now.st_mode)) {
+      // It became a regular file meanwhile: looked at again, as such.
+      std::fclose(file);
+      continue;
+    }
+    f.file = file;
+    return true;
+  }
+  errno = EAGAIN;
+  return false;
+}
+
+bool finish_output_file(OutputFile& f) {
+  if (f.temp.empty()) return true;
+  InterruptsHeld held;
+  const bool ok = ::rename(f.temp.c_str(), f.target.c_str()) == 0;
+  if (!ok) ::unlink(f.temp.c_str());
+  release_slot(f.slot);
+  f.slot = -1;
+  f.temp.clear();
+  return ok;
+}
+
+void drop_output_file(OutputFile& f) {
+  InterruptsHeld held;
+  if (!f.temp.empty()) {
+    ::unlink(f.temp.c_str());
+    release_slot(f.slot);
+    f.slot = -1;
+    f.temp.clear();
+  } else if (f.created) {
+    // Removed only while the name still stands for the file this run made.
+    struct stat st;
+    if (::lstat(f.target.c_str(), &st) == 0 && st.st_dev == f.dev && st.st_ino == f.ino)
+      ::unlink(f.target.c_str());
+    f.created = false;
+  }
+}
+
+void finish_output_files_now() noexcept {
+  for (int k = 0; k < SLOTS; ++k) {
+    if (slot_used[k]) ::rename(slots[k].temp, slots[k].target);
+  }
+}
