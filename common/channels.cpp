@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -38,15 +39,25 @@ struct Unit {
   std::size_t in_len = 0;
   bool in_end = false;
   std::string carry;
+  std::uint64_t lines = 0;  // lines given since the channel was opened or rewound
   // Output goes through a buffer of the channel's own straight to its descriptor;
   // a terminal gets every line at once.
   std::unique_ptr<char[]> buffer;
   std::size_t used = 0;
   int fd = -1;
   bool each_line = false;
+  bool terminal = false;
 };
 
 std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
+
+// The copy of the lines read from one channel (the saved answers): the channel
+// copied, the channel written, and the lines held back while an answer may still
+// be refused.
+int copy_from = -1;
+int copy_to = -1;
+bool copies_held = false;
+std::string held_copies;
 
 Unit& unit_or_abort(int unit) {
   // Channels are fixed numbers chosen by the programs, never by input.
@@ -144,11 +155,15 @@ void reset_units(std::FILE* console_in, std::FILE* console_out) {
     if (u && u->file && !u->console) close_quietly(*u);
     u.reset();
   }
+  copy_from = copy_to = -1;
+  copies_held = false;
+  held_copies.clear();
   auto in = std::make_unique<Unit>();
   in->name = "stdin";
   in->file = console_in;
   in->input = true;
   in->console = true;
+  in->terminal = console_in && isatty(fileno(console_in)) != 0;
   remember_identity(*in);
   units[CONSOLE_IN] = std::move(in);
   auto out = std::make_unique<Unit>();
@@ -227,6 +242,7 @@ void rewind_unit(int unit) {
   // While the block still holds the data from its first byte on, the descriptor
   // stands right after the block and reading goes on from there: moving back
   // within the block is all it takes.
+  u.lines = 0;
   if (u.in_buffer && u.in_base == 0) {
     u.in_pos = 0;
     return;
@@ -249,6 +265,17 @@ std::string unit_file_name(int unit) {
 }
 
 namespace {
+
+// Writes one line read from the copied channel to the copy, at once (a run that
+// stops keeps what it has read so far), or holds it back.
+void copy_line(std::string_view line) {
+  if (copies_held) {
+    held_copies.append(line).append(1, '\n');
+    return;
+  }
+  write_line(copy_to, line);
+  flush_unit(copy_to);
+}
 
 // Reads the next line into the channel's buffer; false at the end of the data.
 bool fetch_line(int unit, Unit& u, std::string_view& line) {
@@ -299,6 +326,8 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
     u.in_len = static_cast<std::size_t>(n);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++u.lines;
+  if (unit == copy_from) copy_line(line);
   return true;
 }
 
@@ -357,6 +386,8 @@ std::string_view peek_input(int unit, std::size_t n) {
 void skip_input(int unit, std::size_t n) {
   Unit& u = unit_or_abort(unit);
   if (n > u.in_len - u.in_pos) std::abort();
+  const char* from = u.in_buffer.get() + u.in_pos;
+  u.lines += static_cast<std::uint64_t>(std::count(from, from + n, '\n'));
   u.in_pos += n;
 }
 
@@ -407,4 +438,36 @@ void close_all_units(bool quiet) {
     }
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
+}
+
+std::uint64_t lines_read(int unit) {
+  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return 0;
+  return units[unit]->lines;
+}
+
+bool line_is_open(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->line_open; }
+
+bool unit_is_terminal(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->terminal; }
+
+void copy_lines_read(int from, int to) {
+  copy_from = from;
+  copy_to = to;
+}
+
+void hold_copies() { copies_held = copy_from >= 0; }
+
+void release_copies() {
+  if (!copies_held) return;
+  copies_held = false;
+  if (held_copies.empty()) return;
+  std::string lines;
+  lines.swap(held_copies);
+  lines.pop_back();  // the last line end is the one write_line adds
+  write_line(copy_to, lines);
+  flush_unit(copy_to);
+}
+
+void drop_copies() {
+  copies_held = false;
+  held_copies.clear();
 }

@@ -226,7 +226,8 @@ TEST_F(Dialogue, PolarizationCodeOutsideOneAndTwoStops) {
 TEST_F(Dialogue, AnswersRunningOutKeepWhatWasWritten) {
   answers("m1\n");
   EXPECT_EQ(stop_message(MOMCOMM, IN_FILE),
-            "end-of-file during read, unit 50, file " + dir_.file("a.ans"));
+            "end-of-file during read, unit 50, file " + dir_.file("a.ans") +
+                ", line 2 (answer to \"Enter frequency object name:\")");
   EXPECT_EQ(tor(), (Lines{"m1  mom", "("}));
 }
 

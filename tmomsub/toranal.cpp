@@ -13,18 +13,12 @@ namespace {
 
 // The questions of these routines read from the input channel they are given,
 // which is not necessarily the program's current one; answers from the answer
-// file are echoed on the console.
+// file are echoed on the console (numbers through ask_numbers_on).
 std::string ask_name_on(int input, std::string_view text, bool echo = true) {
   prompt(text);
   std::string name = read_name(input, 40);
   if (echo && input == ANSWER_FILE) write_line(CONSOLE_OUT, name);
   return name;
-}
-
-void ask_numbers_on(int input, std::string_view text, std::initializer_list<NumRef> vars) {
-  prompt(text);
-  read_numbers(input, vars);
-  if (input == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
 }
 
 // One pending line of pieces, each appended without its trailing blanks, then
@@ -53,12 +47,12 @@ void FREQRAN(const int& input, const int& output) {
   static float start = 0.0f;
   static float stop = 0.0f;
   static int count = 0;
-  ask_numbers_on(input, " Enter frequency start, stop, number ", {start, stop, count});
+  ask_numbers_on(input, " Enter frequency start, stop, number ", {start, stop, count}, true);
   static int band = 0;
-  ask_numbers_on(input, " Enter band: 1 MHz, 2 GHz ", {band});
-  if (band != 1 && band != 2)
-    Stop::refuse("band code " + std::to_string(band) +
-                 " is not a band code; accepted are 1 (MHz) and 2 (GHz)");
+  ask_numbers_on(input, " Enter band: 1 MHz, 2 GHz ", {band}, true, [] {
+    if (band == 1 || band == 2) return std::string();
+    return "band code " + std::to_string(band) + " is not a band code; accepted are 1 (MHz) and 2 (GHz)";
+  });
   std::string_view label = band == 1 ? " MHz" : " GHz";
   write_line(output, Line("(").nl()
                          .t("\tfrequency_range  : struct(start_frequency: ").E(13, 5, start).A(4, label)
@@ -95,18 +89,19 @@ void SPHERCUT(const int& input, const int& output) {
   static float start = 0.0f;
   static float stop = 0.0f;
   static int points = 0;
-  ask_numbers_on(input, " Enter Theta: start, stop, # ", {start, stop, points});
+  ask_numbers_on(input, " Enter Theta: start, stop, # ", {start, stop, points}, true);
   write_range(output, "  theta_range      ", start, stop, points);
   static float phi_start = 0.0f;
   static float phi_stop = 0.0f;
   static int phi_points = 0;
-  ask_numbers_on(input, " Enter Phi: start, stop, # ", {phi_start, phi_stop, phi_points});
+  ask_numbers_on(input, " Enter Phi: start, stop, # ", {phi_start, phi_stop, phi_points}, true);
   write_range(output, "  phi_range        ", phi_start, phi_stop, phi_points);
   static int polarization = 0;
-  ask_numbers_on(input, " Enter polarization: 1 linear, 2 circular ", {polarization});
-  if (polarization != 1 && polarization != 2)
-    Stop::refuse("polarization code " + std::to_string(polarization) +
-                 " is not a polarization code; accepted are 1 (linear) and 2 (circular)");
+  ask_numbers_on(input, " Enter polarization: 1 linear, 2 circular ", {polarization}, true, [] {
+    if (polarization == 1 || polarization == 2) return std::string();
+    return "polarization code " + std::to_string(polarization) +
+           " is not a polarization code; accepted are 1 (linear) and 2 (circular)";
+  });
   pending_line(output, {"  polarization     :", polarization == 1 ? " linear," : " circular,"});
   // The output file name is never echoed, not even from the answer file.
   name = ask_name_on(input, " Enter output file name (include .cut) ", false);
