@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -269,6 +268,7 @@ namespace {
 // Writes one line read from the copied channel to the copy, at once (a run that
 // stops keeps what it has read so far), or holds it back.
 void copy_line(std::string_view line) {
+  if (!unit_is_open(copy_to)) return;  // closed with the others at the end
   if (copies_held) {
     held_copies.append(line).append(1, '\n');
     return;
@@ -383,12 +383,11 @@ std::string_view peek_input(int unit, std::size_t n) {
   return std::string_view(u.in_buffer.get() + u.in_pos, have < n ? have : n);
 }
 
-void skip_input(int unit, std::size_t n) {
+void skip_input(int unit, std::size_t n, std::uint64_t lines) {
   Unit& u = unit_or_abort(unit);
   if (n > u.in_len - u.in_pos) std::abort();
-  const char* from = u.in_buffer.get() + u.in_pos;
-  u.lines += static_cast<std::uint64_t>(std::count(from, from + n, '\n'));
   u.in_pos += n;
+  u.lines += lines;
 }
 
 void write_line(int unit, std::string_view text) {
@@ -459,9 +458,9 @@ void hold_copies() { copies_held = copy_from >= 0; }
 void release_copies() {
   if (!copies_held) return;
   copies_held = false;
-  if (held_copies.empty()) return;
   std::string lines;
   lines.swap(held_copies);
+  if (lines.empty() || !unit_is_open(copy_to)) return;
   lines.pop_back();  // the last line end is the one write_line adds
   write_line(copy_to, lines);
   flush_unit(copy_to);

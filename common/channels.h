@@ -54,9 +54,10 @@ std::string_view next_line(int unit);
 bool input_from_start(int unit, std::string_view& bytes);
 
 // Up to n of the coming bytes of an input channel (fewer at the end of the data),
-// without taking them; n is at most 64 KiB.  skip_input then takes n of them.
+// without taking them; n is at most 64 KiB.  skip_input then takes n of them, which
+// hold `lines` lines (they count as read).
 std::string_view peek_input(int unit, std::size_t n);
-void skip_input(int unit, std::size_t n);
+void skip_input(int unit, std::size_t n, std::uint64_t lines);
 
 // Writes text and ends the line (a template without "$").  Text may hold line ends.
 void write_line(int unit, std::string_view text);

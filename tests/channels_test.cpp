@@ -85,14 +85,14 @@ TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
   rewind_unit(33);
   EXPECT_EQ(peek_input(33, 4), "one\n");
   EXPECT_EQ(peek_input(33, 100), "one\ntwo\nthree");
-  skip_input(33, 4);
+  skip_input(33, 4, 1);
   EXPECT_EQ(next_line(33), "two");
-  // Bytes taken count their lines as a read does.
+  // Bytes taken count the lines they hold.
   EXPECT_EQ(lines_read(33), 2u);
   ASSERT_TRUE(input_from_start(33, bytes));
   EXPECT_EQ(bytes, "one\ntwo\n");
   EXPECT_EQ(peek_input(33, 3), "thr");
-  skip_input(33, 3);
+  skip_input(33, 3, 0);
   EXPECT_EQ(next_line(33), "ee");
   EXPECT_EQ(lines_read(33), 3u);
   EXPECT_EQ(peek_input(33, 10), "");
