@@ -59,9 +59,35 @@ void ALTROSK() {
   close_unit(TOR_UNIT);
 }
 
+// What --help lists, one line per question in the order asked.
+constexpr const char* QUESTIONS = R"LIST(  "Enter 1 for file inputs": 1 reads the answers below from an answer file, another number from the console
+    "Enter file": the answer file's name (after 1)
+  "Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m": units code 1 to 5, the unit of every length below
+  "Enter TOR file addition output file": the TOR file's name
+  "Enter output mesh (*.msh) file for Corner Reflector": the mesh file's name
+  "Enter Dipole length": length
+  "Enter wire radius": length
+  "Enter Dipole height over vertex": length, of the feed above the reflector's vertex
+  "Enter Pole Tilt Angle toward Ground": degrees
+  "Enter number of Dipoles 1 single 2 Crossed": 2 two crossed dipoles, another number one dipole
+    "Enter Feed Points Separation": length, between the two feeds (2 dipoles)
+  "Enter Corner Reflector X-axis Height, Side plate Length": 2 lengths
+  "Enter angle between plates": degrees
+  "Enter center plate width": length
+  "Enter coordinate system name": name
+  "Enter ground plane object name": name of the reflector's mesh reference object
+  "Enter x-axis dipole object name": name
+    "Enter y-axis dipole object name": name (2 dipoles)
+)LIST";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program({"altrosk", "GRASP MoM model of one wire dipole or two crossed dipoles before a corner reflector"},
-                     argc, argv, ALTROSK);
+  ProgramInfo info{"altrosk",
+                   "Build a GRASP MoM model of one or two crossed dipoles before a corner reflector"};
+  info.description =
+      "altrosk writes the corner reflector as a TICRA mesh file in metres and a TOR addition file with "
+      "its mesh reference and one wire per dipole.";
+  info.questions = QUESTIONS;
+  return run_program(info, argc, argv, ALTROSK);
 }

@@ -106,9 +106,37 @@ void BRENVIK() {
   close_unit(TOR_UNIT);
 }
 
+// What --help lists, one line per question in the order asked.
+constexpr const char* QUESTIONS = R"LIST(  "Enter 1 for file inputs": 1 reads the answers below from an answer file, another number from the console
+    "Enter file": the answer file's name (after 1)
+  "Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m": units code 1 to 5, the unit of every length below
+  "Enter TOR file addition output file": the TOR file's name
+  "Ground plane: 0 none, 1 every element, 2 Large": 0 none, 1 a plate under the dipoles (cup optional), 2 one large plate
+    "Enter output mesh (*.msh) file for ground plane": the mesh file's name (option 1 or 2)
+  "Enter Dipole length": length
+  "Enter wire radius": length
+  "Enter Dipole height over ground": length, of the feed above the ground plane
+  "Enter Pole Tilt Angle toward Ground, Rotation from X-axis": tilt, rotation (2 numbers, degrees)
+  "Enter number of Dipoles 1 single 2 Crossed": 2 two crossed dipoles, another number one dipole
+    "Enter Feed Points Separation": length, between the two feeds (2 dipoles)
+  "Enter Ground plane Y-axis width, X-axis width along top": 2 lengths (used by option 1)
+  "Enter X-axis center width": length (used by option 1)
+  "Include circular cup?": yes or no (used by option 1)
+    "Enter cup diameter, height": 2 lengths (after yes)
+  "Enter coordinate system name": name
+    "Enter ground plane object name": name of the mesh reference object (option 1)
+  "Enter x-axis dipole object name": name
+    "Enter y-axis dipole object name": name (2 dipoles)
+    "Enter large ground plane X-axis, Y-axis": 2 lengths, the plate's size (option 2; not echoed)
+)LIST";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program({"brenvik", "GRASP MoM model of one wire dipole or two crossed dipoles over a ground plane"},
-                     argc, argv, BRENVIK);
+  ProgramInfo info{"brenvik", "Build a GRASP MoM model of one or two crossed wire dipoles over a ground plane"};
+  info.description =
+      "brenvik writes a TOR addition file with one wire per dipole (and the ground plane's mesh "
+      "reference) and, for a ground plane, a TICRA mesh file in metres.";
+  info.questions = QUESTIONS;
+  return run_program(info, argc, argv, BRENVIK);
 }

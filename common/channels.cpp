@@ -42,6 +42,7 @@ struct Unit {
   std::size_t in_len = 0;
   bool in_end = false;
   std::string carry;
+  std::uint64_t lines = 0;  // lines given since the channel was opened or rewound
   // Output goes through a buffer of the channel's own straight to its descriptor;
   // a terminal gets every line at once.
   std::unique_ptr<char[]> buffer;
@@ -50,6 +51,7 @@ struct Unit {
   bool each_line = false;
   // An output file: where it goes when the channel is closed.
   OutputFile out;
+  bool terminal = false;
 };
 
 std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
@@ -57,6 +59,13 @@ std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
 // The regular files this run has opened for reading, also those closed again: an
 // output never goes to one of them.
 std::vector<std::pair<dev_t, ino_t>> files_read;
+// The copy of the lines read from one channel (the saved answers): the channel
+// copied, the channel written, and the lines held back while an answer may still
+// be refused.
+int copy_from = -1;
+int copy_to = -1;
+bool copies_held = false;
+std::string held_copies;
 
 Unit& unit_or_abort(int unit) {
   // Channels are fixed numbers chosen by the programs, never by input.
@@ -182,11 +191,15 @@ void reset_units(std::FILE* console_in, std::FILE* console_out) {
     u.reset();
   }
   files_read.clear();
+  copy_from = copy_to = -1;
+  copies_held = false;
+  held_copies.clear();
   auto in = std::make_unique<Unit>();
   in->name = "stdin";
   in->file = console_in;
   in->input = true;
   in->console = true;
+  in->terminal = console_in && isatty(fileno(console_in)) != 0;
   remember_identity(*in);
   units[CONSOLE_IN] = std::move(in);
   auto out = std::make_unique<Unit>();
@@ -291,6 +304,7 @@ void rewind_unit(int unit) {
   // While the block still holds the data from its first byte on, the descriptor
   // stands right after the block and reading goes on from there: moving back
   // within the block is all it takes.
+  u.lines = 0;
   if (u.in_buffer && u.in_base == 0) {
     u.in_pos = 0;
     return;
@@ -322,6 +336,18 @@ ssize_t read_some(int fd, char* into, std::size_t size) {
     if (n >= 0 || errno != EINTR) return n;
     if (pending_interrupt) Stop::interrupted();
   }
+}
+
+// Writes one line read from the copied channel to the copy, at once (a run that
+// stops keeps what it has read so far), or holds it back.
+void copy_line(std::string_view line) {
+  if (!unit_is_open(copy_to)) return;  // closed with the others at the end
+  if (copies_held) {
+    held_copies.append(line).append(1, '\n');
+    return;
+  }
+  write_line(copy_to, line);
+  flush_unit(copy_to);
 }
 
 // Reads the next line into the channel's buffer; false at the end of the data.
@@ -370,6 +396,8 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
     u.in_len = static_cast<std::size_t>(n);
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  ++u.lines;
+  if (unit == copy_from) copy_line(line);
   return true;
 }
 
@@ -425,10 +453,11 @@ std::string_view peek_input(int unit, std::size_t n) {
   return std::string_view(u.in_buffer.get() + u.in_pos, have < n ? have : n);
 }
 
-void skip_input(int unit, std::size_t n) {
+void skip_input(int unit, std::size_t n, std::uint64_t lines) {
   Unit& u = unit_or_abort(unit);
   if (n > u.in_len - u.in_pos) std::abort();
   u.in_pos += n;
+  u.lines += lines;
 }
 
 void write_line(int unit, std::string_view text) {
@@ -478,4 +507,36 @@ void close_all_units(bool quiet) {
     }
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
+}
+
+std::uint64_t lines_read(int unit) {
+  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return 0;
+  return units[unit]->lines;
+}
+
+bool line_is_open(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->line_open; }
+
+bool unit_is_terminal(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->terminal; }
+
+void copy_lines_read(int from, int to) {
+  copy_from = from;
+  copy_to = to;
+}
+
+void hold_copies() { copies_held = copy_from >= 0; }
+
+void release_copies() {
+  if (!copies_held) return;
+  copies_held = false;
+  std::string lines;
+  lines.swap(held_copies);
+  if (lines.empty() || !unit_is_open(copy_to)) return;
+  lines.pop_back();  // the last line end is the one write_line adds
+  write_line(copy_to, lines);
+  flush_unit(copy_to);
+}
+
+void drop_copies() {
+  copies_held = false;
+  held_copies.clear();
 }

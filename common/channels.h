@@ -6,6 +6,7 @@
 // next line written.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,6 +14,7 @@
 inline constexpr int CONSOLE_IN = 5;
 inline constexpr int CONSOLE_OUT = 6;
 inline constexpr int ANSWER_FILE = 50;
+inline constexpr int SAVED_ANSWERS = 51;  // --save-answers
 
 // Opens an existing file for reading; a missing file stops with "file not found",
 // any other failure with "open failure".  The name is used without trailing blanks.
@@ -57,9 +59,10 @@ std::string_view next_line(int unit);
 bool input_from_start(int unit, std::string_view& bytes);
 
 // Up to n of the coming bytes of an input channel (fewer at the end of the data),
-// without taking them; n is at most 64 KiB.  skip_input then takes n of them.
+// without taking them; n is at most 64 KiB.  skip_input then takes n of them, which
+// hold `lines` lines (they count as read).
 std::string_view peek_input(int unit, std::size_t n);
-void skip_input(int unit, std::size_t n);
+void skip_input(int unit, std::size_t n, std::uint64_t lines);
 
 // Writes text and ends the line (a template without "$").  Text may hold line ends.
 void write_line(int unit, std::string_view text);
@@ -81,3 +84,21 @@ void close_all_units(bool quiet);
 // Resets the channel table to the console alone (start of a run).  The console
 // streams default to standard input and output; tests pass files of their own.
 void reset_units(std::FILE* console_in = stdin, std::FILE* console_out = stdout);
+
+// The lines an input channel has given since it was opened or last rewound.
+std::uint64_t lines_read(int unit);
+
+// Whether an output channel's current line was left open by a template ending in "$".
+bool line_is_open(int unit);
+
+// Whether the channel is a terminal (the console channel 5 at the keyboard).
+bool unit_is_terminal(int unit);
+
+// From now on every line read from channel `from` is also written, as read (without
+// its line end) and ended by "\n", to the output channel `to`, and written out at
+// once.  While copies are held, the lines wait: released, they are written; dropped,
+// they are forgotten (an answer that is asked again).
+void copy_lines_read(int from, int to);
+void hold_copies();
+void release_copies();
+void drop_copies();

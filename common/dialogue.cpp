@@ -1,16 +1,122 @@
 #include "dialogue.h"
 
+#include <cstdio>
+#include <vector>
+
 #include "channels.h"
-#include "fields.h"
+#include "stop.h"
 #include "units.h"
 
 namespace {
+
 int current_input = CONSOLE_IN;
+AnswerOptions answer_options;
+std::string program_name;
+// The text of the last prompt.
+std::string last_prompt;
+
+// The questions read from the keyboard are asked again when their answer is not
+// accepted.
+bool at_keyboard(int unit) {
+  return unit == CONSOLE_IN && current_input == CONSOLE_IN && unit_is_terminal(CONSOLE_IN);
 }
+
+// The values of a question before it was read, so that an answer asked again
+// starts from them (a null value keeps what the variable held before the question).
+class SavedValues {
+ public:
+  explicit SavedValues(std::initializer_list<NumRef> vars) : vars_(vars) {
+    for (const NumRef& v : vars) {
+      Value saved;
+      if (v.is_int())
+        saved.i = *v.int_ptr();
+      else
+        saved.f = *v.real_ptr();
+      values_.push_back(saved);
+    }
+  }
+  void restore() const {
+    std::size_t k = 0;
+    for (const NumRef& v : vars_) {
+      if (v.is_int())
+        *v.int_ptr() = values_[k].i;
+      else
+        *v.real_ptr() = values_[k].f;
+      ++k;
+    }
+  }
+
+ private:
+  union Value {
+    int i;
+    float f;
+  };
+  std::initializer_list<NumRef> vars_;
+  std::vector<Value> values_;
+};
+
+// One line on standard error about an answer that is asked again.
+void tell(const std::string& text) {
+  std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+  std::fflush(stderr);
+}
+
+// The question of a prompt: its text from its last line end on.
+std::string_view question_part(std::string_view text) {
+  const std::size_t nl = text.rfind('\n');
+  return nl == std::string_view::npos ? text : text.substr(nl + 1);
+}
+
+// Reads one answer at the keyboard: until it is accepted, each refusal is told and
+// the question asked again.  The saved copy of the answer lines keeps only the
+// accepted answer.
+void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars,
+                     const AnswerCheck& check) {
+  const SavedValues before(vars);
+  std::string_view text = prompt_text;
+  for (;;) {
+    prompt(text);
+    ReadFault fault;
+    bool read_ok = false;
+    hold_copies();
+    try {
+      read_ok = read_numbers_or_fault(unit, vars, fault);
+    } catch (const Stop&) {
+      release_copies();
+      throw;
+    }
+    std::string refusal;
+    if (!read_ok)
+      refusal = fault.what + "; enter " + wanted_values(vars);
+    else if (check)
+      refusal = check();
+    if (refusal.empty()) {
+      release_copies();
+      return;
+    }
+    drop_copies();
+    before.restore();
+    tell(refusal);
+    text = question_part(prompt_text);
+  }
+}
+
+}  // namespace
 
 int input_unit() { return current_input; }
 void set_input_unit(int unit) { current_input = unit; }
 bool replaying() { return current_input == ANSWER_FILE; }
+
+void set_answer_options(const AnswerOptions& options) { answer_options = options; }
+void set_program_name(std::string_view name) { program_name.assign(name); }
+
+std::string open_question() {
+  if (!line_is_open(CONSOLE_OUT)) return "";
+  std::string_view q = question_part(last_prompt);
+  while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
+  while (!q.empty() && q.back() == ' ') q.remove_suffix(1);
+  return std::string(q);
+}
 
 std::string read_name(int unit, std::size_t width) {
   std::string line;
@@ -20,17 +126,37 @@ std::string read_name(int unit, std::size_t width) {
   return line;
 }
 
-void prompt(std::string_view text) { write_open(CONSOLE_OUT, text); }
+void prompt(std::string_view text) {
+  last_prompt.assign(text);
+  write_open(CONSOLE_OUT, text);
+}
+
+void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
+                    const AnswerCheck& check) {
+  if (at_keyboard(unit)) {
+    ask_at_keyboard(unit, prompt_text, vars, check);
+    return;
+  }
+  prompt(prompt_text);
+  read_numbers(unit, vars);
+  if (echo && unit == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
+  if (check) {
+    std::string refusal = check();
+    if (!refusal.empty()) Stop::refuse(std::move(refusal));
+  }
+}
 
 void ask_numbers(std::string_view prompt_text, std::initializer_list<NumRef> vars) {
-  prompt(prompt_text);
-  read_numbers(current_input, vars);
-  if (replaying()) write_line(CONSOLE_OUT, free_list(vars));
+  ask_numbers_on(current_input, prompt_text, vars, true);
+}
+
+void ask_numbers_checked(std::string_view prompt_text, std::initializer_list<NumRef> vars,
+                         const AnswerCheck& check) {
+  ask_numbers_on(current_input, prompt_text, vars, true, check);
 }
 
 void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumRef> vars) {
-  prompt(prompt_text);
-  read_numbers(current_input, vars);
+  ask_numbers_on(current_input, prompt_text, vars, false);
 }
 
 std::string ask_name(std::string_view prompt_text, std::size_t width) {
@@ -50,19 +176,31 @@ void choose_replay(std::string_view title, std::string_view choice_prompt) {
   std::string text(title);
   text += '\n';
   text += choice_prompt;
-  prompt(text);
-  int choice = 0;
-  read_numbers(CONSOLE_IN, {choice});
-  if (choice != 1) return;
-  prompt(" Enter file ");
-  std::string name = read_name(CONSOLE_IN, 40);
-  open_input(ANSWER_FILE, name);
-  current_input = ANSWER_FILE;
+  if (answer_options.replay_file_given) {
+    // As if 1 and the name had been typed: the two prompts, and the name taken into
+    // the same 40-character field.
+    prompt(text);
+    prompt(" Enter file ");
+    open_input(ANSWER_FILE, std::string_view(answer_options.replay_file).substr(0, 40));
+    current_input = ANSWER_FILE;
+  } else {
+    int choice = 0;
+    ask_numbers_on(CONSOLE_IN, text, {choice}, false);
+    if (choice == 1) {
+      prompt(" Enter file ");
+      open_input(ANSWER_FILE, read_name(CONSOLE_IN, 40));
+      current_input = ANSWER_FILE;
+    }
+  }
+  if (answer_options.save_given) {
+    open_output(SAVED_ANSWERS, answer_options.save_file);
+    copy_lines_read(current_input, SAVED_ANSWERS);
+  }
 }
 
 int ask_units() {
   int code = 0;
-  ask_numbers(" Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ", {code});
-  check_units_code(code);
+  ask_numbers_checked(" Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ", {code},
+                      [&code] { return units_code_refusal(code); });
   return code;
 }

@@ -20,10 +20,12 @@ bool is_number_char(char c) {
          c == 'd' || c == 'D';
 }
 
-// Converts one value text into its variable; stops on a malformed value.
-void convert(int unit, std::string_view text, const NumRef& var) {
+enum class Fault { NONE, NOT_A_NUMBER, NOT_AN_INTEGER, INTEGER_RANGE, REAL_RANGE, REPEAT_FORM, REPEAT_COUNT };
+
+// Converts one value text into its variable; a malformed value is its fault.
+Fault convert(std::string_view text, const NumRef& var) {
   for (char c : text)
-    if (!is_number_char(c)) Stop::io(condition::SYNTAX, unit);
+    if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
   if (var.is_int()) {
     std::string_view digits = text;
     bool negative = false;
@@ -38,28 +40,62 @@ void convert(int unit, std::string_view text, const NumRef& var) {
       // A real where a whole number is wanted is a number of the wrong kind.
       float ignored;
       bool range;
-      if (f32::parse_real(text, ignored, range) || range) Stop::io(condition::CONVERSION, unit);
-      Stop::io(condition::SYNTAX, unit);
+      if (f32::parse_real(text, ignored, range) || range) return Fault::NOT_AN_INTEGER;
+      return Fault::NOT_A_NUMBER;
     }
     long long v = 0;
     for (char c : digits) {
       v = v * 10 + (c - '0');
-      if (v > 2147483648LL) Stop::io(condition::CONVERSION, unit);
+      if (v > 2147483648LL) return Fault::INTEGER_RANGE;
     }
     if (negative) v = -v;
-    if (v > 2147483647LL) Stop::io(condition::CONVERSION, unit);
+    if (v > 2147483647LL) return Fault::INTEGER_RANGE;
     *var.int_ptr() = static_cast<int>(v);
   } else {
     float v;
     bool range;
-    if (!f32::parse_real(text, v, range)) Stop::io(range ? condition::CONVERSION : condition::SYNTAX, unit);
+    if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;
     *var.real_ptr() = v;
   }
+  return Fault::NONE;
 }
 
-}  // namespace
+// Stops the run on a fault, or, when the caller takes faults, says what was wrong.
+bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
+  std::string_view condition = condition::SYNTAX;
+  const char* what = " is not a number";
+  switch (fault) {
+    case Fault::NONE:
+    case Fault::NOT_A_NUMBER:
+      break;
+    case Fault::NOT_AN_INTEGER:
+      condition = condition::CONVERSION;
+      what = " is not an integer";
+      break;
+    case Fault::INTEGER_RANGE:
+      condition = condition::CONVERSION;
+      what = " is outside the integer range -2147483648 to 2147483647";
+      break;
+    case Fault::REAL_RANGE:
+      condition = condition::CONVERSION;
+      what = " is outside the range of a 32-bit real";
+      break;
+    case Fault::REPEAT_FORM:
+      what = " is not a repeat count r*v with a whole number r";
+      break;
+    case Fault::REPEAT_COUNT:
+      condition = condition::CONVERSION;
+      what = " has a repeat count outside 1 to 2147483647";
+      break;
+  }
+  if (!out) Stop::io(condition, unit);
+  out->condition = condition;
+  out->what.assign("'").append(token).append("'").append(what);
+  return false;
+}
 
-void read_numbers(int unit, std::initializer_list<NumRef> vars) {
+// Reads the values of one answer or record; see read_numbers.
+bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out) {
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
   std::string_view line = next_line(unit);
@@ -81,31 +117,66 @@ void read_numbers(int unit, std::initializer_list<NumRef> vars) {
       value_before = false;
       continue;
     }
-    if (c == '/') return;  // the remaining variables keep their values
+    if (c == '/') return true;  // the remaining variables keep their values
     std::size_t start = i;
     while (i < line.size() && !ends_token(line[i])) ++i;
     std::string_view token = line.substr(start, i - start);
     value_before = true;
     std::size_t star = token.find('*');
     if (star == std::string_view::npos) {
-      convert(unit, token, *next++);
+      if (Fault f = convert(token, *next++); f != Fault::NONE) return fail(unit, f, token, out);
       continue;
     }
     std::string_view count_text = token.substr(0, star);
     std::string_view value_text = token.substr(star + 1);
-    if (count_text.empty()) Stop::io(condition::SYNTAX, unit);
+    if (count_text.empty()) return fail(unit, Fault::REPEAT_FORM, token, out);
     long long count = 0;
     for (char d : count_text) {
-      if (d < '0' || d > '9') Stop::io(condition::SYNTAX, unit);
+      if (d < '0' || d > '9') return fail(unit, Fault::REPEAT_FORM, token, out);
       count = count * 10 + (d - '0');
-      if (count > 2147483647LL) Stop::io(condition::CONVERSION, unit);
+      if (count > 2147483647LL) return fail(unit, Fault::REPEAT_COUNT, token, out);
     }
-    if (count == 0) Stop::io(condition::CONVERSION, unit);
+    if (count == 0) return fail(unit, Fault::REPEAT_COUNT, token, out);
     for (long long k = 0; k < count && next != last; ++k) {
-      if (!value_text.empty()) convert(unit, value_text, *next);
+      if (!value_text.empty()) {
+        if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(unit, f, token, out);
+      }
       ++next;
     }
   }
+  return true;
+}
+
+}  // namespace
+
+void read_numbers(int unit, std::initializer_list<NumRef> vars) { read_values(unit, vars, nullptr); }
+
+bool read_numbers_or_fault(int unit, std::initializer_list<NumRef> vars, ReadFault& fault) {
+  return read_values(unit, vars, &fault);
+}
+
+std::string wanted_values(std::initializer_list<NumRef> vars) {
+  // Runs of one kind: "a number", "2 numbers", "an integer"; joined by ", " and " and ".
+  std::vector<std::string> runs;
+  const NumRef* v = vars.begin();
+  while (v != vars.end()) {
+    const bool is_int = v->is_int();
+    std::size_t n = 0;
+    while (v != vars.end() && v->is_int() == is_int) {
+      ++n;
+      ++v;
+    }
+    if (n == 1)
+      runs.emplace_back(is_int ? "an integer" : "a number");
+    else
+      runs.push_back(std::to_string(n) + (is_int ? " integers" : " numbers"));
+  }
+  std::string out;
+  for (std::size_t k = 0; k < runs.size(); ++k) {
+    if (k > 0) out += k + 1 == runs.size() ? " and " : ", ";
+    out += runs[k];
+  }
+  return out;
 }
 
 void free_list_int(std::string& out, int v) { fld::I(out, 12, v); }

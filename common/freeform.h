@@ -28,6 +28,22 @@ class NumRef {
 // data stop the run with the diagnostic of the channel.
 void read_numbers(int unit, std::initializer_list<NumRef> vars);
 
+// What was wrong with a value that could not be read: the condition the run would
+// stop with, and a phrase that names the value ("'abc' is not a number").
+struct ReadFault {
+  std::string_view condition;
+  std::string what;
+};
+
+// As read_numbers, but a malformed value or a value out of range returns false
+// with its fault instead of stopping (its line is taken whole, and variables before
+// it may have taken values).  The end of the data still stops.
+bool read_numbers_or_fault(int unit, std::initializer_list<NumRef> vars, ReadFault& fault);
+
+// What a question with these variables wants, in words: "a number", "an integer",
+// "2 numbers and an integer".
+std::string wanted_values(std::initializer_list<NumRef> vars);
+
 // The free list form of one question's values: integers in I12, reals in 15
 // columns (fixed with 7 significant digits when 0.1 <= |x| < 10000000, else E15.7).
 std::string free_list(std::initializer_list<NumRef> vars);

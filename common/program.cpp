@@ -2,43 +2,33 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <new>
 
 #include "channels.h"
+#include "command_line.h"
 #include "dialogue.h"
 #include "interrupt.h"
 #include "stop.h"
 
-namespace {
-
-void usage(std::FILE* to, const ProgramInfo& info) {
-  std::fprintf(to,
-               "usage: %s [--help | --version]\n"
-               "%s\n"
-               "\n"
-               "The program asks its questions on the console.  Answer 1 to the first\n"
-               "question and name an answer file (one answer per line) to replay a model:\n"
-               "  printf '1\\nanswers.txt\\n' | %s\n"
-               "Example answer files are in the examples/%s folder of the sources.\n",
-               info.name, info.summary, info.name, info.name);
-}
-
-}  // namespace
-
 int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) {
-  if (argc > 1) {
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-      usage(stdout, info);
+  const CommandLine command = parse_command_line(argc, argv);
+  switch (command.action) {
+    case CommandLine::Action::HELP:
+      std::fputs(help_text(info).c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    case CommandLine::Action::VERSION:
       std::printf("%s %s\n", info.name, TMOM_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    usage(stderr, info);
-    return 2;
+    case CommandLine::Action::USAGE_ERROR:
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", info.name, command.error.c_str(),
+                   info.name);
+      std::fflush(stderr);
+      return 2;
+    case CommandLine::Action::RUN:
+      break;
   }
+  set_program_name(info.name);
+  set_answer_options(command.answers);
   // A closed pipe is a write failure of its channel, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   catch_interrupts();

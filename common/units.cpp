@@ -3,8 +3,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "stop.h"
-
 namespace {
 constexpr float FACTORS[5] = {0.0254f, 0.3048f, 0.001f, 0.01f, 1.0f};
 }
@@ -25,8 +23,8 @@ int unit_code_of_label(std::string_view label) {
   return 0;
 }
 
-void check_units_code(int code) {
-  if (code >= 1 && code <= 5) return;
-  Stop::refuse("units code " + std::to_string(code) +
-               " is not a units code; accepted are 1 (in), 2 (ft), 3 (mm), 4 (cm) and 5 (m)");
+std::string units_code_refusal(int code) {
+  if (code >= 1 && code <= 5) return "";
+  return "units code " + std::to_string(code) +
+         " is not a units code; accepted are 1 (in), 2 (ft), 3 (mm), 4 (cm) and 5 (m)";
 }

@@ -2,6 +2,7 @@
 // two-character label and its 32-bit factor to metres.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 // The ten characters of the five labels, two per code.
@@ -13,5 +14,5 @@ std::string_view unit_label(int code);
 float unit_factor(int code);
 // The first code whose label equals the two characters exactly, or 0.
 int unit_code_of_label(std::string_view label);
-// Stops the run (plain message) for a code outside 1 to 5.
-void check_units_code(int code);
+// Empty for a code 1 to 5; otherwise the message that refuses it.
+std::string units_code_refusal(int code);

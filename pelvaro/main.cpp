@@ -84,7 +84,22 @@ static void PELVARO() {
   close_unit(MESH_UNIT);
 }
 
+// What --help lists, one line per question in the order asked.
+static constexpr const char* QUESTIONS = R"LIST(  "Enter 1 for file inputs": 1 reads the answers below from an answer file, another number from the console
+    "Enter file": the answer file's name (after 1)
+  "Enter output mesh (*.msh) file for ground plane": the mesh file's name
+  "Enter array *.ISP file": an element position file's name; its unit line gives the unit of the widths
+  "Enter number of array elements": count of the file's element records to place
+  "Enter Ground plane Y-axis width, X-axis width along top": 2 lengths, in the file's unit
+  "Enter X-axis center width": length, in the file's unit
+  "Enter 1 for another *.ISP file": 1 asks the four questions above again for another file, another number ends
+)LIST";
+
 int main(int argc, char** argv) {
-  return run_program({"pelvaro", "builds one mesh file with a ground plate under every array element"},
-                     argc, argv, PELVARO);
+  ProgramInfo info{"pelvaro", "Build one mesh file with a ground plate under every element of the arrays"};
+  info.description =
+      "pelvaro writes one TICRA mesh file in metres with a flat plate under every element of the element "
+      "position files (.isp) it is given, each plate in its element's own plane; at most 249 elements in all.";
+  info.questions = QUESTIONS;
+  return run_program(info, argc, argv, PELVARO);
 }

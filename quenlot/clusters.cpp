@@ -99,6 +99,7 @@ class ScattererPass {
   int start_lines_ = 0;
   int end_lines_ = 0;
   std::string bytes_;
+  std::uint64_t bytes_lines_ = 0;  // the lines those bytes hold
   std::string name_line_;
 };
 
@@ -157,6 +158,7 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
   std::string_view bytes;
   if (input_from_start(SCATTERERS_UNIT, bytes)) {
     bytes_.assign(bytes);
+    bytes_lines_ = lines_read(SCATTERERS_UNIT);
     kept_ = true;
   }
 }
@@ -166,7 +168,7 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string
   // Every line of the kept pass ended in a line end, so the same bytes give the
   // same lines.
   if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
-  skip_input(SCATTERERS_UNIT, bytes_.size());
+  skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
   for (std::size_t p = 0; p < used_; ++p) {
     const Piece& piece = pieces_[p];
     switch (piece.kind) {

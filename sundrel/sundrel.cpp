@@ -83,10 +83,38 @@ void SUNDREL() {
   close_unit(TOR_UNIT);
 }
 
+// What --help lists, one line per question in the order asked.
+constexpr const char* QUESTIONS = R"LIST(  "Enter 1 for file inputs": 1 reads the answers below from an answer file, another number from the console
+    "Enter file": the answer file's name (after 1)
+  "Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m": units code 1 to 5, the unit of every length below
+  "Enter TOR file addition output file": the TOR file's name
+  "Enter output mesh (*.msh) file for ground plane": the mesh file's name
+  "Enter Helix diameter": length
+  "Enter wire radius": length
+  "Enter vertical feed probe length": length
+  "Enter number of turns, Model pts. per turn": turns in all (a number), points per turn (an integer; at least 4 are used)
+  "Enter initial helix pitch angle": degrees
+  "Enter initial impedance helix: turns, pts": turns (a number), points (an integer, 1 or more)
+  "Enter helix pitch angle, Sense 1 RH, 2 LH": degrees, then 1 right-hand or 2 left-hand (odd right, even left)
+  "Enter final turn taper (%), number of turns": final diameter in percent, taper turns (the turns in all must hold the initial and taper turns; 501 points at most)
+  "Enter Ground plane Y-axis width, X-axis width along top": 2 lengths
+  "Enter X-axis center width": length
+  "Include circular cup?": yes or no
+    "Enter cup diameter, height": 2 lengths (after yes)
+  "Enter coordinate system name": name
+  "Enter ground plane object name": name of the mesh reference object
+  "Enter feed probe object name": name
+  "Enter object name for helix curved wire": name (asked after the helix length and line count)
+)LIST";
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  return run_program(
-      {"sundrel", "helix antenna with a feed probe over a ground plane: GRASP TOR file and mesh file"},
-      argc, argv, SUNDREL);
+  ProgramInfo info{"sundrel", "Build a GRASP MoM model of a helix with a feed probe over a ground plane"};
+  info.description =
+      "sundrel writes the ground plane (a plate, with a circular cup if wanted) as a TICRA mesh file in "
+      "metres and a TOR addition file with its mesh reference, the feed probe and the helix, and traces "
+      "every helix point on the console.";
+  info.questions = QUESTIONS;
+  return run_program(info, argc, argv, SUNDREL);
 }

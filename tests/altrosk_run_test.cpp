@@ -163,7 +163,10 @@ TEST(AltroskFailure, AnswerFileRunningOutAtEachQuestion) {
     dir.write("a.ans", answers(all, k));
     RunResult r = run_in(dir, "altrosk", "1\na.ans\n");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "altrosk: error: end-of-file during read, unit 50, file a.ans\n");
+    // The file holds k lines; the question is the prompt without its blanks.
+    const std::string question = PROMPTS[k].substr(1, PROMPTS[k].size() - 2);
+    EXPECT_EQ(r.err, "altrosk: error: end-of-file during read, unit 50, file a.ans, line " + std::to_string(k + 1) +
+                         " (answer to \"" + question + "\")\n");
     std::string last = lines_of(r.out).back();
     ASSERT_GE(last.size(), PROMPTS[k].size());
     EXPECT_EQ(last.substr(last.size() - PROMPTS[k].size()), PROMPTS[k]);
@@ -195,7 +198,9 @@ TEST(AltroskFailure, BadUnitsMalformedAnswerAndMissingFolder) {
     TempDir dir;
     RunResult r = replay(dir, a);
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "altrosk: error: list-directed I/O syntax error, unit 50, file a.ans\n");
+    EXPECT_EQ(r.err,
+              "altrosk: error: list-directed I/O syntax error, unit 50, file a.ans, line 10 (answer to \"Enter "
+              "angle between plates\")\n");
     EXPECT_EQ(dir.read("c.msh"), "");
   }
   {

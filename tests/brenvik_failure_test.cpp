@@ -49,6 +49,12 @@ std::vector<std::string> full_answers() {
   return a;
 }
 
+// Where a read from the answer file failed: its line and the question asked.
+std::string where(std::size_t line, std::size_t question) {
+  std::string q = FULL_RUN[question].prompt;
+  return ", line " + std::to_string(line) + " (answer to \"" + q.substr(1, q.size() - 2) + "\")";
+}
+
 RunResult replay(const TempDir& dir, const std::string& text) {
   dir.write("a.ans", text);
   return run_in(dir, "brenvik", "1\na.ans\n");
@@ -62,7 +68,7 @@ TEST(BrenvikFailure, AnswerFileRunningOutAtEachQuestion) {
     TempDir dir;
     RunResult r = replay(dir, answers(all, k));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, "brenvik: error: end-of-file during read, unit 50, file a.ans\n");
+    EXPECT_EQ(r.err, "brenvik: error: end-of-file during read, unit 50, file a.ans" + where(k + 1, k) + "\n");
     // The stop comes at this question's prompt; the open line is ended.
     std::vector<std::string> out = lines_of(r.out);
     ASSERT_FALSE(out.empty());
@@ -115,7 +121,8 @@ TEST(BrenvikFailure, MalformedAnswers) {
     TempDir dir;
     RunResult r = replay(dir, answers(all, all.size()));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("brenvik: error: ") + c.condition + ", unit 50, file a.ans\n");
+    EXPECT_EQ(r.err, std::string("brenvik: error: ") + c.condition + ", unit 50, file a.ans" +
+                         where(c.question + 1, c.question) + "\n");
   }
 }
 

@@ -73,8 +73,9 @@ TEST(Channels, LinesReadWithoutTheirEndsAndRewound) {
   read_line_or_stop(33, line);
   read_line_or_stop(33, line);
   read_line_or_stop(33, line);
+  // Four lines since the rewind: the end of the data is line 5.
   EXPECT_EQ(ConsoleFixture::stop_message([&] { read_line_or_stop(33, line); }),
-            "end-of-file during read, unit 33, file " + fx.dir().file("in"));
+            "end-of-file during read, unit 33, file " + fx.dir().file("in") + ", line 5");
 }
 
 TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
@@ -93,13 +94,16 @@ TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
   rewind_unit(33);
   EXPECT_EQ(peek_input(33, 4), "one\n");
   EXPECT_EQ(peek_input(33, 100), "one\ntwo\nthree");
-  skip_input(33, 4);
+  skip_input(33, 4, 1);
   EXPECT_EQ(next_line(33), "two");
+  // Bytes taken count the lines they hold.
+  EXPECT_EQ(lines_read(33), 2u);
   ASSERT_TRUE(input_from_start(33, bytes));
   EXPECT_EQ(bytes, "one\ntwo\n");
   EXPECT_EQ(peek_input(33, 3), "thr");
-  skip_input(33, 3);
+  skip_input(33, 3, 0);
   EXPECT_EQ(next_line(33), "ee");
+  EXPECT_EQ(lines_read(33), 3u);
   EXPECT_EQ(peek_input(33, 10), "");
 
   // A look ahead past the block keeps the bytes not yet taken, in order.
@@ -119,8 +123,10 @@ TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
   EXPECT_EQ(peek_input(34, ahead.size()), ahead);
   EXPECT_FALSE(input_from_start(34, bytes));
   EXPECT_EQ(next_line(34), "line 6000");
+  EXPECT_EQ(lines_read(34), 6001u);
   rewind_unit(34);
   EXPECT_EQ(next_line(34), "line 0");
+  EXPECT_EQ(lines_read(34), 1u);
   ASSERT_TRUE(input_from_start(34, bytes));
   EXPECT_EQ(bytes, "line 0\n");
 }

@@ -4,6 +4,8 @@
 
 #include "channels.h"
 #include "console.h"
+#include "stop.h"
+#include "terminal.h"
 #include "units.h"
 
 namespace {
@@ -84,6 +86,49 @@ TEST(Dialogue, NamesAreCutAndPaddedToTheirField) {
   choose_replay(" T");
   EXPECT_EQ(ask_name(" A ", 40), std::string(40, 'n'));
   EXPECT_EQ(ask_name(" B ", 20), "ab" + std::string(18, ' '));
+}
+
+// At the keyboard a refused answer is asked again from the values the variables had
+// before the question (a null value keeps them), and the saved answers keep only
+// the accepted lines.
+TEST(Dialogue, AtTheKeyboardARefusedAnswerStartsAgain) {
+  Terminal keyboard;
+  TempDir dir;
+  std::FILE* out = std::fopen(dir.file("console").c_str(), "w+");
+  reset_units(keyboard.in(), out);
+  set_input_unit(CONSOLE_IN);
+  set_program_name("test");
+  open_output(SAVED_ANSWERS, dir.file("saved"));
+  copy_lines_read(CONSOLE_IN, SAVED_ANSWERS);
+  float a = 7.0f, b = 8.0f;
+  int n = 0;
+  keyboard.type("1\nabc\n,2\n3 4*\n*1\n0*1\nseven\n4\n2*5\nname\n");
+  testing::internal::CaptureStderr();
+  ask_numbers(" Enter two values ", {a, b});
+  const float a_after = a, b_after = b;
+  ask_numbers(" Enter two more ", {a, b});
+  ask_numbers_checked(" Enter a count ", {n}, [&n] { return n == 5 ? std::string() : "not 5; enter 5"; });
+  const std::string name = ask_name(" Enter a name ");
+  const std::string told = testing::internal::GetCapturedStderr();
+  close_all_units(false);
+  reset_units();
+  std::fclose(out);
+  EXPECT_EQ(a_after, 7.0f);
+  EXPECT_EQ(b_after, 2.0f);
+  EXPECT_EQ(a, 3.0f);  // "3 4*": the repeat without a value keeps b
+  EXPECT_EQ(b, 2.0f);
+  EXPECT_EQ(n, 5);
+  EXPECT_EQ(name.substr(0, 5), "name ");
+  EXPECT_EQ(told,
+            "test: 'abc' is not a number; enter 2 numbers\n"
+            "test: '*1' is not a repeat count r*v with a whole number r; enter an integer\n"
+            "test: '0*1' has a repeat count outside 1 to 2147483647; enter an integer\n"
+            "test: 'seven' is not a number; enter an integer\n"
+            "test: not 5; enter 5\n");
+  EXPECT_EQ(read_file(dir.file("saved")), ",2\n3 4*\n2*5\nname\n");
+  EXPECT_EQ(read_file(dir.file("console")),
+            " Enter two values  Enter two values  Enter two more  Enter a count  Enter a count  Enter a count "
+            " Enter a count  Enter a count  Enter a name \n");
 }
 
 TEST(Units, TableOfLabelsAndFactors) {

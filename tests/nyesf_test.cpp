@@ -41,7 +41,7 @@ TEST(Nyes, RunningOutOfAnswersStops) {
   ConsoleFixture fx("");
   int answer = 0;
   EXPECT_EQ(ConsoleFixture::stop_message([&] { NYES(answer); }),
-            "end-of-file during read, unit 5, file stdin");
+            "end-of-file during read, unit 5, file stdin, line 1");
 }
 
 }  // namespace

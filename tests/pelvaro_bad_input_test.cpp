@@ -103,13 +103,13 @@ INSTANTIATE_TEST_SUITE_P(
     Files, PelvaroBadFile,
     ::testing::Values(
         BadFileCase{"missing", "", 1, "file not found, unit 32, file x.isp", 0},
-        BadFileCase{"no terminator", "header\n+++ almost\n", 1, EOF32, 0},
-        BadFileCase{"no unit line", "header\n++++\n", 1, EOF32, 0},
-        BadFileCase{"fewer records than N", isp("m", 2), 3, EOF32, 2},
+        BadFileCase{"no terminator", "header\n+++ almost\n", 1, EOF32 + ", line 3", 0},
+        BadFileCase{"no unit line", "header\n++++\n", 1, EOF32 + ", line 3", 0},
+        BadFileCase{"fewer records than N", isp("m", 2), 3, EOF32 + ", line 6", 2},
         BadFileCase{"letters in a record", "h\n++++\nm\n1 0 0 0 0 0 0\n2 0 zero 0 0 0 0\n", 2,
-                    "list-directed I/O syntax error, unit 32, file x.isp", 1},
+                    "list-directed I/O syntax error, unit 32, file x.isp, line 5", 1},
         BadFileCase{"decimal element number", "h\n++++\nm\n1.5 0 0 0 0 0 0\n", 1,
-                    "input conversion error, unit 32, file x.isp", 0}),
+                    "input conversion error, unit 32, file x.isp, line 4", 0}),
     [](const auto& info) {
       std::string s = info.param.what;
       for (char& ch : s)

@@ -15,23 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string example_dir(const std::string& prog) { return source_dir() + "/examples/" + prog; }
-
-// A copy of the example folder of a program.
-void copy_example(const TempDir& dir, const std::string& prog) {
-  fs::copy(example_dir(prog), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-}
-
-// Every regular file of a folder by name (the hidden console file left out).
-std::map<std::string, std::string> files_of(const TempDir& dir) {
-  std::map<std::string, std::string> files;
-  for (const auto& entry : fs::directory_iterator(dir.path())) {
-    std::string name = entry.path().filename().string();
-    if (name[0] != '.') files[name] = read_file(entry.path().string());
-  }
-  return files;
-}
-
 std::string replay(const std::string& answers) { return "1\n" + answers + "\n"; }
 
 // The answer file with the line that names one output file changed.
@@ -127,7 +110,19 @@ TEST(ProgramsFault, AnAnswerFileCutShortKeepsWhatWasWritten) {
         dir.write(answers, cut);
         RunResult r = run_in(dir, prog, replay(answers));
         EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.err, std::string(prog) + ": error: end-of-file during read, unit 50, file " + answers + "\n");
+        // The stop names the line after the last one and the question whose prompt
+        // ends the console output.
+        const std::string head = std::string(prog) + ": error: end-of-file during read, unit 50, file " + answers +
+                                 ", line " + std::to_string(k + 1) + " (answer to \"";
+        ASSERT_EQ(r.err.rfind(head, 0), 0u) << r.err;
+        ASSERT_GE(r.err.size(), head.size() + 3);
+        EXPECT_EQ(r.err.substr(r.err.size() - 3), "\")\n");
+        const std::string question = r.err.substr(head.size(), r.err.size() - head.size() - 3);
+        EXPECT_FALSE(question.empty());
+        std::string last = lines_of(r.out).back();
+        while (!last.empty() && last.back() == ' ') last.pop_back();
+        ASSERT_GE(last.size(), question.size());
+        EXPECT_EQ(last.substr(last.size() - question.size()), question);
         std::size_t written = 0;
         for (const auto& [name, content] : files_of(dir)) {
           if (name == answers) continue;

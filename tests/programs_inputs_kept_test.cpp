@@ -40,10 +40,6 @@ mode_t mode_of(const std::string& path) {
 
 std::string replay(const std::string& answers) { return "1\n" + answers + "\n"; }
 
-void copy_example(const TempDir& dir, const std::string& prog) {
-  fs::copy(source_dir() + "/examples/" + prog, dir.path(), fs::copy_options::recursive);
-}
-
 // The answer file with line k replaced.
 std::string with_line(const std::string& answers, std::size_t k, const std::string& line) {
   std::vector<std::string> lines = lines_of(answers);
@@ -229,7 +225,10 @@ TEST(ProgramsInputsKept, AStopPutsWhatWasWrittenInPlaceOfTheOldFile) {
     auto expected = snapshot(full);
     RunResult r = run_in(dir, e.prog, replay(e.answers));
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(e.prog) + ": error: end-of-file during read, unit 50, file " + e.answers + "\n");
+    // The question of the stop is each program's own; the line is one past the last.
+    const std::string stop = std::string(e.prog) + ": error: end-of-file during read, unit 50, file " + e.answers +
+                             ", line " + std::to_string(lines.size() + 1) + " (answer to \"";
+    EXPECT_EQ(r.err.substr(0, stop.size()), stop);
     const auto after = snapshot(dir);
     // The same names as after the complete run: no new file was left anywhere.
     std::vector<std::string> names, full_names;

@@ -66,28 +66,29 @@ TEST(QuenlotFailure, StopsKeepWhatWasWritten) {
        "dipole1  curved_wire"},
       {"missing excitation file", {}, {{8, "none.exi"}}, "file not found, unit 34, file none.exi", vg.c_str()},
       {"element file without terminator", {{"run.isp", "array\n+++\nm\n1 0 0 0 0 0 0\n"}}, {},
-       "end-of-file during read, unit 32, file run.isp", coor1.c_str()},
+       "end-of-file during read, unit 32, file run.isp, line 5", coor1.c_str()},
       {"element file without unit line", {{"run.isp", "array\n++++\n"}}, {},
-       "end-of-file during read, unit 32, file run.isp", coor1.c_str()},
+       "end-of-file during read, unit 32, file run.isp, line 3", coor1.c_str()},
       {"fewer element records than N", {{"run.isp", "array\n++++\nm\n1 0 0 0 0 0 0\n"}}, {},
-       "end-of-file during read, unit 32, file run.isp", coor2.c_str()},
+       "end-of-file during read, unit 32, file run.isp, line 5", coor2.c_str()},
       {"letters in an element record", {{"run.isp", "array\n++++\nm\n1 0 0 0 0 0 0\n2 0.5 zero 0 0 0 0\n"}}, {},
-       "list-directed I/O syntax error, unit 32, file run.isp", coor2.c_str()},
+       "list-directed I/O syntax error, unit 32, file run.isp, line 5", coor2.c_str()},
       {"decimal element number", {{"run.isp", "array\n++++\nm\n1.5 0 0 0 0 0 0\n"}}, {},
-       "input conversion error, unit 32, file run.isp", coor1.c_str()},
-      {"empty scatterer file", {{"scat.tor", ""}}, {}, "end-of-file during read, unit 33, file scat.tor",
+       "input conversion error, unit 32, file run.isp, line 4", coor1.c_str()},
+      {"empty scatterer file", {{"scat.tor", ""}}, {}, "end-of-file during read, unit 33, file scat.tor, line 1",
        "dipole1  curved_wire"},
       {"scatterer record shorter than its count", {{"scat.tor", "4\ndipole  curved_wire\n(\n  coor_sys : ref(x),\n"}},
-       {}, "end-of-file during read, unit 33, file scat.tor", "dipole2  curved_wire"},
+       {}, "end-of-file during read, unit 33, file scat.tor, line 5", "dipole2  curved_wire"},
       {"count line not a number", {{"scat.tor", "three\ndipole\n(\nc\n"}}, {},
-       "list-directed I/O syntax error, unit 33, file scat.tor", "dipole1  curved_wire"},
+       "list-directed I/O syntax error, unit 33, file scat.tor, line 1", "dipole1  curved_wire"},
       {"excitation file without terminator", {{"run.exi", "excitation\n1 0 0\n2 0 0\n"}}, {},
-       "end-of-file during read, unit 34, file run.exi", vg.c_str()},
+       "end-of-file during read, unit 34, file run.exi, line 4", vg.c_str()},
       {"fewer excitation records than N", {{"run.exi", "excitation\n++++\n1 0 0\n"}}, {},
-       "end-of-file during read, unit 34, file run.exi", entry2.c_str()},
+       "end-of-file during read, unit 34, file run.exi, line 4", entry2.c_str()},
       {"letters in an excitation record", {{"run.exi", "excitation\n++++\n1 0dB 0\n"}}, {},
-       "list-directed I/O syntax error, unit 34, file run.exi", entry1.c_str()},
-      {"number of elements not a number", {}, {{2, "two"}}, "list-directed I/O syntax error, unit 50, file run.ans",
+       "list-directed I/O syntax error, unit 34, file run.exi, line 3", entry1.c_str()},
+      {"number of elements not a number", {}, {{2, "two"}},
+       "list-directed I/O syntax error, unit 50, file run.ans, line 3 (answer to \"Enter number of array elements\")",
        arr.c_str()},
       {"more than 9999 elements", {}, {{2, "10000"}},
        "number of array elements 10000 is too large: element names have at most four digits, so at most 9999 "
@@ -107,11 +108,30 @@ TEST(QuenlotFailure, StopsKeepWhatWasWritten) {
 }
 
 TEST(QuenlotFailure, AnswerFileRunningOutAtAnyQuestion) {
+  // The question of each answer of BASE_ANSWERS.
+  const std::vector<std::string> questions = {
+      "Enter file of .tor output",
+      "Enter TICRA element position input (.isp)",
+      "Enter number of array elements",
+      "Enter array scatterer_cluster name",
+      "Enter number of scattering elements in each element",
+      "Enter scatterer base name",
+      "Enter scatterer tor data file",
+      "Enter # > 0 to Add voltage generators on array",
+      "Enter excitation file (*.exi)",
+      "Enter unrotated and element centered generator position m",
+      "Enter voltage_generator object name",
+      "Enter S-parameter file",
+      "Enter # > 0 to Add voltage generators on array",
+  };
+  ASSERT_EQ(questions.size(), BASE_ANSWERS.size());
   for (std::size_t k = 0; k < BASE_ANSWERS.size(); ++k) {
     TempDir dir;
     RunResult r = run_case(dir, {}, std::vector<std::string>(BASE_ANSWERS.begin(), BASE_ANSWERS.begin() + static_cast<long>(k)));
     EXPECT_EQ(r.status, 1) << k << " answers";
-    EXPECT_EQ(r.err, "quenlot: error: end-of-file during read, unit 50, file run.ans\n") << k << " answers";
+    EXPECT_EQ(r.err, "quenlot: error: end-of-file during read, unit 50, file run.ans, line " + std::to_string(k + 1) +
+                         " (answer to \"" + questions[k] + "\")\n")
+        << k << " answers";
   }
 }
 

@@ -138,18 +138,20 @@ TEST(SundrelBadInput, MalformedAnswers) {
     int row;
     const char* answer;
     const char* condition;
+    const char* question;
   };
   const Case cases[] = {
-      {D, "two", "list-directed I/O syntax error"},
-      {TURNS, "3 8.5", "input conversion error"},
-      {INITIAL, "0.5 3000000000", "input conversion error"},
-      {D, "1e99", "input conversion error"},
+      {D, "two", "list-directed I/O syntax error", "Enter Helix diameter"},
+      {TURNS, "3 8.5", "input conversion error", "Enter number of turns, Model pts. per turn"},
+      {INITIAL, "0.5 3000000000", "input conversion error", "Enter initial impedance helix: turns, pts"},
+      {D, "1e99", "input conversion error", "Enter Helix diameter"},
   };
   for (const Case& c : cases) {
     std::vector<std::string> a = example_answers();
     a[c.row] = c.answer;
     Stopped s = run_answers(joined(a));
-    expect_one_diagnostic(s, std::string(c.condition) + ", unit 50, file h.ans");
+    expect_one_diagnostic(s, std::string(c.condition) + ", unit 50, file h.ans, line " + std::to_string(c.row + 1) +
+                                 " (answer to \"" + c.question + "\")");
     EXPECT_TRUE(s.tor_exists);
     EXPECT_TRUE(s.mesh_exists);
     EXPECT_EQ(s.tor, "");
@@ -161,7 +163,8 @@ TEST(SundrelBadInput, AnswerFileEndsAmongTheNumbers) {
   std::vector<std::string> a = example_answers();
   a.resize(TURNS);
   Stopped s = run_answers(joined(a));
-  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans");
+  expect_one_diagnostic(
+      s, "end-of-file during read, unit 50, file h.ans, line 7 (answer to \"Enter number of turns, Model pts. per turn\")");
   EXPECT_EQ(s.tor, "");
   EXPECT_EQ(s.mesh, "");
   // The open prompt is ended before the stop.
@@ -172,7 +175,7 @@ TEST(SundrelBadInput, AnswerFileEndsAtTheFeedProbeName) {
   std::vector<std::string> a = example_answers();
   a.resize(FEED);
   Stopped s = run_answers(joined(a));
-  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans");
+  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans, line 17 (answer to \"Enter feed probe object name\")");
   // The mesh is complete; the TOR file keeps the mesh reference.
   EXPECT_EQ(lines_of(s.mesh).size(), 284u);
   EXPECT_EQ(s.tor, "ground  tabulated_mesh\n(\n  coor_sys         : ref(cs)\n  file_name        : h.msh\n)\n");
@@ -183,7 +186,9 @@ TEST(SundrelBadInput, AnswerFileEndsAtTheHelixName) {
   std::vector<std::string> a = example_answers();
   a.pop_back();
   Stopped s = run_answers(joined(a));
-  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans");
+  // The question is the summary prompt's last line only.
+  expect_one_diagnostic(
+      s, "end-of-file during read, unit 50, file h.ans, line 18 (answer to \"Enter object name for helix curved wire\")");
   const std::vector<std::string> tor = lines_of(s.tor);
   ASSERT_EQ(tor.size(), 15u);
   EXPECT_EQ(tor[5], "feed  piecewise_straight_wire");
@@ -199,7 +204,7 @@ TEST(SundrelBadInput, MissingCupSizeAfterYes) {
   a[CUP] = "yes";
   a.resize(CUP + 1);
   Stopped s = run_answers(joined(a));
-  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans");
+  expect_one_diagnostic(s, "end-of-file during read, unit 50, file h.ans, line 15 (answer to \"Enter cup diameter, height\")");
   EXPECT_EQ(s.mesh, "");
 }
 

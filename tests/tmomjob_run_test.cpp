@@ -344,12 +344,12 @@ TEST(TmomjobRun, EveryCutOfTheAnswerFileLeavesABeginningOfTheFullRun) {
     TempDir dir;
     RunResult r = replay(dir, answers_of(FULL_RUN, k));
     EXPECT_EQ(r.status, 1);
-    // The diagnostic names the channel and the file; with the position of the
-    // failed read it goes on with the line after the last one and the question.
+    // The diagnostic names the channel, the file, the line after the last one and
+    // the question.
     const std::string head = "tmomjob: error: end-of-file during read, unit 50, file a.ans";
     const std::string where =
         ", line " + std::to_string(k + 1) + " (answer to \"" + trimmed(FULL_RUN[k].prompt) + "\")";
-    EXPECT_TRUE(r.err == head + "\n" || r.err == head + where + "\n") << r.err;
+    EXPECT_EQ(r.err, head + where + "\n");
     // The console stops at the open prompt of the question, and its line is ended.
     ASSERT_FALSE(r.out.empty());
     EXPECT_EQ(r.out.back(), '\n');

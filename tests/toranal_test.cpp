@@ -10,6 +10,7 @@
 #include "dialogue.h"
 #include "run.h"
 #include "stop.h"
+#include "terminal.h"
 
 namespace {
 
@@ -242,8 +243,42 @@ TEST_F(Dialogue, NullAnswersKeepThePreviousCallsValuesUntilReset) {
 TEST_F(Dialogue, AnswersRunningOutKeepWhatWasWritten) {
   answers("m1\n");
   EXPECT_EQ(stop_message(MOMCOMM, IN_FILE),
-            "end-of-file during read, unit 50, file " + dir_.file("a.ans"));
+            "end-of-file during read, unit 50, file " + dir_.file("a.ans") +
+                ", line 2 (answer to \"Enter frequency object name:\")");
   EXPECT_EQ(tor(), (Lines{"m1  mom", "("}));
+}
+
+// At the keyboard a code without a text is told and asked again; the objects come
+// out as with the accepted code.
+TEST(DialogueAtTheKeyboard, RefusedCodesAreAskedAgain) {
+  Terminal keyboard;
+  TempDir dir;
+  std::FILE* out = std::fopen(dir.file("console").c_str(), "w+");
+  reset_units(keyboard.in(), out);
+  set_input_unit(CONSOLE_IN);
+  set_program_name("tmom");
+  open_output(OUT, dir.file("out.tor"));
+  keyboard.type("f1\n1 2 11\n3\nGHz\n2\nc1\ncs1\n-90 90 181\n0, 90, 2\n0\n1\ncut1.cut\nf1\n");
+  testing::internal::CaptureStderr();
+  FREQRAN(CONSOLE_IN, OUT);
+  SPHERCUT(CONSOLE_IN, OUT);
+  const std::string told = testing::internal::GetCapturedStderr();
+  close_all_units(false);
+  reset_units();
+  std::fclose(out);
+  EXPECT_EQ(told,
+            "tmom: band code 3 is not a band code; accepted are 1 (MHz) and 2 (GHz)\n"
+            "tmom: 'GHz' is not a number; enter an integer\n"
+            "tmom: polarization code 0 is not a polarization code; accepted are 1 (linear) and 2 (circular)\n");
+  Lines tor = lines_of(read_file(dir.file("out.tor")));
+  ASSERT_EQ(tor.size(), 15u);
+  EXPECT_EQ(tor[2], "\tfrequency_range  : struct(start_frequency:   1.00000E+00 GHz, "
+                    "end_frequency:   2.00000E+00 GHz, number_of_frequencies:   11 )");
+  EXPECT_EQ(tor[10], "  polarization     : linear,");
+  const std::string console = read_file(dir.file("console"));
+  EXPECT_NE(console.find(" Enter band: 1 MHz, 2 GHz  Enter band: 1 MHz, 2 GHz  Enter band: 1 MHz, 2 GHz  spherical"),
+            std::string::npos)
+      << console;
 }
 
 }  // namespace

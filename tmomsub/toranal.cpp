@@ -13,18 +13,12 @@ namespace {
 
 // The questions of these routines read from the input channel they are given,
 // which is not necessarily the program's current one; answers from the answer
-// file are echoed on the console.
+// file are echoed on the console (numbers through ask_numbers_on).
 std::string ask_name_on(int input, std::string_view text, bool echo = true) {
   prompt(text);
   std::string name = read_name(input, 40);
   if (echo && input == ANSWER_FILE) write_line(CONSOLE_OUT, name);
   return name;
-}
-
-void ask_numbers_on(int input, std::string_view text, std::initializer_list<NumRef> vars) {
-  prompt(text);
-  read_numbers(input, vars);
-  if (input == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
 }
 
 // One pending line of pieces, each appended without its trailing blanks, then
@@ -73,11 +67,12 @@ void FREQRAN(const int& input, const int& output) {
   std::string name = ask_name_on(input, " Frequency range; Enter object name ");
   pending_line(output, {name, "  frequency_range"});
   auto& [start, stop, count, band] = frequency;
-  ask_numbers_on(input, " Enter frequency start, stop, number ", {start, stop, count});
-  ask_numbers_on(input, " Enter band: 1 MHz, 2 GHz ", {band});
-  if (band != 1 && band != 2)
-    Stop::refuse("band code " + std::to_string(band) +
-                 " is not a band code; accepted are 1 (MHz) and 2 (GHz)");
+  ask_numbers_on(input, " Enter frequency start, stop, number ", {start, stop, count}, true);
+  ask_numbers_on(input, " Enter band: 1 MHz, 2 GHz ", {band}, true, [] {
+    if (frequency.band == 1 || frequency.band == 2) return std::string();
+    return "band code " + std::to_string(frequency.band) +
+           " is not a band code; accepted are 1 (MHz) and 2 (GHz)";
+  });
   std::string_view label = band == 1 ? " MHz" : " GHz";
   write_line(output, Line("(").nl()
                          .t("\tfrequency_range  : struct(start_frequency: ").E(13, 5, start).A(4, label)
@@ -112,14 +107,15 @@ void SPHERCUT(const int& input, const int& output) {
   name = ask_name_on(input, " Enter coord sys object name: ");
   pending_line(output, {"  coor_sys         : ref(", name, "),"});
   auto& [theta_start, theta_stop, theta_points, phi_start, phi_stop, phi_points, polarization] = cut;
-  ask_numbers_on(input, " Enter Theta: start, stop, # ", {theta_start, theta_stop, theta_points});
+  ask_numbers_on(input, " Enter Theta: start, stop, # ", {theta_start, theta_stop, theta_points}, true);
   write_range(output, "  theta_range      ", theta_start, theta_stop, theta_points);
-  ask_numbers_on(input, " Enter Phi: start, stop, # ", {phi_start, phi_stop, phi_points});
+  ask_numbers_on(input, " Enter Phi: start, stop, # ", {phi_start, phi_stop, phi_points}, true);
   write_range(output, "  phi_range        ", phi_start, phi_stop, phi_points);
-  ask_numbers_on(input, " Enter polarization: 1 linear, 2 circular ", {polarization});
-  if (polarization != 1 && polarization != 2)
-    Stop::refuse("polarization code " + std::to_string(polarization) +
-                 " is not a polarization code; accepted are 1 (linear) and 2 (circular)");
+  ask_numbers_on(input, " Enter polarization: 1 linear, 2 circular ", {polarization}, true, [] {
+    if (cut.polarization == 1 || cut.polarization == 2) return std::string();
+    return "polarization code " + std::to_string(cut.polarization) +
+           " is not a polarization code; accepted are 1 (linear) and 2 (circular)";
+  });
   pending_line(output, {"  polarization     :", polarization == 1 ? " linear," : " circular,"});
   // The output file name is never echoed, not even from the answer file.
   name = ask_name_on(input, " Enter output file name (include .cut) ", false);

@@ -61,6 +61,21 @@ std::string joined(const std::vector<std::string>& lines) {
 
 std::string source_dir() { return TMOM_SOURCE_DIR; }
 
+std::string example_dir(const std::string& prog) { return source_dir() + "/examples/" + prog; }
+
+void copy_example(const TempDir& dir, const std::string& prog) {
+  fs::copy(example_dir(prog), dir.path(), fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+}
+
+std::map<std::string, std::string> files_of(const TempDir& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    std::string name = entry.path().filename().string();
+    if (name[0] != '.') files[name] = read_file(entry.path().string());
+  }
+  return files;
+}
+
 namespace {
 std::string quote(const std::string& s) {
   std::string q = "'";

@@ -2,6 +2,7 @@
 // files written into it, the program run there with a given console input.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,3 +46,10 @@ std::string joined(const std::vector<std::string>& lines);
 
 // The folder of the sources (for examples/).
 std::string source_dir();
+
+// The example folder of a program, and a copy of it into a folder.
+std::string example_dir(const std::string& prog);
+void copy_example(const TempDir& dir, const std::string& prog);
+
+// Every regular file of a folder by name (hidden files left out).
+std::map<std::string, std::string> files_of(const TempDir& dir);

@@ -1,0 +1,151 @@
+// The generators at the keyboard (standard input a terminal, console mode): a
+// malformed or refused answer is told on standard error and its question asked
+// again; Ctrl-D still stops; answer files stop as they do anywhere.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "run.h"
+#include "terminal.h"
+
+namespace {
+
+// Inserts one more copy of `prompt` after its first occurrence at or after `from`.
+void repeat_prompt(std::string& text, const std::string& prompt, std::size_t& from) {
+  const std::size_t at = text.find(prompt, from);
+  ASSERT_NE(at, std::string::npos) << prompt;
+  text.insert(at + prompt.size(), prompt);
+  from = at + 2 * prompt.size();
+}
+
+// A whole brenvik session typed with five mistakes: each is told, its question is
+// asked again, and the run ends as the session without mistakes does.  The saved
+// answers hold only the accepted lines.
+TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
+  TempDir clean;
+  copy_example(clean, "brenvik");
+  const std::string answers = clean.read("cup_single.ans");
+  const std::vector<std::string> lines = lines_of(answers);
+  ASSERT_EQ(lines.size(), 16u);
+  RunResult reference = run_in(clean, "brenvik", "2\n" + answers);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  // The typed session: the answer lines with a wrong line before five of them.
+  std::string typed = "x\n2\n9\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" +
+                      "1.0.0\n" + lines[4] + "\n" + lines[5] + "\n" + lines[6] + "\n" + "30\nabc\n" + lines[7] +
+                      "\n" + "1.5\n";
+  for (std::size_t k = 8; k < lines.size(); ++k) typed += lines[k] + "\n";
+
+  TempDir dir;
+  copy_example(dir, "brenvik");
+  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "brenvik: 'x' is not a number; enter an integer\n"
+            "brenvik: units code 9 is not a units code; accepted are 1 (in), 2 (ft), 3 (mm), 4 (cm) and 5 (m)\n"
+            "brenvik: '1.0.0' is not a number; enter a number\n"
+            "brenvik: 'abc' is not a number; enter 2 numbers\n"
+            "brenvik: '1.5' is not an integer; enter an integer\n");
+
+  // The console output of the session without mistakes, each refused prompt written twice.
+  std::string expected = reference.out;
+  std::size_t from = 0;
+  for (const char* prompt : {" Enter 1 for file inputs ", " Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                             " Enter Dipole length ", " Enter Pole Tilt Angle toward Ground, Rotation from X-axis ",
+                             " Enter number of Dipoles 1 single 2 Crossed "})
+    repeat_prompt(expected, prompt, from);
+  EXPECT_EQ(r.out, expected);
+
+  EXPECT_EQ(dir.read("saved.ans"), answers);
+  std::map<std::string, std::string> files = files_of(dir);
+  files.erase("saved.ans");
+  EXPECT_EQ(files, files_of(clean));
+}
+
+struct Mistake {
+  const char* prog;
+  std::string typed;     // answers up to the question
+  const char* answer;    // the refused answer
+  std::string told;      // the line on standard error
+  const char* question;  // the question asked again
+  int line;              // the line of the console at Ctrl-D
+};
+
+// One mistake per program, then Ctrl-D: the question is asked again, and the end of
+// the input at it stops the run, counting the refused line.
+TEST(ProgramsTerminal, EveryProgramAsksAgainAndStopsAtCtrlD) {
+  const std::string units = "units code 0 is not a units code; accepted are 1 (in), 2 (ft), 3 (mm), 4 (cm) and 5 (m)";
+  const Mistake cases[] = {
+      {"brenvik", "2\n", "0", units, "Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m", 3},
+      {"altrosk", "2\n5\nc.tor\nc.msh\n", "half", "'half' is not a number; enter a number", "Enter Dipole length", 6},
+      {"pelvaro", "2\ng.msh\nx.isp\n", "3.5", "'3.5' is not an integer; enter an integer",
+       "Enter number of array elements", 5},
+      {"sundrel", "2\n5\nh.tor\nh.msh\n2\n0.01\n1\n", "3 8.5", "'8.5' is not an integer; enter a number and an integer",
+       "Enter number of turns, Model pts. per turn", 9},
+      {"sundrel", "", "99999999999", "'99999999999' is outside the integer range -2147483648 to 2147483647; enter an integer",
+       "Enter 1 for file inputs", 2},
+      {"quenlot", "0\nq.tor\nq.isp\n", "10000",
+       "number of array elements 10000 is too large: element names have at most four digits, so at most 9999 "
+       "elements are accepted",
+       "Enter number of array elements", 5},
+      {"quenlot", "0\nq.tor\nq.isp\n2\narr\n", "1e99", "'1e99' is not an integer; enter an integer",
+       "Enter number of scattering elements in each element", 7},
+  };
+  for (const Mistake& c : cases) {
+    SCOPED_TRACE(std::string(c.prog) + " " + c.answer);
+    TempDir dir;
+    dir.write("x.isp", "h\n++++\nm\n1 0 0 0 0 0 0\n");
+    dir.write("q.isp", "h\n++++\nm\n1 0 0 0 0 0 0\n");
+    RunResult r = run_at_terminal(dir, c.prog, c.typed + c.answer + "\n\x04");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string(c.prog) + ": " + c.told + "\n" + c.prog +
+                         ": error: end-of-file during read, unit 5, file stdin, line " + std::to_string(c.line) +
+                         " (answer to \"" + c.question + "\")\n");
+    // The prompt written twice, its open line ended at the stop.
+    const std::string twice = " " + std::string(c.question) + "  " + c.question + " \n";
+    ASSERT_GE(r.out.size(), twice.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - twice.size()), twice) << r.out;
+  }
+}
+
+// Checks that do not come right after their answer stay stops at the keyboard:
+// sundrel's helix checks come after the taper question and concern earlier answers.
+TEST(ProgramsTerminal, SundrelHelixChecksStillStop) {
+  TempDir dir;
+  RunResult r = run_at_terminal(dir, "sundrel", "2\n5\nh.tor\nh.msh\n2\n0.01\n1\n3 8\n45\n0.5 0\n45 1\n50 1\n");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err.rfind("sundrel: error: the initial impedance helix needs at least 1 point", 0), 0u) << r.err;
+  EXPECT_EQ(lines_of(r.err).size(), 1u);
+}
+
+TEST(ProgramsTerminal, CtrlDStopsAndTheSavedAnswersKeepWhatWasTyped) {
+  TempDir dir;
+  // Ctrl-D after the first of the two values of the tilt question.
+  RunResult r = run_at_terminal(dir, "brenvik", "2\n5\nd.tor\n0\n1\n0.001\n0.5\n30\n\x04", {"--save-answers=s.ans"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err,
+            "brenvik: error: end-of-file during read, unit 5, file stdin, line 9 (answer to \"Enter Pole Tilt Angle "
+            "toward Ground, Rotation from X-axis\")\n");
+  EXPECT_EQ(dir.read("s.ans"), "5\nd.tor\n0\n1\n0.001\n0.5\n30\n");
+}
+
+// With the answers from a file, the keyboard changes nothing: the stops of any run.
+TEST(ProgramsTerminal, AnswerFilesStopAsAnywhere) {
+  TempDir dir;
+  dir.write("bad.ans", "x\n");
+  RunResult given = run_at_terminal(dir, "brenvik", "", {"bad.ans"});
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.err,
+            "brenvik: error: list-directed I/O syntax error, unit 50, file bad.ans, line 1 (answer to \"Enter units: "
+            "1 in., 2 ft., 3 mm, 4 cm, 5 m\")\n");
+  dir.write("nine.ans", "9\n");
+  RunResult typed = run_at_terminal(dir, "brenvik", "1\nnine.ans\n");
+  EXPECT_EQ(typed.status, 1);
+  EXPECT_EQ(typed.err,
+            "brenvik: error: units code 9 is not a units code; accepted are 1 (in), 2 (ft), 3 (mm), 4 (cm) and 5 "
+            "(m)\n");
+  EXPECT_FALSE(dir.exists("d.tor"));
+}
+
+}  // namespace
