@@ -25,8 +25,7 @@ if(TMOM_TESTS)
   # Installs into a scratch prefix and runs every installed program on the installed examples.
   add_test(NAME install.prefix
            COMMAND ${PROJECT_SOURCE_DIR}/scripts/install-test.sh ${PROJECT_BINARY_DIR}
-                   ${PROJECT_BINARY_DIR}/install-test)
-  set_tests_properties(install.prefix PROPERTIES ENVIRONMENT "TMOM_PROGRAMS=${TMOM_PROGRAM_TARGETS}")
+                   ${PROJECT_BINARY_DIR}/install-test ${TMOM_PROGRAM_TARGETS})
 endif()
 
 # The Debian package.  dpkg-shlibdeps (package dpkg-dev) computes the dependencies.
