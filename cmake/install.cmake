@@ -35,11 +35,11 @@ set(TMOM_DEB_MAINTAINER "The tmom generators authors" CACHE STRING
     "Maintainer field of the Debian package (Name <address>)")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${TMOM_DEB_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "console generators of method-of-moments antenna models")
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
- Programs that ask a fixed series of questions, from the keyboard or replayed from an
- answer file, and write the object text (TOR) and mesh files of wire dipoles over ground
- planes, dipoles before corner reflectors, ground plates under array elements, helix
- antennas and whole arrays for a method-of-moments antenna analysis.")
+set(CPACK_PACKAGE_DESCRIPTION "Programs that ask a fixed series of questions, from the keyboard or
+replayed from an answer file, and write the object text (TOR) and mesh files
+of wire dipoles over ground planes, dipoles before corner reflectors, ground
+plates under array elements, helix antennas and whole arrays for a
+method-of-moments antenna analysis.")
 set(CPACK_DEBIAN_PACKAGE_SECTION science)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
