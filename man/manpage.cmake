@@ -390,7 +390,8 @@ function(tmom_roff_list lines out)
 endfunction()
 
 function(tmom_help program out)
-  execute_process(COMMAND "${program}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
+  # EMULATOR: the CMAKE_CROSSCOMPILING_EMULATOR of a build for another machine.
+  execute_process(COMMAND ${EMULATOR} "${program}" --help OUTPUT_VARIABLE help RESULT_VARIABLE rc)
   if(NOT rc EQUAL 0)
     message(FATAL_ERROR "${program} --help exited with ${rc}")
   endif()
