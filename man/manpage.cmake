@@ -1,7 +1,9 @@
 # Manual pages from the programs' own --help text, so that the two never drift apart.
 #
-#   cmake -DMODE=generate -DPROGRAM=<exe> -DNAME=<name> -DVERSION=<v> -DFRAGMENT=<roff> -DOUTPUT=<page> -P manpage.cmake
-#   cmake -DMODE=check    -DPROGRAM=<exe> -DNAME=<name> -DPAGE=<page> -DGROFF=<groff> [-DMANDOC=<mandoc>] -P manpage.cmake
+#   cmake -DMODE=generate -DPROGRAM=<exe> -DNAME=<name> -DVERSION=<v> -DFRAGMENT=<roff>
+#         -DOUTPUT=<page> [-DEMULATOR=<runner>] -P manpage.cmake
+#   cmake -DMODE=check -DPROGRAM=<exe> -DNAME=<name> -DPAGE=<page> -DGROFF=<groff>
+#         [-DMANDOC=<mandoc>] [-DEMULATOR=<runner>] -P manpage.cmake
 #
 # The --help text is read as
 #
@@ -9,8 +11,8 @@
 #   <one-line summary>           -> NAME
 #   <paragraphs>                 -> DESCRIPTION (indented lines are shown as typed)
 #   Heading[, more words]: [text] at the start of a paragraph opens the section HEADING:
-#     Options:                   -> OPTIONS, "  --opt ARG  text" items, indented lines continue the text
-#     Questions, ...:            -> QUESTIONS, one item per line, deeper indentation for sub-cases
+#     Options:                   -> OPTIONS: "  --opt ARG  text" items, deeper lines go on
+#     Questions, ...:            -> QUESTIONS: an item per line, sub-cases indented further
 #     Exit status: text          -> EXIT STATUS
 #     any other heading          -> its own section, as paragraphs
 #
@@ -18,9 +20,9 @@
 # hand-written fragment (roff, its own .SH sections: FILES, EXAMPLES, SEE ALSO) is added, its
 # sections before EXAMPLES ahead of EXIT STATUS and the rest after it.
 #
-# The check renders the page with groff and fails on any warning of groff -ww (or of mandoc -T lint
-# at the warning level, when given), on a missing section of the fragment, or when a line of --help (its words, in order, within its section) is not in the
-# rendered page.
+# The check fails on any warning of groff -ww (and of mandoc -T lint at the warning level, when
+# given), on a missing section of the fragment, or when a line of --help (its words, in the
+# order of --help, after its section's heading) is not in the page as groff renders it.
 
 cmake_minimum_required(VERSION 3.25)
 
