@@ -299,14 +299,21 @@ function(tmom_roff_paragraphs lines out)
   set(${out} "${result}" PARENT_SCOPE)
 endfunction()
 
-# Option items "  --opt ARG  text"; deeper indented lines continue the text.
+# Option items "  --opt ARG  text" (or an operand, "  ANSWERFILE  text"); lines indented deeper
+# than the first item continue the text.
 function(tmom_roff_options lines out)
   set(result "")
   set(pending "")
   set(items FALSE)
+  set(item_indent -1)
   foreach(raw IN LISTS lines)
     tmom_decode("${raw}" line)
-    if(line MATCHES "^[ \t]+(-[^ \t]+( [^ \t]+)*)([ \t][ \t]+(.*))?$")
+    tmom_indent("${line}" ind)
+    if(item_indent LESS 0 AND ind GREATER 0)
+      set(item_indent ${ind})
+    endif()
+    if(ind GREATER 0 AND ind LESS_EQUAL item_indent AND
+       line MATCHES "^[ \t]+([^ \t]+( [^ \t]+)*)([ \t][ \t]+(.*))?$")
       set(tag "${CMAKE_MATCH_1}")
       set(text "${CMAKE_MATCH_4}")
       tmom_fill("${pending}" filled)
@@ -516,7 +523,7 @@ function(tmom_expect text from needle what at)
 endfunction()
 
 function(tmom_check)
-  if(NOT EXISTS "${GROFF}")
+  if(NOT GROFF)
     message(FATAL_ERROR "groff not found (Debian package groff-base; scripts/setup.sh installs it)")
   endif()
   execute_process(COMMAND "${GROFF}" -k -ww -z -man "${PAGE}" ERROR_VARIABLE warnings RESULT_VARIABLE rc)
