@@ -2,11 +2,11 @@
 # Builds the fuzz targets (fuzz/build.sh) and runs each for a bounded time on a
 # corpus seeded from examples/.  Any crash, hang, leak or sanitizer report, or a
 # run that ends other than normally or with one diagnostic line, fails.
-# Usage: fuzz/run.sh [seconds per target, default 20] [build-dir]
+# Usage: fuzz/run.sh [seconds per target, default 20] [build-dir, default build-fuzz]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-20}"
-out="${2:-$top/build-libfuzzer}"
+out="${2:-$top/build-fuzz}"
 "$top/fuzz/build.sh" "$out" >/dev/null
 
 # Seed corpora: the example answer files, and for the input-file targets each
@@ -17,37 +17,43 @@ seed() {
   mkdir -p "$dir"
   echo "$dir"
 }
-ans=("$top"/examples/*/*.ans)
-for target in read_numbers read_name nyes; do
-  dir="$(seed "$target")"
-  for f in "${ans[@]}" "$top"/examples/*/*.isp "$top"/examples/*/*.exi; do
-    { printf '\x06'; cat "$f"; } > "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
-  done
+targets=()
+for exe in "$out"/fuzz/fuzz_*; do
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
+  target="$(basename "$exe")"
+  name="${target#fuzz_}"
+  dir="$(seed "$name")"
+  case "$name" in
+    answers_*)
+      cp "$top/examples/${name#answers_}"/*.ans "$dir/" ;;
+    input_file_*)
+      prog="${name#input_file_}"
+      k=0
+      for f in $(ls "$top/examples/$prog" | grep -v '\.ans$' | LC_ALL=C sort); do
+        { printf "\\x$(printf %02x "$k")"; cat "$top/examples/$prog/$f"; } > "$dir/$f"
+        k=$((k + 1))
+      done ;;
+    read_*|nyes)
+      # The readers: the answer and input files behind a first byte that picks the mode.
+      for f in "$top"/examples/*/*.ans "$top"/examples/*/*.isp "$top"/examples/*/*.exi; do
+        { printf '\x06'; cat "$f"; } > "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
+      done ;;
+    *)
+      # Any other target: the example files as they are.
+      for f in "$top"/examples/*/*; do
+        cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
+      done ;;
+  esac
+  targets+=("$target")
 done
-targets=(fuzz_read_numbers fuzz_read_name fuzz_nyes)
-for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
-  [ -x "$out/fuzz_answers_$prog" ] || continue
-  dir="$(seed "answers_$prog")"
-  cp "$top/examples/$prog"/*.ans "$dir/"
-  targets+=("fuzz_answers_$prog")
-done
-for prog in pelvaro quenlot; do
-  [ -x "$out/fuzz_input_file_$prog" ] || continue
-  dir="$(seed "input_file_$prog")"
-  k=0
-  for f in $(ls "$top/examples/$prog" | grep -v '\.ans$' | LC_ALL=C sort); do
-    { printf "\\x$(printf %02x "$k")"; cat "$top/examples/$prog/$f"; } > "$dir/$f"
-    k=$((k + 1))
-  done
-  targets+=("fuzz_input_file_$prog")
-done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no targets in $out/fuzz" >&2; exit 1; }
 
 # All targets at once (each is one process); a target fails on its first finding.
 status=0
 pids=()
 for target in "${targets[@]}"; do
   corpus="$out/corpus/${target#fuzz_}"
-  "$out/$target" -max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=2048 \
+  "$out/fuzz/$target" -max_total_time="$seconds" -max_len=2048 -timeout=10 -rss_limit_mb=2048 \
     -print_final_stats=1 -artifact_prefix="$out/$target-" "$corpus" >"$out/$target.log" 2>&1 &
   pids+=($!)
 done

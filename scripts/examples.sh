@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Builds the generators and replays every example answer file of examples/<program>/
-# in a copy of that folder under out/<program>/, printing the console dialogue.
-# The generated TOR and mesh files are left in out/.
+# Builds the programs (not the tests) into build/bin/ and replays every example answer file
+# of examples/<program>/ in a copy of that folder under out/<program>/, printing the console
+# dialogue.  The generated TOR and mesh files are left in out/.  The build's progress goes
+# to standard error.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-"$top/scripts/build.sh" build >/dev/null
+"$top/scripts/setup.sh" >&2
+cmake -S "$top" --preset default -B "$top/build" >&2
+cmake --build "$top/build" --target programs -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" >&2
 status=0
 for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   src="$top/examples/$prog"

@@ -5,4 +5,4 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-build}"
 "$top/scripts/build.sh" "$@"
-ctest --test-dir "$top/$dir" --output-on-failure -j"$(nproc)"
+ctest --test-dir "$top/$dir" --output-on-failure -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}"
