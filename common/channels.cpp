@@ -138,7 +138,8 @@ void put(int unit, Unit& u, const char* data, std::size_t size) {
 // An interrupt is noticed here, after a whole line, so every file it leaves ends
 // at a line end.
 void end_line(int unit, Unit& u) {
-  put(unit, u, "\n", 1);
+  if (u.used == OUTPUT_BUFFER && !drain(u)) Stop::io(condition::WRITE, unit);
+  u.buffer[u.used++] = '\n';
   u.line_open = false;
   if (u.each_line && !drain(u)) Stop::io(condition::WRITE, unit);
   if (pending_interrupt) Stop::interrupted();
@@ -462,7 +463,13 @@ void skip_input(int unit, std::size_t n, std::uint64_t lines) {
 
 void write_line(int unit, std::string_view text) {
   Unit& u = unit_or_abort(unit);
-  put(unit, u, text.data(), text.size());
+  if (u.used + text.size() < OUTPUT_BUFFER) {
+    // Room for the line and its end: the copy needs no other check.
+    std::memcpy(u.buffer.get() + u.used, text.data(), text.size());
+    u.used += text.size();
+  } else {
+    put(unit, u, text.data(), text.size());
+  }
   end_line(unit, u);
 }
 
