@@ -318,6 +318,12 @@ void rewind_unit(int unit) {
   u.in_end = false;
 }
 
+bool unit_reads_file(int unit) {
+  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return false;
+  const Unit& u = *units[unit];
+  return u.input && !u.console && u.file && u.has_id;
+}
+
 bool unit_is_open(int unit) {
   return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->file;
 }

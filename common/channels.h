@@ -37,6 +37,10 @@ void close_unit(int unit);
 // Repositions an input channel at the start of its file.
 void rewind_unit(int unit);
 
+// Whether an input channel reads a regular file (not the console, a pipe or a
+// device): rewound, it gives the same data again, as no run writes a file it reads.
+bool unit_reads_file(int unit);
+
 bool unit_is_open(int unit);
 
 // The file name of a channel as opened ("stdin" and "stdout" for the console).

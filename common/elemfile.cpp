@@ -17,3 +17,7 @@ std::string skip_header_read_unit(int unit) {
 void read_element_record(int unit, ElementRecord& r) {
   read_numbers(unit, {r.number, r.x, r.y, r.z, r.theta, r.phi, r.psi});
 }
+
+void read_element_record(int unit, ElementRecord& r, unsigned& given) {
+  read_numbers(unit, {r.number, r.x, r.y, r.z, r.theta, r.phi, r.psi}, given);
+}

@@ -70,7 +70,7 @@ void write_feed_points(ArrayRun& run) {
   at[4] = entry.mark();
   entry.F(9, 3, 0.0f).t("),");
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_UNIT, e);
+    next_element(run, index);
     read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
     const float magnitude = power_of_ten(run.excitation_amplitude, 20.0);
     const double angle = f32::d(run.excitation_phase) * f32::d(f32::DEG);
