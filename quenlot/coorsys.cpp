@@ -38,13 +38,17 @@ void write_coordinate_systems(ArrayRun& run) {
   const bool keep = unit_reads_file(POSITIONS_UNIT);
   run.records.clear();
   if (keep && run.elements > 0) run.records.reserve(static_cast<std::size_t>(run.elements));
+  // One line built again and again keeps its storage.
+  Line line;
   for (int index = 1; index <= run.elements; ++index) {
     unsigned given = 0;
     read_element_record(POSITIONS_UNIT, e, given);
     if (keep) run.records.push_back({e, given});
     // The name carries the record's own number in a field as wide as the index.
-    write_line(TOR_UNIT, Line("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
-    write_line(TOR_UNIT, Line("  origin         :struct(x:")
+    write_line(TOR_UNIT,
+               line.clear().t("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
+    write_line(TOR_UNIT, line.clear()
+                             .t("  origin         :struct(x:")
                              .E(14, 6, e.x)
                              .X(1)
                              .A(2, u)
@@ -57,9 +61,10 @@ void write_coordinate_systems(ArrayRun& run) {
                              .X(1)
                              .A(2, u)
                              .t("),"));
-    write_line(TOR_UNIT, Line("  theta          :").E(14, 6, e.theta).t(","));
-    write_line(TOR_UNIT, Line("  phi            :").E(14, 6, e.phi).t(","));
-    write_line(TOR_UNIT, Line("  psi            :")
+    write_line(TOR_UNIT, line.clear().t("  theta          :").E(14, 6, e.theta).t(","));
+    write_line(TOR_UNIT, line.clear().t("  phi            :").E(14, 6, e.phi).t(","));
+    write_line(TOR_UNIT, line.clear()
+                             .t("  psi            :")
                              .E(14, 6, e.psi)
                              .t(",")
                              .nl()
