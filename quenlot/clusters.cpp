@@ -1,5 +1,6 @@
 // The scatterer clusters of the array and of every element, and the per-element
 // copies of the scatterer objects of the scatterer TOR data file.
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -59,8 +60,15 @@ void write_clusters(ArrayRun& run) {
     position = 0;
     PSTRING(position, "sequence(", TOR_UNIT);
     for (int j = 1; j <= run.scatterers; ++j) {
-      piece.assign(j == 1 ? "ref(" : ",ref(").append(run.base_names[static_cast<std::size_t>(j) - 1]).append(idx).append(")");
-      PSTRING(position, piece, TOR_UNIT);
+      const std::string& base = run.base_names[static_cast<std::size_t>(j) - 1];
+      // The reference ",ref(<base name><index>)" in place, without the comma for the first.
+      piece.resize(5 + base.size() + idx.size() + 1);
+      char* p = piece.data();
+      std::memcpy(p, ",ref(", 5);
+      std::memcpy(p + 5, base.data(), base.size());
+      std::memcpy(p + 5 + base.size(), idx.data(), idx.size());
+      piece.back() = ')';
+      PSTRING(position, j == 1 ? std::string_view(piece).substr(1) : std::string_view(piece), TOR_UNIT);
     }
     cluster_tail(position);
   }
@@ -121,7 +129,12 @@ void ScattererPass::add_copied(std::string_view line) {
 }
 
 void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
-  name_line_.assign(piece.text).append(idx).append(piece.rest);
+  // The name line in place: the first word, the index, the rest.
+  name_line_.resize(piece.text.size() + idx.size() + piece.rest.size());
+  char* p = name_line_.data();
+  std::memcpy(p, piece.text.data(), piece.text.size());
+  std::memcpy(p + piece.text.size(), idx.data(), idx.size());
+  std::memcpy(p + piece.text.size() + idx.size(), piece.rest.data(), piece.rest.size());
   write_wrapped(TOR_UNIT, name_line_, TEXT_WIDTH);
 }
 
