@@ -1,6 +1,7 @@
 // Voltage generators: every feed of every element placed in array_coor_sys and
 // driven by the element excitation times the feed's normalised weight.
 #include <string>
+#include <vector>
 
 #include "channels.h"
 #include "dialogue.h"
@@ -55,20 +56,25 @@ void write_feed_points(ArrayRun& run) {
   ElementRecord& e = run.element;
   float rotation[9];
   float point[3];
-  // Every entry has the same layout; only its five values change.
-  Line entry;
-  std::size_t at[5];
-  entry.X(4).t("struct(x:");
-  at[0] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
-  at[1] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
-  at[2] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(",").nl().X(4).t("amplitude:");
-  at[3] = entry.mark();
-  entry.E(13, 5, 0.0f).t(" V,").t(" phase:");
-  at[4] = entry.mark();
-  entry.F(9, 3, 0.0f).t("),");
+  // The entries of one element, one after another, go out together.  Every entry
+  // has the same layout; only its five values change.
+  Line entries;
+  std::vector<std::size_t> at(5 * static_cast<std::size_t>(run.feeds));
+  for (int g = 0; g < run.feeds; ++g) {
+    std::size_t* mark = &at[5 * static_cast<std::size_t>(g)];
+    if (g > 0) entries.nl();
+    entries.X(4).t("struct(x:");
+    mark[0] = entries.mark();
+    entries.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
+    mark[1] = entries.mark();
+    entries.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
+    mark[2] = entries.mark();
+    entries.E(14, 6, 0.0f).X(1).A(2, u).t(",").nl().X(4).t("amplitude:");
+    mark[3] = entries.mark();
+    entries.E(13, 5, 0.0f).t(" V,").t(" phase:");
+    mark[4] = entries.mark();
+    entries.F(9, 3, 0.0f).t("),");
+  }
   for (int index = 1; index <= run.elements; ++index) {
     next_element(run, index);
     read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -87,14 +93,15 @@ void write_feed_points(ArrayRun& run) {
                                 f32::d(excitation_re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      entry.E_at(at[0], 14, 6, point[0])
-          .E_at(at[1], 14, 6, point[1])
-          .E_at(at[2], 14, 6, point[2])
-          .E_at(at[3], 13, 5, v_abs)
-          .F_at(at[4], 9, 3, v_phase);
-      write_line(CONSOLE_OUT, entry);
-      write_line(TOR_UNIT, entry);
+      const std::size_t* mark = &at[5 * static_cast<std::size_t>(g)];
+      entries.E_at(mark[0], 14, 6, point[0])
+          .E_at(mark[1], 14, 6, point[1])
+          .E_at(mark[2], 14, 6, point[2])
+          .E_at(mark[3], 13, 5, v_abs)
+          .F_at(mark[4], 9, 3, v_phase);
     }
+    write_line(CONSOLE_OUT, entries);
+    write_line(TOR_UNIT, entries);
   }
 }
 
