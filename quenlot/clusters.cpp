@@ -1,5 +1,6 @@
 // The scatterer clusters of the array and of every element, and the per-element
 // copies of the scatterer objects of the scatterer TOR data file.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -80,14 +81,15 @@ namespace {
 // scatterer file for every element.  The lines of the last pass are kept: a pass
 // that starts from the same record line count and meets the same bytes writes
 // the same lines, only with another index, so it is written again from them
-// without reading the records once more.
+// without reading the records once more.  Written again, the lines are one block
+// that the next index of as many digits only has to be put into.
 class ScattererPass {
  public:
   // Reads the records from the start of the file and writes their copies.
-  void read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line);
+  void read_and_write(ArrayRun& run, std::string_view idx);
   // Writes the kept pass again when the coming one would read the same; false
   // (having taken nothing) when it would not.
-  bool write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line);
+  bool write_again(ArrayRun& run, std::string_view idx);
 
  private:
   // One step of a pass: a name line (name, index, rest), the element's coor_sys
@@ -99,7 +101,12 @@ class ScattererPass {
   };
   Piece& add(Piece::Kind kind);
   void add_copied(std::string_view line);
-  void write_name(const Piece& piece, std::string_view idx);
+  // The name line of a copy: the first word, the index, the rest.
+  std::string_view name_line(const Piece& piece, std::string_view idx);
+  // Line 3 of every copy of an element; the index stands at coor_sys_index_.
+  std::string_view coor_sys_line(std::string_view idx);
+  // The kept pass as one block for this index, and where its digits stand in it.
+  void build_block(std::string_view idx);
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
@@ -109,6 +116,11 @@ class ScattererPass {
   std::string bytes_;
   std::uint64_t bytes_lines_ = 0;  // the lines those bytes hold
   std::string name_line_;
+  Line coor_sys_;
+  std::size_t coor_sys_index_ = 0;
+  std::string block_;                  // the lines of the kept pass, the last line end left out
+  std::vector<std::size_t> digit_at_;  // every index digit in block_, digit by digit
+  std::size_t block_digits_ = 0;       // the digits of the index block_ holds (0: no block)
 };
 
 ScattererPass::Piece& ScattererPass::add(Piece::Kind kind) {
@@ -128,18 +140,55 @@ void ScattererPass::add_copied(std::string_view line) {
   add(Piece::LINES).text.assign(line);
 }
 
-void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
-  // The name line in place: the first word, the index, the rest.
+std::string_view ScattererPass::name_line(const Piece& piece, std::string_view idx) {
   name_line_.resize(piece.text.size() + idx.size() + piece.rest.size());
   char* p = name_line_.data();
   std::memcpy(p, piece.text.data(), piece.text.size());
   std::memcpy(p + piece.text.size(), idx.data(), idx.size());
   std::memcpy(p + piece.text.size() + idx.size(), piece.rest.data(), piece.rest.size());
-  write_wrapped(TOR_UNIT, name_line_, TEXT_WIDTH);
+  return name_line_;
 }
 
-void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
+std::string_view ScattererPass::coor_sys_line(std::string_view idx) {
+  coor_sys_.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem");
+  coor_sys_index_ = coor_sys_.mark();
+  coor_sys_.t(idx).t("),");
+  return coor_sys_;
+}
+
+void ScattererPass::build_block(std::string_view idx) {
+  block_.clear();
+  digit_at_.clear();
+  for (std::size_t p = 0; p < used_; ++p) {
+    const Piece& piece = pieces_[p];
+    const std::size_t start = block_.size();
+    switch (piece.kind) {
+      case Piece::NAME: {
+        // As write_wrapped writes it: TEXT_WIDTH characters a line, so the character
+        // at j of the name line stands j / TEXT_WIDTH line ends further on.
+        std::string_view name = name_line(piece, idx);
+        for (std::size_t j = piece.text.size(); j < piece.text.size() + idx.size(); ++j)
+          digit_at_.push_back(start + j + j / TEXT_WIDTH);
+        for (; !name.empty(); name.remove_prefix(std::min(name.size(), TEXT_WIDTH)))
+          block_.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
+        break;
+      }
+      case Piece::COOR_SYS:
+        block_.append(coor_sys_line(idx)).push_back('\n');
+        for (std::size_t j = 0; j < idx.size(); ++j) digit_at_.push_back(start + coor_sys_index_ + j);
+        break;
+      case Piece::LINES:
+        block_.append(piece.text).push_back('\n');
+        break;
+    }
+  }
+  if (!block_.empty()) block_.pop_back();  // the line end that write_line adds
+  block_digits_ = idx.size();
+}
+
+void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
   kept_ = false;
+  block_digits_ = 0;
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
@@ -155,10 +204,10 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
         Piece& piece = add(Piece::NAME);
         piece.text.assign(text.substr(0, blank));
         piece.rest.assign(text.substr(blank));
-        write_name(piece, idx);
+        write_wrapped(TOR_UNIT, name_line(piece, idx), TEXT_WIDTH);
       } else if (k == 3) {
         add(Piece::COOR_SYS);
-        write_line(TOR_UNIT, coor_sys_line);
+        write_line(TOR_UNIT, coor_sys_line(idx));
       } else {
         // A copied line is at most TEXT_WIDTH long, so it stays one line.
         const std::string_view copied = k < n ? text : std::string_view(" ");
@@ -176,26 +225,18 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
   }
 }
 
-bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
+bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   if (!kept_ || run.record_lines != start_lines_) return false;
   // Every line of the kept pass ended in a line end, so the same bytes give the
   // same lines.
   if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
   skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
-  for (std::size_t p = 0; p < used_; ++p) {
-    const Piece& piece = pieces_[p];
-    switch (piece.kind) {
-      case Piece::NAME:
-        write_name(piece, idx);
-        break;
-      case Piece::COOR_SYS:
-        write_line(TOR_UNIT, coor_sys_line);
-        break;
-      case Piece::LINES:
-        write_line(TOR_UNIT, piece.text);
-        break;
-    }
+  if (block_digits_ == idx.size()) {
+    for (std::size_t k = 0; k < digit_at_.size(); ++k) block_[digit_at_[k]] = idx[k % idx.size()];
+  } else {
+    build_block(idx);
   }
+  if (!block_.empty()) write_line(TOR_UNIT, block_);
   run.record_lines = end_lines_;
   return true;
 }
@@ -206,12 +247,9 @@ void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
   open_input(SCATTERERS_UNIT, file_name);
   ScattererPass pass;
-  Line coor_sys_line;
   for (int index = 1; index <= run.elements; ++index) {
     std::string idx = index_text(index);
-    // Line 3 of every copy of this element.
-    coor_sys_line.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),");
-    if (!pass.write_again(run, idx, coor_sys_line)) pass.read_and_write(run, idx, coor_sys_line);
+    if (!pass.write_again(run, idx)) pass.read_and_write(run, idx);
     rewind_unit(SCATTERERS_UNIT);
   }
 }
