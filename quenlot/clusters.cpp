@@ -232,7 +232,8 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
   skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
   if (block_digits_ == idx.size()) {
-    for (std::size_t k = 0; k < digit_at_.size(); ++k) block_[digit_at_[k]] = idx[k % idx.size()];
+    for (std::size_t k = 0; k < digit_at_.size(); k += idx.size())
+      for (std::size_t j = 0; j < idx.size(); ++j) block_[digit_at_[k + j]] = idx[j];
   } else {
     build_block(idx);
   }
