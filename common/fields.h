@@ -48,6 +48,7 @@ class Line {
   // Where the next field starts, for refilling it later with F_at or E_at.
   std::size_t mark() const { return text_.size(); }
   // Writes a field anew over the w characters at `at` (a mark of the same layout).
+  Line& I_at(std::size_t at, int w, long long v) { fld::put_I(span(at, w), w, v); return *this; }
   Line& F_at(std::size_t at, int w, int d, float v) { fld::put_F(span(at, w), w, d, v); return *this; }
   Line& E_at(std::size_t at, int w, int d, float v) { fld::put_E(span(at, w), w, d, v); return *this; }
   // Empties the line and keeps its storage, for a line built again and again.

@@ -38,40 +38,50 @@ void write_coordinate_systems(ArrayRun& run) {
   const bool keep = unit_reads_file(POSITIONS_UNIT);
   run.records.clear();
   if (keep && run.elements > 0) run.records.reserve(static_cast<std::size_t>(run.elements));
-  // One line built again and again keeps its storage.
-  Line line;
+  // The nine lines of an element's system have one layout for every index of as
+  // many digits: built once for each digit count, their seven fields are written
+  // anew for every element, and they go out together.
+  Line lines;
+  int layout_digits = 0;
+  std::size_t at[7] = {};
   for (int index = 1; index <= run.elements; ++index) {
     unsigned given = 0;
     read_element_record(POSITIONS_UNIT, e, given);
     if (keep) run.records.push_back({e, given});
-    // The name carries the record's own number in a field as wide as the index.
-    write_line(TOR_UNIT,
-               line.clear().t("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
-    write_line(TOR_UNIT, line.clear()
-                             .t("  origin         :struct(x:")
-                             .E(14, 6, e.x)
-                             .X(1)
-                             .A(2, u)
-                             .t(", y:")
-                             .E(14, 6, e.y)
-                             .X(1)
-                             .A(2, u)
-                             .t(", z:")
-                             .E(14, 6, e.z)
-                             .X(1)
-                             .A(2, u)
-                             .t("),"));
-    write_line(TOR_UNIT, line.clear().t("  theta          :").E(14, 6, e.theta).t(","));
-    write_line(TOR_UNIT, line.clear().t("  phi            :").E(14, 6, e.phi).t(","));
-    write_line(TOR_UNIT, line.clear()
-                             .t("  psi            :")
-                             .E(14, 6, e.psi)
-                             .t(",")
-                             .nl()
-                             .t("  base           : ref(array_coor_sys)")
-                             .nl()
-                             .t(")")
-                             .nl());
+    const int digits = index_digits(index);
+    if (digits != layout_digits) {
+      // The name carries the record's own number in a field as wide as the index.
+      lines.clear().t("coor_sys_elem");
+      at[0] = lines.mark();
+      lines.I(digits, 0).t("  coor_sys_grasp_angles").nl().t("(").nl().t("  origin         :struct(x:");
+      at[1] = lines.mark();
+      lines.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
+      at[2] = lines.mark();
+      lines.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
+      at[3] = lines.mark();
+      lines.E(14, 6, 0.0f).X(1).A(2, u).t("),").nl().t("  theta          :");
+      at[4] = lines.mark();
+      lines.E(14, 6, 0.0f).t(",").nl().t("  phi            :");
+      at[5] = lines.mark();
+      lines.E(14, 6, 0.0f).t(",").nl().t("  psi            :");
+      at[6] = lines.mark();
+      lines.E(14, 6, 0.0f)
+          .t(",")
+          .nl()
+          .t("  base           : ref(array_coor_sys)")
+          .nl()
+          .t(")")
+          .nl();
+      layout_digits = digits;
+    }
+    lines.I_at(at[0], digits, e.number)
+        .E_at(at[1], 14, 6, e.x)
+        .E_at(at[2], 14, 6, e.y)
+        .E_at(at[3], 14, 6, e.z)
+        .E_at(at[4], 14, 6, e.theta)
+        .E_at(at[5], 14, 6, e.phi)
+        .E_at(at[6], 14, 6, e.psi);
+    write_line(TOR_UNIT, lines);
   }
 }
 

@@ -82,6 +82,12 @@ TEST(Fields, FieldsRefilledInPlaceKeepTheRestOfTheLine) {
   line.E_at(x, 14, 6, INFINITY).F_at(p, 9, 3, 1.0e9f);
   EXPECT_EQ(line.str(), "x:************** m, p:*********)");
   EXPECT_EQ(line.str(), Line("x:").E(14, 6, INFINITY).t(" m, p:").F(9, 3, 1.0e9f).t(")").str());
+  Line name("elem");
+  const std::size_t n = name.mark();
+  name.I(3, 0).t(" end");
+  EXPECT_EQ(name.I_at(n, 3, 7).str(), "elem  7 end");
+  EXPECT_EQ(name.I_at(n, 3, -12).str(), "elem-12 end");
+  EXPECT_EQ(name.I_at(n, 3, 1234).str(), "elem*** end");
 }
 
 TEST(Fields, FreeListFormOfEchoedNumbers) {
