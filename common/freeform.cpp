@@ -24,9 +24,9 @@ enum class Fault { NONE, NOT_A_NUMBER, NOT_AN_INTEGER, INTEGER_RANGE, REAL_RANGE
 
 // Converts one value text into its variable; a malformed value is its fault.
 Fault convert(std::string_view text, const NumRef& var) {
-  for (char c : text)
-    if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
   if (var.is_int()) {
+    for (char c : text)
+      if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
     std::string_view digits = text;
     bool negative = false;
     if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
@@ -52,6 +52,8 @@ Fault convert(std::string_view text, const NumRef& var) {
     if (v > 2147483647LL) return Fault::INTEGER_RANGE;
     *var.int_ptr() = static_cast<int>(v);
   } else {
+    // The reader of reals takes the characters of a number only, and a text out of
+    // range is made of them only: any other character is not a number there either.
     float v;
     bool range;
     if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;
