@@ -138,6 +138,11 @@ class ScattererPass {
   std::string_view coor_sys_line(std::string_view idx);
   // The kept pass as one block for this index, and where its digits stand in it.
   void build_block(std::string_view idx);
+  // Puts an index of N digits into the block where an index stands whole.
+  template <std::size_t N>
+  void put_index(std::string_view idx) {
+    for (std::size_t at : index_at_) std::memcpy(block_.data() + at, idx.data(), N);
+  }
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
@@ -150,7 +155,8 @@ class ScattererPass {
   Line coor_sys_;
   std::size_t coor_sys_index_ = 0;
   std::string block_;                  // the lines of the kept pass, the last line end left out
-  std::vector<std::size_t> digit_at_;  // every index digit in block_, digit by digit
+  std::vector<std::size_t> index_at_;  // where an index stands whole in block_
+  std::vector<std::pair<std::size_t, std::size_t>> digit_at_;  // the digits of one split by a line end
   std::size_t block_digits_ = 0;       // the digits of the index block_ holds (0: no block)
 };
 
@@ -189,6 +195,7 @@ std::string_view ScattererPass::coor_sys_line(std::string_view idx) {
 
 void ScattererPass::build_block(std::string_view idx) {
   block_.clear();
+  index_at_.clear();
   digit_at_.clear();
   for (std::size_t p = 0; p < used_; ++p) {
     const Piece& piece = pieces_[p];
@@ -198,15 +205,19 @@ void ScattererPass::build_block(std::string_view idx) {
         // As write_wrapped writes it: TEXT_WIDTH characters a line, so the character
         // at j of the name line stands j / TEXT_WIDTH line ends further on.
         std::string_view name = name_line(piece, idx);
-        for (std::size_t j = piece.text.size(); j < piece.text.size() + idx.size(); ++j)
-          digit_at_.push_back(start + j + j / TEXT_WIDTH);
+        const std::size_t first = piece.text.size(), last = first + idx.size() - 1;
+        if (first / TEXT_WIDTH == last / TEXT_WIDTH) {
+          index_at_.push_back(start + first + first / TEXT_WIDTH);
+        } else {
+          for (std::size_t j = first; j <= last; ++j) digit_at_.emplace_back(start + j + j / TEXT_WIDTH, j - first);
+        }
         for (; !name.empty(); name.remove_prefix(std::min(name.size(), TEXT_WIDTH)))
           block_.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
         break;
       }
       case Piece::COOR_SYS:
         block_.append(coor_sys_line(idx)).push_back('\n');
-        for (std::size_t j = 0; j < idx.size(); ++j) digit_at_.push_back(start + coor_sys_index_ + j);
+        index_at_.push_back(start + coor_sys_index_);
         break;
       case Piece::LINES:
         block_.append(piece.text).push_back('\n');
@@ -263,8 +274,13 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
   skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
   if (block_digits_ == idx.size()) {
-    for (std::size_t k = 0; k < digit_at_.size(); k += idx.size())
-      for (std::size_t j = 0; j < idx.size(); ++j) block_[digit_at_[k + j]] = idx[j];
+    switch (idx.size()) {
+      case 1: put_index<1>(idx); break;
+      case 2: put_index<2>(idx); break;
+      case 3: put_index<3>(idx); break;
+      default: put_index<4>(idx); break;
+    }
+    for (const auto& [place, digit] : digit_at_) block_[place] = idx[digit];
   } else {
     build_block(idx);
   }
