@@ -126,11 +126,13 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, u
       continue;
     }
     if (c == '/') return true;  // the remaining variables keep their values
-    std::size_t start = i;
-    while (i < line.size() && !ends_token(line[i])) ++i;
+    // The token, and where its first star stands in it.
+    const std::size_t start = i;
+    std::size_t star = std::string_view::npos;
+    for (; i < line.size() && !ends_token(line[i]); ++i)
+      if (line[i] == '*' && star == std::string_view::npos) star = i - start;
     std::string_view token = line.substr(start, i - start);
     value_before = true;
-    std::size_t star = token.find('*');
     if (star == std::string_view::npos) {
       if (Fault f = convert(token, *next); f != Fault::NONE) return fail(unit, f, token, out);
       note_given();
