@@ -352,6 +352,34 @@ INSTANTIATE_TEST_SUITE_P(
         Sections{"full_point_list", "62.75 8", "0.5 2", "50 0", 2, 498, 0, 0, 0}),
     [](const ::testing::TestParamInfo<Sections>& info) { return std::string(info.param.what); });
 
+// Fewer than 4 points per turn (also 0 or a negative count) are raised to 4 right
+// after the echo: files, traces and summary are those of 4, the echo shows the
+// answer.
+TEST(SundrelRun, FewerThanFourPointsPerTurnAreRaisedToFour) {
+  Helix four;
+  four.turns = "3 4";
+  const Outcome reference = replay(four);
+  ASSERT_EQ(reference.result.status, 0) << reference.result.err;
+  for (const std::string np : {"3", "2", "1", "0", "-5"}) {
+    SCOPED_TRACE(np);
+    Helix h;
+    h.turns = "3 " + np;
+    const Outcome run = replay(h);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.tor, reference.tor);
+    EXPECT_EQ(run.mesh, reference.mesh);
+    const std::string echo = " Enter number of turns, Model pts. per turn    3.000000    " +
+                             std::string(12 - np.size(), ' ') + np;
+    EXPECT_EQ(count_lines(run.out, echo), 1);
+    ASSERT_EQ(run.out.size(), reference.out.size());
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+      if (run.out[i].rfind(" Enter number of turns", 0) != 0) {
+        EXPECT_EQ(run.out[i], reference.out[i]) << i;
+      }
+    }
+  }
+}
+
 TEST(SundrelRun, InitialSectionWithoutTurnsStaysAtProbeTop) {
   Helix h;
   h.initial = "0 3";
