@@ -6,5 +6,5 @@ top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-build}"
 shift || true
 "$top/scripts/setup.sh"
-cmake -S "$top" -B "$top/$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@"
+cmake -S "$top" -B "$top/$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
 cmake --build "$top/$dir" -j"$(nproc)"
