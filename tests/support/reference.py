@@ -11,6 +11,8 @@ the float.  It shares no code with the programs.
       the placed point of a feed (E14.6, as the voltage generator writes it)
   reference.py plate YW XT XC THETA PHI PSI X Y Z UNIT
       the 49 node lines of one ground plate (E15.7), by node offset
+  reference.py helix D A LP N NP ALPHA0 N0 K0 ALPHA S T NT
+      the node lines of the helix curved wire (E14.6, metres), by index from 0
 """
 import math
 import struct
@@ -146,11 +148,70 @@ def plate(args):
         print("%2d %s" % (offset, lines[offset]))
 
 
+def helix(args):
+    """The helix node lines of the curved wire, from the answers D a Lp N Np
+    alpha0 N0 K0 alpha s T Nt (Np already at least 4), in metres."""
+    D, a, Lp, N = (fdec(x) for x in args[0:4])
+    Np = int(args[4])
+    al0, N0 = fdec(args[5]), fdec(args[6])
+    K0 = int(args[7])
+    al = fdec(args[8])
+    s = int(args[9])
+    T, Nt = fdec(args[10]), fdec(args[11])
+    PI = f(3.1415927)
+    sig = 1.0 if s % 2 else -1.0
+    R = f(D / 2)
+    pts = [(R, 0.0, Lp)]
+    d0 = f(2 * PI * N0 / K0)
+    t0 = f(math.tan(al0 * DEG))
+    phi = 0.0
+    for k in range(1, K0 + 1):
+        phi = f(sig * k * d0)
+        pts.append((f(R * f(math.cos(phi))), f(R * f(math.sin(phi))), f(Lp + k * (d0 * R) * t0)))
+    zb = pts[-1][2]
+    dl = f(2 * PI / Np)
+    ta = f(math.tan(al * DEG))
+    dz = f(ta * PI * D / Np)
+    Nm = f(N - Nt - N0)
+    M = math.trunc((Nm + f(0.01)) * Np)
+    phiL = phi
+    for k in range(1, M + 1):
+        phiL = f(sig * (k * dl + K0 * d0))
+        pts.append((f(R * f(math.cos(phiL))), f(R * f(math.sin(phiL))), f(zb + k * dz)))
+    r = f(N - M / Np - Nt - N0)
+    if r > 0:
+        phiL = f(phiL + sig * 2 * PI * r)
+        pts.append((f(R * f(math.cos(phiL))), f(R * f(math.sin(phiL))), f(pts[-1][2] + ta * 2 * PI * r * R)))
+    if Nt > 0:
+        Q = math.trunc(2 * Nt * Np)
+        fa = f(1 - T / 100)
+        tau = 0.0
+        for k in range(1, Q + 1):
+            tau = f(k / (2 * Np))
+            Dk = f(D * (1 - fa * tau / Nt))
+            phi = f(phiL + sig * 2 * PI * tau)
+            pts.append((f(Dk / 2 * f(math.cos(phi))), f(Dk / 2 * f(math.sin(phi))),
+                        f(pts[-1][2] + ta * PI * Dk / (2 * Np))))
+        if Q > 0:
+            phiL = f(phiL + sig * 2 * PI * tau)
+        r = f(Nt - Q / (2 * Np))
+        if r > 0:
+            Df = f(D * T / 100)
+            phiL = f(phiL + sig * 2 * PI * r)
+            pts.append((f(Df / 2 * f(math.cos(phiL))), f(Df / 2 * f(math.sin(phiL))),
+                        f(pts[-1][2] + ta * PI * r * Df)))
+    for i, (x, y, z) in enumerate(pts):
+        print("%3d      struct(x:%s m , y:%s m , z:%s m , radius:%s m )," % (
+            i, E(14, 6, x), E(14, 6, y), E(14, 6, z), E(14, 6, a)))
+
+
 if __name__ == "__main__":
     if sys.argv[1:2] == ["placement"] and len(sys.argv) == 11:
         placement(sys.argv[2:])
     elif sys.argv[1:2] == ["plate"] and len(sys.argv) == 12:
         plate(sys.argv[2:])
+    elif sys.argv[1:2] == ["helix"] and len(sys.argv) == 14:
+        helix(sys.argv[2:])
     else:
         sys.stderr.write(__doc__)
         sys.exit(2)
