@@ -15,6 +15,17 @@ if [ -z "$bin" ]; then
   cmake --build "$top/build-bench" -j"$(nproc)" >/dev/null
   bin="$top/build-bench/bin"
 fi
+# Which build the figures come from.
+cache="$bin/../CMakeCache.txt"
+if [ -f "$cache" ]; then
+  type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")"
+  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+  flags="$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$cache")"
+  ipo="$(sed -n 's/^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=//p' "$cache")"
+  echo "build: ${type:-no build type}, $("$cxx" --version | head -1)${flags:+, flags $flags}${ipo:+, link-time optimisation $ipo}"
+else
+  echo "build: programs in $bin"
+fi
 if ! command -v hyperfine >/dev/null 2>&1 && [ ! -x /usr/bin/time ]; then
   echo "bench: needs hyperfine or /usr/bin/time (apt-get install hyperfine)" >&2
   exit 1
