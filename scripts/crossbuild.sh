@@ -44,7 +44,7 @@ builds=(
 rm -rf "$out/cases" "$out/run"
 mkdir -p "$out/cases" "$out/run"
 python3 "$top/scripts/crosscases.py" generate "$out/cases/generated" "$cases" "$seed"
-for prog in brenvik altrosk pelvaro sundrel quenlot; do
+for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   cp -r "$top/examples/$prog" "$out/cases/example_$prog"
 done
 
@@ -56,7 +56,7 @@ run_all() {
     prog="$(cat "$c/program")"
     (cd "$c" && printf '1\nrun.ans\n' | timeout 60 "$bin/$prog" >console.out 2>console.err; echo $? >status) || true
   done
-  for prog in brenvik altrosk pelvaro sundrel quenlot; do
+  for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
     for answers in "$dir/example_$prog"/*.ans; do
       answers="$(basename "$answers")"
       (cd "$dir/example_$prog" && printf '1\n%s\n' "$answers" | timeout 60 "$bin/$prog" >"$answers.out" 2>"$answers.err"
