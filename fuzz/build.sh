@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang (AddressSanitizer and
 # UndefinedBehaviorSanitizer) into a folder (default build-libfuzzer):
 #   fuzz_read_numbers, fuzz_read_name, fuzz_nyes       the readers
+#   fuzz_model                                           tmomview's model: TOR and mesh files
 #   fuzz_answers_<program>                               a whole run on fuzzed answers
 #   fuzz_input_file_<program>  (quenlot, pelvaro)        a whole run on a fuzzed input file
 # A program is compiled from its own sources with its main renamed.
@@ -15,7 +16,7 @@ mkdir -p "$out/obj"
 flags=(-std=c++20 -g -O1 -Wall -Wextra -fno-omit-frame-pointer
        -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined
        -DTMOM_VERSION='"fuzz"' -DTMOM_EXAMPLES_DIR="\"$top/examples\""
-       -I"$top/common" -I"$top/tmomsub" -I"$top/fuzz")
+       -I"$top/common" -I"$top/tmomsub" -I"$top/model" -I"$top/fuzz")
 link=(-fsanitize=fuzzer,address,undefined -Wl,--wrap=fopen)
 
 jobs=0
@@ -31,7 +32,7 @@ compile() {
 }
 
 shared=()
-for src in "$top"/common/*.cpp "$top"/tmomsub/*.cpp "$top"/fuzz/harness.cpp; do
+for src in "$top"/common/*.cpp "$top"/tmomsub/*.cpp "$top"/model/*.cpp "$top"/fuzz/harness.cpp; do
   obj="$out/obj/$(basename "$(dirname "$src")")_$(basename "${src%.cpp}").o"
   compile "$obj" "$src"
   shared+=("$obj")
@@ -56,13 +57,13 @@ for prog in brenvik altrosk pelvaro sundrel quenlot; do
       compile "$out/obj/fuzz_input_file_$prog.o" "$top/fuzz/fuzz_input_file.cpp" -DFUZZ_PROGRAM="\"$prog\"" ;;
   esac
 done
-for target in read_numbers read_name nyes; do
+for target in read_numbers read_name nyes model; do
   compile "$out/obj/fuzz_$target.o" "$top/fuzz/fuzz_$target.cpp"
 done
 wait
 [ ! -e "$failed" ] || { echo "fuzz: compilation failed" >&2; exit 1; }
 
-for target in read_numbers read_name nyes; do
+for target in read_numbers read_name nyes model; do
   "$cxx" "${link[@]}" "$out/obj/fuzz_$target.o" "${shared[@]}" -o "$out/fuzz_$target"
 done
 for prog in "${programs[@]}"; do

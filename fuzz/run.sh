@@ -25,6 +25,11 @@ for target in read_numbers read_name nyes; do
   done
 done
 targets=(fuzz_read_numbers fuzz_read_name fuzz_nyes)
+# The model of tmomview: TOR text and mesh files (fuzz/seeds/model, made from the
+# generators' output: an options byte, the TOR text, a NUL byte and its mesh).
+dir="$(seed model)"
+cp "$top"/fuzz/seeds/model/* "$dir/"
+targets+=(fuzz_model)
 for prog in brenvik altrosk pelvaro sundrel quenlot; do
   [ -x "$out/fuzz_answers_$prog" ] || continue
   dir="$(seed "answers_$prog")"

@@ -205,7 +205,7 @@ class Checker {
 
     // Degenerate patches.
     for (const MeshPatch& patch : m.patches) {
-      const std::uint32_t* nodes = &mf.patch_index[patch.first];
+      const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
       if (std::find(nodes, nodes + patch.kind, NONE) != nodes + patch.kind) continue;
       const std::string name = "patch " + std::to_string(patch.number);
       bool found = false;
@@ -245,7 +245,7 @@ class Checker {
     std::unordered_map<std::uint64_t, std::vector<SideUse>> sides;
     for (std::uint32_t p = 0; p < m.patches.size(); ++p) {
       const MeshPatch& patch = m.patches[p];
-      const std::uint32_t* nodes = &mf.patch_index[patch.first];
+      const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
       for (const auto& side : patch_sides(patch.kind)) {
         const std::uint32_t a = nodes[side.front()], b = nodes[side.back()];
         if (a == NONE || b == NONE || a == b) continue;
@@ -264,13 +264,25 @@ class Checker {
               "patches " + std::to_string(m.patches[p].number) + " and " + std::to_string(m.patches[q].number) +
                   " share a side but are oriented oppositely (they run along it the same way)");
 
-    // Distinct nodes at the same point.
+    // Distinct nodes at the same point: one finding for each pair of plates (or
+    // plate with itself) that meet there without sharing nodes.
+    std::vector<int> plate_of(m.nodes.size(), -1);
+    for (std::uint32_t p = 0; p < m.patches.size(); ++p)
+      for (int k = 0; k < m.patches[p].kind; ++k) {
+        const std::uint32_t node = mf.patch_index[m.patches[p].first + static_cast<std::uint32_t>(k)];
+        if (node != NONE && plate_of[node] < 0) plate_of[node] = mf.component[p];
+      }
     BoxGrid grid(std::max(4 * eps, mf.size / 64));
     for (std::uint32_t i = 0; i < m.nodes.size(); ++i) {
       Box b;
       b.add(at(i));
       grid.insert(i, b.grown(eps));
     }
+    struct Crack {
+      std::uint32_t first, second;  // the first pair found
+      std::size_t pairs = 0;
+    };
+    std::map<std::pair<int, int>, Crack> cracks;
     std::vector<std::uint32_t> near;
     for (std::uint32_t j = 0; j < m.nodes.size(); ++j) {
       if (duplicate[j]) continue;
@@ -279,11 +291,24 @@ class Checker {
       grid.query(b.grown(eps), near);
       for (std::uint32_t i : near) {
         if (i >= j || duplicate[i] || dist(at(i), at(j)) > eps) continue;
-        warning(file, m.nodes[j].line, "mesh-crack",
-                "nodes " + std::to_string(m.nodes[i].number) + " and " + std::to_string(m.nodes[j].number) +
-                    " are distinct nodes at the same point " + point_text(at(j)) + " m: the surface is not joined there");
-        break;
+        const std::pair<int, int> key{std::min(plate_of[i], plate_of[j]), std::max(plate_of[i], plate_of[j])};
+        auto [it, added] = cracks.emplace(key, Crack{i, j, 0});
+        ++it->second.pairs;
+        (void)added;
       }
+    }
+    std::vector<Crack> found;
+    for (const auto& [key, crack] : cracks) found.push_back(crack);
+    std::sort(found.begin(), found.end(), [](const Crack& a, const Crack& b) { return a.second < b.second; });
+    for (const Crack& c : found) {
+      std::string more;
+      if (c.pairs > 1)
+        more = " (and " + std::to_string(c.pairs - 1) + (c.pairs == 2 ? " more pair" : " more pairs") +
+               (plate_of[c.first] == plate_of[c.second] ? " in the same plate)" : " between the same plates)");
+      warning(file, m.nodes[c.second].line, "mesh-crack",
+              "distinct nodes " + std::to_string(m.nodes[c.first].number) + " and " +
+                  std::to_string(m.nodes[c.second].number) + " stand at the same point " + point_text(at(c.second)) +
+                  " m" + more + ": the patches are not joined there");
     }
   }
 
@@ -323,7 +348,7 @@ class Checker {
     std::vector<int> seen(m.nodes.size(), -1);
     for (std::uint32_t p = 0; p < m.patches.size(); ++p) {
       const MeshPatch& patch = m.patches[p];
-      const std::uint32_t* nodes = &mf.patch_index[patch.first];
+      const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
       if (std::find(nodes, nodes + patch.kind, NONE) != nodes + patch.kind) continue;
       const auto c = static_cast<std::size_t>(mf.component[p]);
       if (t.first_patch[c] == NONE) {
@@ -447,36 +472,74 @@ class Checker {
     std::vector<std::uint32_t> near;
     for (const Wire& w : model_.wires) {
       const Object& o = model_.objects[w.object];
-      const WirePoint* pts = &model_.wire_points[w.first];
+      const WirePoint* pts = model_.wire_points.data() + w.first;
       // Names are built only for a finding.
       auto segment = [&](std::uint32_t k) {
         return describe(model_, w.object) + ": segment " + std::to_string(k + 1) + " (nodes " + std::to_string(k + 1) +
                " and " + std::to_string(k + 2) + ")";
+      };
+      // Short (and long) segments in a row make one finding: a helix section of
+      // a hundred of them is one fault.
+      struct Run {
+        std::uint32_t first = NONE, last = 0;
+        double lo = 0, hi = 0, radius = 0;
+      };
+      Run short_run, long_run;
+      auto close_run = [&](Run& run, bool is_short) {
+        if (run.first == NONE) return;
+        std::string what = run.first == run.last
+                               ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
+                               : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
+                                     std::to_string(run.last + 1) + " are " + num(run.lo, 4) + " to " + num(run.hi, 4) +
+                                     " m long";
+        if (is_short)
+          warning(o.file, pts[run.first + 1].line, "wire-segment",
+                  what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
+                      num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
+        else
+          warning(o.file, pts[run.first + 1].line, "wire-frequency",
+                  what + ", longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " + num(ghz) + " GHz)");
+        run = Run{};
+      };
+      auto extend = [&](Run& run, std::uint32_t k, double length, double radius) {
+        if (run.first == NONE) {
+          run.first = k;
+          run.lo = run.hi = length;
+          run.radius = radius;
+        }
+        run.last = k;
+        run.lo = std::min(run.lo, length);
+        run.hi = std::max(run.hi, length);
+        run.radius = std::max(run.radius, radius);
       };
       for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
         const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
         const double length = dist(a, b);
         const double radius = std::max(pts[k].radius, pts[k + 1].radius);
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
+          close_run(short_run, true);
+          close_run(long_run, false);
           error(o.file, pts[k + 1].line, "wire-segment", segment(k) + " has zero length");
           continue;
         }
         if (radius > 0 && length < options_.min_segment_ratio * radius)
-          warning(o.file, pts[k + 1].line, "wire-segment",
-                  segment(k) + " is " + num(length, 4) + " m long, shorter than " + num(options_.min_segment_ratio) +
-                      " times the wire radius " + num(radius, 4) + " m (the thin-wire model loses accuracy)");
+          extend(short_run, k, length, radius);
+        else
+          close_run(short_run, true);
         if (tenth > 0 && length > tenth)
-          warning(o.file, pts[k + 1].line, "wire-frequency",
-                  segment(k) + " is " + num(length, 4) + " m long, longer than a tenth of the wavelength (" +
-                      num(tenth, 4) + " m at " + num(ghz) + " GHz)");
+          extend(long_run, k, length, 0);
+        else
+          close_run(long_run, false);
       }
+      close_run(short_run, true);
+      close_run(long_run, false);
       if (w.count == 0 || plates_.empty()) continue;
       wire_and_plates(w, o, describe(model_, w.object), near);
     }
   }
 
   void wire_and_plates(const Wire& w, const Object& o, const std::string& name, std::vector<std::uint32_t>& near) {
-    const WirePoint* pts = &model_.wire_points[w.first];
+    const WirePoint* pts = model_.wire_points.data() + w.first;
     const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
     double magnitude = 0;
     for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(pts[k].placed)));
@@ -571,7 +634,8 @@ class Checker {
         const float zero[3] = {0, 0, 0};
         float out[3];
         model_.place(frame, zero, out);
-        elements.push_back(Element{i, v3(out)});
+        const V3 at = v3(out);
+        if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) elements.push_back(Element{i, at});
         break;
       }
     }
@@ -666,7 +730,7 @@ class Checker {
         const V3 mid = 0.5 * (p + q);
         // The patch's own normal and centre give the outward direction.
         const MeshPatch& patch = mesh.patches[s.patch];
-        const std::uint32_t* nodes = &mf.patch_index[patch.first];
+        const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
         V3 centre{}, normal{};
         const std::vector<int>& corners = patch_corners(patch.kind);
         for (std::size_t k = 0; k < corners.size(); ++k) {

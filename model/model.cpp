@@ -1,6 +1,7 @@
 #include "model.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -59,6 +60,13 @@ double ghz_factor(std::string_view unit) {
   if (u == "hz") return 1e-9;
   if (u == "thz") return 1e3;
   return 0.0;
+}
+
+// A count written as a number: its whole part, within the range of an int.
+int count_of(float v) {
+  if (!(v > -2e9f)) return v != v ? 0 : -2000000000;
+  if (!(v < 2e9f)) return 2000000000;
+  return static_cast<int>(v);
 }
 
 std::string_view directory_of(std::string_view path) {
@@ -265,48 +273,80 @@ float length_factor(std::string_view unit) {
 }
 
 std::string_view SourceFile::line(std::uint32_t k) const {
+  const std::string_view t = text.view();
   std::size_t pos = 0;
   for (std::uint32_t i = 1; i < k; ++i) {
-    pos = text.find('\n', pos);
-    if (pos == std::string::npos) return {};
+    pos = t.find('\n', pos);
+    if (pos == std::string_view::npos) return {};
     ++pos;
   }
-  std::size_t end = text.find('\n', pos);
-  std::string_view l = std::string_view(text).substr(pos, end == std::string::npos ? std::string::npos : end - pos);
+  if (pos > t.size()) return {};
+  const std::size_t end = t.find('\n', pos);
+  std::string_view l = t.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
   if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
   return l;
 }
 
-FileReader file_system_reader() {
-  return [](const std::string& path, std::string& text, std::string& reason) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-      reason = std::strerror(errno);
-      return false;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(fd);
-      reason = std::strerror(EISDIR);
-      return false;
-    }
-    text.clear();
-    if (st.st_size > 0) text.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-      const ssize_t n = ::read(fd, buffer, sizeof buffer);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        reason = std::strerror(errno);
-        ::close(fd);
-        return false;
-      }
-      if (n == 0) break;
-      text.append(buffer, static_cast<std::size_t>(n));
-    }
+void FileText::Unmap::operator()(void* p) const {
+  if (p) ::munmap(p, size);
+}
+
+void FileText::assign(std::string text) {
+  mapped_.reset();
+  owned_ = std::make_unique<std::string>(std::move(text));
+  view_ = *owned_;
+}
+
+void FileText::clear() {
+  mapped_.reset();
+  owned_.reset();
+  view_ = {};
+}
+
+bool FileText::load(const std::string& path, std::string& reason) {
+  clear();
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
     ::close(fd);
-    return true;
-  };
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      ::close(fd);
+      mapped_ = std::unique_ptr<void, Unmap>(p, Unmap{size});
+      view_ = std::string_view(static_cast<const char*>(p), size);
+      return true;
+    }
+  }
+  // Not a regular file (a pipe, a device), or one that cannot be mapped.
+  std::string text;
+  char buffer[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    if (n == 0) break;
+    text.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  assign(std::move(text));
+  return true;
+}
+
+FileReader file_system_reader() {
+  return [](const std::string& path, FileText& text, std::string& reason) { return text.load(path, reason); };
 }
 
 void Model::add_finding(Severity severity, std::uint32_t file, std::uint32_t line, std::string check,
@@ -558,7 +598,7 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
         frequency("start_frequency", r.start, r.start_ghz);
         frequency("end_frequency", r.end, r.end_ghz);
         float count = 0;
-        if (m.number(m.require("number_of_frequencies", range), count)) r.count = static_cast<int>(count);
+        if (m.number(m.require("number_of_frequencies", range), count)) r.count = count_of(count);
       } else if (range) {
         m.error(range->line, "'frequency_range' is not a struct(...)");
       }
@@ -592,7 +632,7 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
         m.number(m.require("start", v), out[0]);
         m.number(m.require("end", v), out[1]);
         float np = 0;
-        if (m.number(m.require("np", v), np)) points = static_cast<int>(np);
+        if (m.number(m.require("np", v), np)) points = count_of(np);
       };
       range("theta_range", cut.theta, cut.theta_points);
       range("phi_range", cut.phi, cut.phi_points);
@@ -646,7 +686,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
   auto cached = mesh_by_path_.find(path);
   if (cached != mesh_by_path_.end()) return cached->second;
   std::uint32_t file = from_file;
-  std::string text;
+  FileText text;
   if (files[from_file].kind != FileKind::Mesh || files[from_file].path != path) {
     std::string reason;
     if (!reader_(path, text, reason)) {
@@ -717,7 +757,6 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
   const auto index = static_cast<std::int32_t>(meshes.size());
   meshes.push_back(std::move(mf));
   files[file].text.clear();  // what a mesh holds is read; its lines are not needed again
-  files[file].text.shrink_to_fit();
   mesh_by_path_.emplace(path, index);
   return index;
 }
@@ -810,7 +849,8 @@ void Model::finish() {
   for (const CoorSysRef& use : coor_sys_refs) ++frames[use.frame].uses;
   for (std::size_t f = 0; f < frames.size(); ++f) {
     if (frames[f].object < 0 || frames[f].base_ref.name.empty()) continue;
-    const std::uint32_t b = frame_named(frames[f].base_ref.name);
+    const std::string base = frames[f].base_ref.name;  // a new frame may move frames[f]
+    const std::uint32_t b = frame_named(base);
     ++frames[b].uses;
     frames[f].base = static_cast<std::int32_t>(b);
     coor_sys_refs.push_back(CoorSysRef{static_cast<std::uint32_t>(frames[f].object), b, frames[f].base_ref.line});

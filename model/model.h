@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -37,10 +38,35 @@ struct Finding {
 
 enum class FileKind : std::uint8_t { Tor, Mesh };
 
+// The bytes of a file: mapped from the file system, or held in memory.  The view
+// stays where it is when the FileText moves.
+class FileText {
+ public:
+  FileText() = default;
+  FileText(FileText&&) noexcept = default;
+  FileText& operator=(FileText&&) noexcept = default;
+  ~FileText() = default;
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  void assign(std::string text);
+  // Maps a regular file (read into memory when it cannot be mapped).
+  bool load(const std::string& path, std::string& reason);
+  void clear();
+
+ private:
+  struct Unmap {
+    std::size_t size;
+    void operator()(void* p) const;
+  };
+  std::unique_ptr<std::string> owned_;
+  std::unique_ptr<void, Unmap> mapped_{nullptr, Unmap{0}};
+  std::string_view view_;
+};
+
 struct SourceFile {
   std::string path;  // as named on the command line, or found from a TOR file
   FileKind kind = FileKind::Tor;
-  std::string text;  // the whole file
+  FileText text;  // the whole file (a mesh file's bytes are let go once it is read)
   bool readable = false;  // opened and read without a syntax error
   std::uint32_t objects = 0;
 
@@ -83,7 +109,7 @@ struct Object {
   std::uint32_t item = 0;           // its entry in the list of its kind
 
   std::string_view text(const std::vector<SourceFile>& files) const {
-    return std::string_view(files[file].text).substr(begin, end - begin);
+    return files[file].text.view().substr(begin, end - begin);
   }
 };
 
@@ -172,7 +198,7 @@ struct SphericalCut {
 };
 
 // Reads a file's bytes; false with a reason (strerror) when it cannot.
-using FileReader = std::function<bool(const std::string& path, std::string& text, std::string& reason)>;
+using FileReader = std::function<bool(const std::string& path, FileText& text, std::string& reason)>;
 FileReader file_system_reader();
 
 class Model {

@@ -78,7 +78,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     const Wire& wire = model.wires[w];
     (wire.curved ? s.curved : s.straight) += 1;
     s.points += wire.count;
-    const WirePoint* pts = &model.wire_points[wire.first];
+    const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
       s.box.add(v3(pts[k].placed));
       if (pts[k].radius >= 0) {
