@@ -259,6 +259,18 @@ TEST(Checks, Arrays) {
   });
 }
 
+TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {
+  // Three plates of an array of two by two without the fourth: the corner is open,
+  // and the plates beside it face nothing.
+  auto square = [](double x, double y) {
+    return mesh({{1, x, y, 0}, {2, x + 1, y, 0}, {3, x + 1, y + 1, 0}, {4, x, y + 1, 0}}, {{1, 2, 3, 4}});
+  };
+  const Files files = {{"a.tor", mesh_ref("p1", "cs", "p1.msh") + mesh_ref("p2", "cs", "p2.msh") +
+                                     mesh_ref("p3", "cs", "p3.msh")},
+                       {"p1.msh", square(0, 0)}, {"p2.msh", square(1, 0)}, {"p3.msh", square(0, 1)}};
+  EXPECT_EQ(finding_lines(*model_of(files, {"a.tor"}), with(4, 0.001, 0)), Lines{});
+}
+
 TEST(Checks, ThePlatesOfOneMeshFile) {
   // pelvaro's plates: one mesh file given alone, plates joined by no node.
   const std::string two = mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 1.5, 0, 0}, {6, 2.5, 0, 0},
