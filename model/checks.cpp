@@ -95,6 +95,14 @@ class Checker {
             describe(model_, use.object) + ": ref(" + frame.name + ") names a " + std::string(target.type) +
                 ", not a coordinate system");
     }
+    // A coordinate system that nothing uses, often beside one that is used and not
+    // defined: the element numbers of an array that are not its indices.
+    for (const Frame& frame : model_.frames)
+      if (frame.object >= 0 && frame.uses == 0) {
+        const Object& o = model_.objects[static_cast<std::size_t>(frame.object)];
+        warning(o.file, o.header_line, "reference",
+                describe(model_, static_cast<std::uint32_t>(frame.object)) + " is defined, but nothing refers to it");
+      }
     for (const Model::OtherRef& use : model_.other_refs)
       if (use.ref.target < 0)
         warning(model_.objects[use.object].file, use.ref.line, "reference",

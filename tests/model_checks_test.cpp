@@ -121,6 +121,10 @@ TEST(Checks, References) {
        {"a.tor:3: error: mom 'm1': its frequency ref(f1) names a curved_wire, not a frequency_range",
         "a.tor:16: error: curved_wire 'f1': has no 'nodes'"}},
       {"analysis objects and what they name", {{"a.tor", freq + mom + cut_cs + cut + SHORT_DIP}}, {}, {}},
+      {"a coordinate system that nothing uses, beside one used and not defined",
+       {{"a.tor", grasp("coor_sys_elem0", "x: 0 m, y: 0 m, z: 0 m") +
+                      wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
+       {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
        {}, {"a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
   });
