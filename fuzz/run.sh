@@ -39,7 +39,13 @@ for exe in "$out"/fuzz/fuzz_*; do
         { printf '\x06'; cat "$f"; } > "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
       done ;;
     *)
-      # Any other target: the example files as they are.
+      # Any other target: its own seeds (fuzz/seeds/<name>), else the example files as
+      # they are.
+      if [ -d "$top/fuzz/seeds/$name" ]; then
+        cp "$top/fuzz/seeds/$name"/* "$dir/"
+        targets+=("$target")
+        continue
+      fi
       for f in "$top"/examples/*/*; do
         cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
       done ;;

@@ -1,0 +1,24 @@
+// The command line of tmomview and the run over its files.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "report.h"
+
+namespace tmomview {
+
+struct Options {
+  bool json = false;
+  model::ReportOptions report;
+  std::vector<std::string> files;
+};
+
+// Parses the arguments.  Returns -1 to go on with the run, else the exit status
+// (0 after --help or --version, 2 after a usage error, with its lines written).
+int parse_arguments(int argc, char** argv, Options& options);
+
+// The whole program: the exit status.
+int run(int argc, char** argv);
+
+}  // namespace tmomview
