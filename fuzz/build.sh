@@ -3,6 +3,7 @@
 # UndefinedBehaviorSanitizer) into a folder (default build-libfuzzer):
 #   fuzz_read_numbers, fuzz_read_name, fuzz_nyes       the readers
 #   fuzz_model                                           tmomview's model: TOR and mesh files
+#   fuzz_scatterers                                      tmomview's scatterer data file writer
 #   fuzz_answers_<program>                               a whole run on fuzzed answers
 #   fuzz_input_file_<program>  (quenlot, pelvaro)        a whole run on a fuzzed input file
 # A program is compiled from its own sources with its main renamed.
@@ -57,13 +58,13 @@ for prog in brenvik altrosk pelvaro sundrel quenlot; do
       compile "$out/obj/fuzz_input_file_$prog.o" "$top/fuzz/fuzz_input_file.cpp" -DFUZZ_PROGRAM="\"$prog\"" ;;
   esac
 done
-for target in read_numbers read_name nyes model; do
+for target in read_numbers read_name nyes model scatterers; do
   compile "$out/obj/fuzz_$target.o" "$top/fuzz/fuzz_$target.cpp"
 done
 wait
 [ ! -e "$failed" ] || { echo "fuzz: compilation failed" >&2; exit 1; }
 
-for target in read_numbers read_name nyes model; do
+for target in read_numbers read_name nyes model scatterers; do
   "$cxx" "${link[@]}" "$out/obj/fuzz_$target.o" "${shared[@]}" -o "$out/fuzz_$target"
 done
 for prog in "${programs[@]}"; do

@@ -30,6 +30,10 @@ targets=(fuzz_read_numbers fuzz_read_name fuzz_nyes)
 dir="$(seed model)"
 cp "$top"/fuzz/seeds/model/* "$dir/"
 targets+=(fuzz_model)
+# The scatterer data file writer reads the same TOR text.
+dir="$(seed scatterers)"
+cp "$top"/fuzz/seeds/model/* "$dir/"
+targets+=(fuzz_scatterers)
 for prog in brenvik altrosk pelvaro sundrel quenlot; do
   [ -x "$out/fuzz_answers_$prog" ] || continue
   dir="$(seed "answers_$prog")"
