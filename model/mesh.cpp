@@ -198,12 +198,18 @@ bool read_mesh(std::string_view text, Mesh& mesh, MeshError& error) {
       wire.line = at;
       if (!read_int(rest, wire.number)) return fail(at, "a wire record needs its number after \"[wire]\"");
       if (!lines.next(second)) return fail(at, "wire " + std::to_string(wire.number) + " ends before its values");
-      // Two integers, a complex value and the two node numbers.
+      // Two integers, a complex value and the two node numbers: between blanks, or
+      // in their fields of 2, 3, 8, 8, 5 and 5 columns (where numbers of five
+      // digits touch).
       words(second, ws);
+      const std::string_view fixed = trim_right(second);
+      if (ws.size() != 6 && fixed.size() == 31)
+        ws = {fixed.substr(0, 2), fixed.substr(2, 3), fixed.substr(5, 8), fixed.substr(13, 8), fixed.substr(21, 5),
+              fixed.substr(26, 5)};
       int a = 0, b = 0;
       float re = 0, im = 0;
-      if (ws.size() != 6 || !read_int(ws[0], a) || !read_int(ws[1], b) || !read_real(ws[2], re) ||
-          !read_real(ws[3], im) || !read_int(ws[4], wire.nodes[0]) || !read_int(ws[5], wire.nodes[1]))
+      if (ws.size() != 6 || !read_int(ws[0], a) || !read_int(ws[1], b) || !read_real(trim(ws[2]), re) ||
+          !read_real(trim(ws[3]), im) || !read_int(ws[4], wire.nodes[0]) || !read_int(ws[5], wire.nodes[1]))
         return fail(lines.number(), "wire " + std::to_string(wire.number) +
                                         " needs two integers, two reals and its two node numbers");
       mesh.wires.push_back(wire);

@@ -490,10 +490,11 @@ bool TorReader::read_object(TorObject& object) {
       v.kind = ValueKind::Number;
       v.text = word;
       v.number = number;
-      // A unit: the next word on the line, unless it names the next member.
+      // A unit: the next word on the line that begins with a letter, unless it
+      // names the next member.
       const char* q = p_;
       while (q < end_ && is_blank(*q)) ++q;
-      if (q < end_ && !ends_word(*q)) {
+      if (q < end_ && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) {
         const char* unit_at = q;
         while (q < end_ && !ends_word(*q)) ++q;
         const char* after = q;
