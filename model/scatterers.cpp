@@ -202,7 +202,7 @@ void Builder::take(const TorObject& o) {
   }
   if (refused) return;
   if (!copy_is_valid(o, record)) {
-    refuse("its copies would not read as the same object");
+    refuse("its copies, as quenlot writes them, would not read as the same object");
     return;
   }
   file.records.push_back(std::move(record));

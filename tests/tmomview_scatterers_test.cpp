@@ -78,6 +78,13 @@ TEST(TmomviewScatterers, WritesTheRecordsAndPrintsTheAnswers) {
   struct stat st;
   ASSERT_EQ(lstat(dir.file("link.sca").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+  // A link to a file that does not exist yet makes that file.
+  ASSERT_EQ(symlink("made.sca", dir.file("new.sca").c_str()), 0);
+  const RunResult made = run_in(dir, "tmomview", "", {"--scatterers", "new.sca", "element.tor"});
+  EXPECT_EQ(made.status, 0) << made.err;
+  EXPECT_EQ(dir.read("made.sca"), RECORDS);
+  ASSERT_EQ(lstat(dir.file("new.sca").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(TmomviewScatterers, NeverReplacesAFileOfTheElement) {
@@ -106,6 +113,14 @@ TEST(TmomviewScatterers, NeverReplacesAFileOfTheElement) {
   }
   EXPECT_EQ(dir.read("element.tor"), ELEMENT);
   EXPECT_EQ(dir.read("plate.msh"), "[version]\n");
+
+  // Nor the mesh file the TOR file names when it is not there yet.
+  TempDir fresh;
+  fresh.write("element.tor", ELEMENT);
+  const RunResult r = run_in(fresh, "tmomview", "", {"--scatterers", "plate.msh", "element.tor"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("'plate.msh' is the mesh file of 'plate'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fresh.exists("plate.msh"));
 }
 
 TEST(TmomviewScatterers, ARefusedObjectLeavesTheOutputAsItWas) {

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "mesh.h"
@@ -49,6 +50,15 @@ FileId identity(const std::string& path) {
 
 bool same_file(const FileId& a, const FileId& b) { return a.regular && b.regular && a.dev == b.dev && a.ino == b.ino; }
 
+// The same file, or (for a file that does not exist yet) the same path.
+bool same_place(const std::string& a, const std::string& b) {
+  if (same_file(identity(a), identity(b))) return true;
+  std::error_code ea, eb;
+  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
+  const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+  return !ea && !eb && pa == pb;
+}
+
 bool write_all(int fd, const std::string& data) {
   std::size_t done = 0;
   while (done < data.size()) {
@@ -83,9 +93,14 @@ bool write_file(const std::string& path, const std::string& data, std::string& r
     }
     return ok;
   }
+  char resolved[PATH_MAX];
   if (exists) {
-    char resolved[PATH_MAX];
     if (realpath(path.c_str(), resolved)) target = resolved;
+  } else if (const ssize_t n = readlink(path.c_str(), resolved, sizeof resolved - 1); n > 0) {
+    // A link to a file that does not exist yet: that file is made.
+    const std::string link(resolved, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
   }
   const std::size_t slash = target.rfind('/');
   const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
@@ -152,14 +167,13 @@ int write_scatterers(const Options& options) {
   // The output is never a file of the element: neither the TOR file read nor a
   // mesh file that it names.
   bool clash = false;
-  const FileId out_id = identity(out);
-  if (same_file(out_id, identity(path))) {
+  if (same_place(out, path)) {
     error_line(model::quoted(out) + " is the TOR file read; the scatterer data file must be another file");
     clash = true;
   }
   for (const model::NamedMesh& m : file.meshes) {
     const std::string mesh_path = !m.file_name.empty() && m.file_name[0] == '/' ? m.file_name : folder_of(path) + m.file_name;
-    if (!m.file_name.empty() && same_file(out_id, identity(mesh_path))) {
+    if (!m.file_name.empty() && same_place(out, mesh_path)) {
       error_line(model::quoted(out) + " is the mesh file of " + model::quoted(m.object) + " (" + path + ":" +
                  std::to_string(m.line) + "); the scatterer data file must be another file");
       clash = true;
