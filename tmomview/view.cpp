@@ -29,6 +29,10 @@ const char* const HELP =
     "  --frequency F          warn about wire segments longer than a tenth of the\n"
     "                         wavelength at F GHz (default: the highest frequency of\n"
     "                         the frequency_range objects, if any)\n"
+    "  --scatterers OUT       write the objects of one element's TOR FILE to OUT\n"
+    "                         as the scatterer data file that quenlot copies per\n"
+    "                         element, and print the number of scatterers and their\n"
+    "                         base names as quenlot's answer file takes them\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -86,6 +90,11 @@ const OptionRule OPTIONS[] = {
     {"--frequency", true,
      [](Options& o, std::string_view v) {
        return o.report.checks.frequency_given = positive_real(v, o.report.checks.frequency_ghz);
+     }},
+    {"--scatterers", true,
+     [](Options& o, std::string_view v) {
+       o.scatterers_out = v;
+       return o.scatterers = !v.empty();
      }},
 };
 
@@ -146,6 +155,7 @@ int run(int argc, char** argv) {
   Options options;
   const int status = parse_arguments(argc, argv, options);
   if (status >= 0) return status;
+  if (options.scatterers) return write_scatterers(options);
 
   // The model lives to the end of the process: freeing it piece by piece would
   // only cost time.
