@@ -7,6 +7,10 @@ command -v g++ >/dev/null 2>&1 || need+=(g++)
 command -v cmake >/dev/null 2>&1 || need+=(cmake)
 command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 [ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev googletest)
+# Test-only tools: VTK's reader (for Debian's own python3) and an SVG renderer, for
+# the files of tmomview --vtu and --svg.
+/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || need+=(python3-vtk9)
+command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

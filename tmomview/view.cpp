@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model.h"
+#include "views.h"
 #include "tor.h"
 
 namespace tmomview {
@@ -29,6 +30,8 @@ const char* const HELP =
     "  --frequency F          warn about wire segments longer than a tenth of the\n"
     "                         wavelength at F GHz (default: the highest frequency of\n"
     "                         the frequency_range objects, if any)\n"
+    "  --vtu FILE.vtu         write the placed model as a VTK unstructured grid\n"
+    "  --svg FILE.svg         write a picture of the placed model\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -37,8 +40,8 @@ const char* const HELP =
     "file that names it.  Coordinate systems that no FILE defines are taken as the\n"
     "global frame.  Each finding is one line \"file:line: warning|error: message\".\n"
     "\n"
-    "Exit status: 0 when there is no error, 1 when a file cannot be read or a check\n"
-    "finds an error (with --werror also a warning), 2 for a usage error.\n";
+    "Exit status: 0 when there is no error, 1 when a file cannot be read or written\n"
+    "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
 
 int usage_error(const std::string& line) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, line.c_str(), PROGRAM);
@@ -87,6 +90,8 @@ const OptionSpec OPTIONS[] = {
      [](Options& o, std::string_view v) {
        return o.report.checks.frequency_given = positive_real(v, o.report.checks.frequency_ghz);
      }},
+    {"--vtu", true, [](Options& o, std::string_view v) { return !(o.vtu = std::string(v)).empty(); }},
+    {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
 };
 
 bool write_all(const std::string& text) {
@@ -162,6 +167,7 @@ int run(int argc, char** argv) {
   }
   model::sort_findings(findings);
   const model::Tally t = model::tally(findings);
+  const bool written = write_views(options, m, findings);
 
   std::string out;
   if (options.json) {
@@ -178,7 +184,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s: error: write failure on standard output: %s\n", PROGRAM, std::strerror(errno));
     return 1;
   }
-  const bool failed = m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);
+  const bool failed = !written || m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);
   return failed ? 1 : 0;
 }
 
