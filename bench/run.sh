@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Times whole runs of the generators on large cases (bench/cases.sh) and prints,
 # per case, the median time, the peak memory, the bytes written (files and
-# console) and the ratio of the time to copying the same bytes with cat.
+# console) and the ratio of the time to copying the same bytes with cat.  Then
+# tmomview reads and checks the largest quenlot output, against reading the file
+# with cat to /dev/null.
 # Usage: bench/run.sh [runs]      (default 5 runs per case; builds into build-bench)
 # Set TMOM_BENCH_BIN to a folder of built programs to skip the build.
 set -euo pipefail
@@ -70,3 +72,21 @@ bench quenlot_2500_f32 "$work/feeds" quenlot quenlot_large quenlot_large.tor
 bench pelvaro_249 "$work/full" pelvaro pelvaro_249 pelvaro_249.msh
 bench sundrel_501 "$work/full" sundrel sundrel_501 sundrel_501.tor sundrel_501.msh
 bench brenvik_cup "$work/full" brenvik brenvik_cup brenvik_cup.tor brenvik_cup.msh
+
+# view <label> <folder> <file>: tmomview reading and checking a file, against cat
+# reading it; the bytes column is the file's size.
+view() {
+  local label="$1" dir="$2" file="$3"
+  [ -x "$bin/tmomview" ] || return 0
+  local run="cd '$dir' && '$bin/tmomview' '$file' > /dev/null"
+  local t peak floor
+  t="$(median_seconds "$run")"
+  /usr/bin/time -f %M -o "$work/m" bash -c "$run"
+  peak="$(cat "$work/m")"
+  floor="$(median_seconds "cd '$dir' && cat '$file' > /dev/null")"
+  printf '%-22s %10.4f %10s %14s %10.4f %8.1f\n' "$label" "$t" "$peak" "$(stat -c %s "$dir/$file")" "$floor" \
+    "$(awk -v a="$t" -v b="$floor" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+}
+
+view tmomview_quenlot_9999 "$work/full" quenlot_large.tor
+view tmomview_quenlot_2500 "$work/quarter" quenlot_large.tor

@@ -490,7 +490,9 @@ class Checker {
         std::string what = run.first == run.last
                                ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
                                : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
-                                     std::to_string(run.last + 1) + " are " + num(run.lo, 4) + " to " + num(run.hi, 4) +
+                                     std::to_string(run.last + 1) + " are " +
+                                     (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4)
+                                                                       : num(run.lo, 4) + " to " + num(run.hi, 4)) +
                                      " m long";
         if (is_short)
           warning(o.file, pts[run.first + 1].line, "wire-segment",

@@ -794,9 +794,16 @@ void Model::finish() {
     mesh_uses[pm.use].mesh = load_mesh(path, pm.file, pm.line);
     if (mesh_uses[pm.use].mesh >= 0) meshes[static_cast<std::size_t>(mesh_uses[pm.use].mesh)].users.push_back(pm.use);
   }
-  for (MeshUse& use : mesh_uses)
-    if (use.object < 0 && use.mesh >= 0) meshes[static_cast<std::size_t>(use.mesh)].users.push_back(
-        static_cast<std::uint32_t>(&use - mesh_uses.data()));
+  // A mesh file named on the command line stands on its own unless an object
+  // places it: then it is that object's mesh, not a second plate at the same place.
+  for (MeshUse& use : mesh_uses) {
+    if (use.object >= 0 || use.mesh < 0) continue;
+    MeshFile& mf = meshes[static_cast<std::size_t>(use.mesh)];
+    if (mf.users.empty())
+      mf.users.push_back(static_cast<std::uint32_t>(&use - mesh_uses.data()));
+    else
+      use.mesh = -1;
+  }
 
   // Names: the first object of each; a later one of the same name is a duplicate.
   std::size_t capacity = 16;

@@ -1,6 +1,8 @@
 #include "report.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <map>
 
 #include "fields.h"
@@ -154,9 +156,19 @@ class Json {
     fresh_ = false;
     return *this;
   }
-  Json& number(double v, int digits = 9) {
+  // A value that is a 32-bit float is written with the fewest digits that give
+  // it back; any other with nine.
+  Json& number(double v) {
     comma();
-    out_ += std::isfinite(v) ? num(v, digits) : "null";
+    if (!std::isfinite(v)) {
+      out_ += "null";
+    } else if (static_cast<double>(static_cast<float>(v)) == v) {
+      char buffer[32];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
+      out_.append(buffer, r.ptr);
+    } else {
+      out_ += num(v, 9);
+    }
     fresh_ = false;
     return *this;
   }
@@ -283,8 +295,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
   const std::size_t wire_count = s.straight + s.curved;
   out += "wires: " + std::to_string(wire_count);
   if (wire_count > 0) {
-    out += " (" + std::to_string(s.straight) + " piecewise_straight_wire, " + std::to_string(s.curved) +
-           " curved_wire), " + plural(s.points, "point", "points") + ", " + plural(s.segments, "segment", "segments") +
+    std::string kinds;
+    if (s.straight > 0) kinds = std::to_string(s.straight) + " piecewise_straight_wire";
+    if (s.curved > 0) kinds += (kinds.empty() ? "" : ", ") + std::to_string(s.curved) + " curved_wire";
+    out += " (" + kinds + "), " + plural(s.points, "point", "points") + ", " + plural(s.segments, "segment", "segments") +
            ", length " + num(s.length) + " m";
     if (s.segments > 0)
       out += ", shortest segment " + num(s.shortest) + " m (" + model.objects[model.wires[s.shortest_wire].object].name +

@@ -13,7 +13,14 @@ std::string num(double value, int digits) {
 }
 
 std::string point_text(V3 p, int digits) {
-  return "(" + num(p.x, digits) + ", " + num(p.y, digits) + ", " + num(p.z, digits) + ")";
+  std::string s = "(";
+  s += num(p.x, digits);
+  s += ", ";
+  s += num(p.y, digits);
+  s += ", ";
+  s += num(p.z, digits);
+  s += ")";
+  return s;
 }
 
 std::string quoted(std::string_view name) {

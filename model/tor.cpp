@@ -15,9 +15,10 @@ namespace {
 struct Classes {
   bool blank[256] = {};
   bool ends_word[256] = {};
+  bool stops_header[256] = {};  // the line end and what a header cannot hold
   constexpr Classes() {
     for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = ends_word[c] = true;
-    for (unsigned char c : {'\n', ',', '(', ')', ':', '"'}) ends_word[c] = true;
+    for (unsigned char c : {'\n', ',', '(', ')', ':', '"'}) ends_word[c] = stops_header[c] = true;
   }
 };
 constexpr Classes CLASSES;
@@ -268,6 +269,14 @@ bool TorReader::read_object(TorObject& object) {
   bool pieces = false;
   const char* piece = p_;
   while (p_ < end_ && *p_ != '(') {
+    // Up to the next character that ends or breaks a header.
+    {
+      const char* p = p_;
+      const char* const end = end_;
+      while (p < end && !CLASSES.stops_header[static_cast<unsigned char>(*p)]) ++p;
+      p_ = p;
+      if (p >= end || *p == '(') break;
+    }
     const char c = *p_;
     if (c == '\n') {
       if (!continues_after_cut(p_)) break;

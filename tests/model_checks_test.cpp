@@ -156,6 +156,13 @@ TEST(Checks, Meshes) {
        {}, {"m.msh:15: warning: distinct nodes 2 and 5 stand at the same point (1, 0, 0) m (and 1 more pair between "
             "the same plates): the patches are not joined there"}},
   });
+  // A mesh file named on its own as well as by an object is that object's plate,
+  // not a second one at the same place.
+  const Files both = {{"a.tor", tor}, {"m.msh", mesh(square, {{1, 2, 3, 4}})}};
+  auto m = model_of(both, {"a.tor", "m.msh"});
+  EXPECT_EQ(finding_lines(*m), Lines{});
+  EXPECT_EQ(m->meshes.size(), 1u);
+  EXPECT_EQ(m->meshes[0].users.size(), 1u);
   // The findings of a file are made once however many objects use it (two uses at
   // one place overlap, though).
   const Files twice = {{"a.tor", tor + mesh_ref("h", "cs", "m.msh")}, {"m.msh", mesh(square, {{1, 2, 3, 2}})}};
