@@ -11,6 +11,10 @@ namespace tmomview {
 
 bool write_views(const Options& options, const model::Model& model, const std::vector<model::Finding>& findings) {
   if (options.vtu.empty() && options.svg.empty()) return true;
+  if (options.vtu == options.svg) {
+    std::fprintf(stderr, "tmomview: error: cannot write %s: --vtu and --svg name the same file\n", options.vtu.c_str());
+    return false;
+  }
   const model::Scene scene = model::build_scene(model, findings);
   bool ok = true;
   auto write = [&](const std::string& path, const std::string& text) {
