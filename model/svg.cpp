@@ -613,7 +613,7 @@ class Picture {
             std::swap(ax, bx);
             std::swap(ay, by);
           }
-          const Segment s{((ax * 8192 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 8192 + by};
+          const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
           if (!seen.insert(s).second) continue;
           std::string& d = paths[cls];
           d += 'M';

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -336,6 +335,14 @@ TEST(Vtu, AnEmptyModel) {
 
 // ---- the picture --------------------------------------------------------------------
 
+// The value of the first attribute of that name in a text.
+std::string attribute(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + name.size() + 3;
+  return text.substr(begin, text.find('"', begin) - begin);
+}
+
 // The text of the view group with that id.
 std::string view_text(const std::string& svg, const std::string& id) {
   const std::size_t at = svg.find("<g id=\"" + id + "\"");
@@ -366,24 +373,27 @@ TEST(Svg, FourViewsOfTheModelInTheirFrames) {
   const std::string svg = model::svg_text(*m, model::build_scene(*m, {}), {});
   EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
   EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
-  const std::regex scale("data-scale=\"([^\"]+)\"");
   std::vector<std::string> scales;
   for (const char* id : {"iso", "top", "front", "side"}) {
     const std::string v = view_text(svg, id);
     ASSERT_FALSE(v.empty()) << id;
-    std::smatch match;
-    ASSERT_TRUE(std::regex_search(v, match, scale)) << id;
-    scales.push_back(match[1]);
+    scales.push_back(attribute(v, "data-scale"));
     // Every point drawn lies within the view's frame.
-    std::smatch frame;
-    ASSERT_TRUE(std::regex_search(v, frame, std::regex("<rect x=\"([0-9.]+)\" y=\"([0-9.]+)\" width=\"([0-9.]+)\" height=\"([0-9.]+)\"")));
-    const double x0 = std::stod(frame[1]), y0 = std::stod(frame[2]);
-    const double x1 = x0 + std::stod(frame[3]), y1 = y0 + std::stod(frame[4]);
-    const std::regex pair("[ML](-?[0-9.]+) (-?[0-9.]+)");
+    const std::string rect = v.substr(v.find("<rect "));
+    const double x0 = std::stod(attribute(rect, "x")), y0 = std::stod(attribute(rect, "y"));
+    const double x1 = x0 + std::stod(attribute(rect, "width")), y1 = y0 + std::stod(attribute(rect, "height"));
     std::size_t points = 0;
-    for (auto it = std::sregex_iterator(v.begin(), v.end(), pair); it != std::sregex_iterator(); ++it, ++points) {
-      const double x = std::stod((*it)[1]), y = std::stod((*it)[2]);
-      EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << id << ": " << it->str();
+    for (std::size_t at = v.find(" d=\""); at != std::string::npos; at = v.find(" d=\"", at + 1)) {
+      const std::string d = v.substr(at + 4, v.find('"', at + 4) - at - 4);
+      // The points after M and L (the axes are drawn by relative steps).
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] != 'M' && d[k] != 'L') continue;
+        std::size_t used = 0;
+        const double x = std::stod(d.substr(k + 1), &used);
+        const double y = std::stod(d.substr(k + 1 + used + 1));
+        EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << id << ": " << d.substr(k, 20);
+        ++points;
+      }
     }
     EXPECT_GT(points, 20u) << id;
     // Two patches, two wires, two feed points, drawn one by one.

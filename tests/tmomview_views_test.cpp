@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -48,9 +47,15 @@ TEST(TmomviewViews, BothFilesBesideTheSummary) {
   EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"6\" NumberOfCells=\"2\">"), std::string::npos) << vtu;
   const std::string svg = d.dir.read("m.svg");
   EXPECT_NE(svg.find("<title>tmomview: a.tor</title>"), std::string::npos);
-  // A scale bar in each view, in the unit of the TOR file.
-  const std::regex bar(">[125]0* mm<");
-  EXPECT_EQ(std::distance(std::sregex_iterator(svg.begin(), svg.end(), bar), std::sregex_iterator()), 4);
+  // A scale bar in each view, in the unit of the TOR file: a round length.
+  std::size_t bars = 0;
+  for (std::size_t at = svg.find(" mm</text>"); at != std::string::npos; at = svg.find(" mm</text>", at + 1)) {
+    const std::string number = svg.substr(svg.rfind('>', at) + 1, at - svg.rfind('>', at) - 1);
+    if (number.find_first_not_of("0123456789.") != std::string::npos) continue;  // not a bar's
+    EXPECT_TRUE(number.find_first_of("125") == 0 && number.find_first_not_of('0', 1) == std::string::npos) << number;
+    ++bars;
+  }
+  EXPECT_EQ(bars, 4u);
   EXPECT_NE(svg.find("lengths in mm"), std::string::npos);
   // The same files again from the same model.
   ASSERT_EQ(d.run({"--svg", "n.svg", "--vtu", "n.vtu", "a.tor"}).status, 0);
