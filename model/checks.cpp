@@ -15,6 +15,20 @@ constexpr double SPEED_OF_LIGHT = 299792458.0;  // m/s
 
 V3 v3(const float p[3]) { return {p[0], p[1], p[2]}; }
 
+// How far a box reaches ahead of a point along a direction (its farthest corner).
+double ahead(const Box& b, V3 p, V3 d) {
+  return (d.x > 0 ? b.hi.x - p.x : b.lo.x - p.x) * d.x + (d.y > 0 ? b.hi.y - p.y : b.lo.y - p.y) * d.y +
+         (d.z > 0 ? b.hi.z - p.z : b.lo.z - p.z) * d.z;
+}
+
+// The distance from a point to a box (0 inside it).
+double box_distance(const Box& b, V3 p) {
+  const double dx = std::max({b.lo.x - p.x, 0.0, p.x - b.hi.x});
+  const double dy = std::max({b.lo.y - p.y, 0.0, p.y - b.hi.y});
+  const double dz = std::max({b.lo.z - p.z, 0.0, p.z - b.hi.z});
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
 std::string describe(const Model& model, std::uint32_t object) {
   const Object& o = model.objects[object];
   return std::string(o.type) + " " + quoted(o.name);
@@ -81,6 +95,14 @@ class Checker {
             describe(model_, use.object) + ": ref(" + frame.name + ") names a " + std::string(target.type) +
                 ", not a coordinate system");
     }
+    // A coordinate system that nothing uses, often beside one that is used and not
+    // defined: the element numbers of an array that are not its indices.
+    for (const Frame& frame : model_.frames)
+      if (frame.object >= 0 && frame.uses == 0) {
+        const Object& o = model_.objects[static_cast<std::size_t>(frame.object)];
+        warning(o.file, o.header_line, "reference",
+                describe(model_, static_cast<std::uint32_t>(frame.object)) + " is defined, but nothing refers to it");
+      }
     for (const Model::OtherRef& use : model_.other_refs)
       if (use.ref.target < 0)
         warning(model_.objects[use.object].file, use.ref.line, "reference",
@@ -328,11 +350,19 @@ class Checker {
     std::vector<std::vector<std::uint32_t>> nodes;  // per component
     std::vector<std::pair<int, int>> patch_numbers;  // per component: lowest, highest
     std::vector<std::uint32_t> first_patch;          // per component
+    // Per component: the triangles of each of its patches, tris[c][first, first + count),
+    // and the patch's nodes (for its box).
+    struct Group {
+      std::uint32_t first, count;
+      std::uint32_t patch;
+    };
+    std::vector<std::vector<Group>> groups;
   };
   struct Plate {
     std::uint32_t use;
     int component;
     Box box;
+    std::uint32_t first_box = 0;  // boxes_[first_box + g]: the box of group g where the plate stands
   };
 
   void build_topology(const MeshFile& mf, Topology& t) {
@@ -344,6 +374,7 @@ class Checker {
     t.nodes.assign(n, {});
     t.patch_numbers.assign(n, {0, 0});
     t.first_patch.assign(n, NONE);
+    t.groups.assign(n, {});
     std::unordered_map<std::uint64_t, std::pair<int, std::vector<Seg>>> sides;  // corner pair: uses, segments
     std::vector<int> seen(m.nodes.size(), -1);
     for (std::uint32_t p = 0; p < m.patches.size(); ++p) {
@@ -362,6 +393,8 @@ class Checker {
           seen[nodes[k]] = static_cast<int>(c);
           t.nodes[c].push_back(nodes[k]);
         }
+      t.groups[c].push_back(Topology::Group{static_cast<std::uint32_t>(t.tris[c].size()),
+                                            static_cast<std::uint32_t>(patch_triangles(patch.kind).size()), p});
       for (const auto& tri : patch_triangles(patch.kind)) t.tris[c].push_back(Tri{nodes[tri[0]], nodes[tri[1]], nodes[tri[2]]});
       for (const auto& side : patch_sides(patch.kind)) {
         const std::uint32_t a = nodes[side.front()], b = nodes[side.back()];
@@ -395,8 +428,16 @@ class Checker {
       const Topology& t = topology_[static_cast<std::size_t>(use.mesh)];
       for (std::size_t c = 0; c < t.nodes.size(); ++c) {
         if (t.tris[c].empty()) continue;
-        Plate plate{u, static_cast<int>(c), {}};
+        Plate plate{u, static_cast<int>(c), {}, static_cast<std::uint32_t>(boxes_.size())};
         for (std::uint32_t node : t.nodes[c]) plate.box.add(model_.mesh_point(use, node));
+        const MeshFile& mf = model_.meshes[static_cast<std::size_t>(use.mesh)];
+        for (const Topology::Group& g : t.groups[c]) {
+          const MeshPatch& patch = mf.mesh.patches[g.patch];
+          Box b;
+          for (int k = 0; k < patch.kind; ++k)
+            b.add(model_.mesh_point(use, mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]));
+          boxes_.push_back(b);
+        }
         magnitude_ = std::max({magnitude_, max_abs(plate.box.lo), max_abs(plate.box.hi)});
         plates_.push_back(plate);
       }
@@ -433,26 +474,42 @@ class Checker {
     return {mf.file, mf.mesh.patches[topo(p).first_patch[static_cast<std::size_t>(p.component)]].line};
   }
 
+  // Calls f(a, b, c) for the triangles of a plate (where it stands) whose box
+  // meets the zone.
+  template <typename F>
+  void triangles_near(const Plate& plate, const Box& zone, F f) const {
+    const Topology& t = topo(plate);
+    const auto c = static_cast<std::size_t>(plate.component);
+    const std::vector<Topology::Group>& groups = t.groups[c];
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (!boxes_[plate.first_box + g].meets(zone)) continue;
+      for (std::uint32_t k = groups[g].first; k < groups[g].first + groups[g].count; ++k) {
+        const Tri& tri = t.tris[c][k];
+        const V3 a = node(plate, tri.a), b = node(plate, tri.b), cc = node(plate, tri.c);
+        Box tb;
+        tb.add(a);
+        tb.add(b);
+        tb.add(cc);
+        if (tb.meets(zone) && f(a, b, cc, tb)) return;
+      }
+    }
+  }
+
   // The point of a plate nearest to q, and its distance.
   double plate_distance(const Plate& p, V3 q, double within, V3* nearest = nullptr) const {
     double best = INFINITY;
     Box around;
     around.add(q);
     around = around.grown(within);
-    for (const Tri& t : topo(p).tris[static_cast<std::size_t>(p.component)]) {
-      const V3 a = node(p, t.a), b = node(p, t.b), c = node(p, t.c);
-      Box tb;
-      tb.add(a);
-      tb.add(b);
-      tb.add(c);
-      if (!tb.meets(around)) continue;
+    triangles_near(p, around, [&](V3 a, V3 b, V3 c, const Box&) {
       const V3 x = nearest_on_triangle(q, a, b, c);
       const double d = dist(q, x);
       if (d < best) {
         best = d;
         if (nearest) *nearest = x;
       }
-    }
+      return false;
+    });
     return best;
   }
   double boundary_distance(const Plate& p, V3 q) const {
@@ -559,22 +616,16 @@ class Checker {
       for (std::uint32_t pi : near) {
         if (std::find(crossed.begin(), crossed.end(), pi) != crossed.end()) continue;
         const Plate& plate = plates_[pi];
-        for (const Tri& t : topo(plate).tris[static_cast<std::size_t>(plate.component)]) {
-          const V3 a = node(plate, t.a), b = node(plate, t.b), c = node(plate, t.c);
-          Box tb;
-          tb.add(a);
-          tb.add(b);
-          tb.add(c);
-          if (!tb.meets(sb.grown(eps))) continue;
+        triangles_near(plate, sb.grown(eps), [&](V3 a, V3 b, V3 c, const Box&) {
           double s = 0;
           V3 x;
-          if (!segment_crosses_triangle(p, q, a, b, c, s, x)) continue;
-          if (dist(x, first) <= keep || dist(x, last) <= keep) continue;
+          if (!segment_crosses_triangle(p, q, a, b, c, s, x)) return false;
+          if (dist(x, first) <= keep || dist(x, last) <= keep) return false;
           error(o.file, pts[k + 1].line, "wire-plate",
                 name + " passes through " + plate_name(plate) + " at " + point_text(x) + " m, away from its ends");
           crossed.push_back(pi);
-          break;
-        }
+          return true;
+        });
       }
     }
     // Ends that touch a plate away from its nodes and sides.
@@ -668,8 +719,13 @@ class Checker {
       plate_grid_.query(plates_[i].box.grown(eps), near);
       for (std::uint32_t j : near) {
         if (j <= i) continue;
+        // Only the triangles of each plate that reach into the other's box matter.
+        const Box both_a = plates_[j].box.grown(eps), both_b = plates_[i].box.grown(eps);
+        near_triangles(plates_[i], both_a, tris_a_);
+        near_triangles(plates_[j], both_b, tris_b_);
         V3 at;
-        if (overlap(plates_[i], plates_[j], eps, at) || overlap(plates_[j], plates_[i], eps, at)) {
+        if (overlap(plates_[i], tris_a_, plates_[j], tris_b_, eps, at) ||
+            overlap(plates_[j], tris_b_, plates_[i], tris_a_, eps, at)) {
           const auto [file, line] = plate_place(plates_[j]);
           error(file, line, "array-overlap",
                 "the plates " + plate_name(plates_[i]) + " and " + plate_name(plates_[j]) + " overlap near " +
@@ -679,30 +735,45 @@ class Checker {
     }
   }
 
-  // Whether a lies partly on b or passes through it.
-  bool overlap(const Plate& a, const Plate& b, double eps, V3& at) const {
-    const Box zone = b.box.grown(eps);
-    for (const Tri& t : topo(a).tris[static_cast<std::size_t>(a.component)]) {
-      const V3 p = node(a, t.a), q = node(a, t.b), r = node(a, t.c);
-      Box tb;
-      tb.add(p);
-      tb.add(q);
-      tb.add(r);
-      if (!tb.meets(zone)) continue;
-      const V3 centre = (1.0 / 3.0) * (p + q + r);
-      if (plate_distance(b, centre, eps) <= eps) {
-        at = centre;
-        return true;
-      }
-      // A side of the triangle through b, away from the edges of both plates.
-      const V3 corners[3] = {p, q, r};
+  // A triangle of a plate where it stands, with its box.
+  struct Placed {
+    V3 p, q, r;
+    Box box;
+  };
+  void near_triangles(const Plate& plate, const Box& zone, std::vector<Placed>& out) const {
+    out.clear();
+    triangles_near(plate, zone, [&](V3 a, V3 b, V3 c, const Box& box) {
+      out.push_back(Placed{a, b, c, box});
+      return false;
+    });
+  }
+
+  // Whether plate a lies partly on plate b or passes through it: the centre of one
+  // of its triangles on b, or a side of one of them crossing b away from the edges
+  // of both plates.
+  bool overlap(const Plate& a, const std::vector<Placed>& ta, const Plate& b, const std::vector<Placed>& tb, double eps,
+               V3& at) const {
+    for (const Placed& t : ta) {
+      const V3 centre = (1.0 / 3.0) * (t.p + t.q + t.r);
+      Box around;
+      around.add(centre);
+      around = around.grown(eps);
+      for (const Placed& u : tb)
+        if (u.box.meets(around) && dist(centre, nearest_on_triangle(centre, u.p, u.q, u.r)) <= eps) {
+          at = centre;
+          return true;
+        }
+      const V3 corners[3] = {t.p, t.q, t.r};
       for (int k = 0; k < 3; ++k) {
         const V3 s0 = corners[k], s1 = corners[(k + 1) % 3];
-        for (const Tri& u : topo(b).tris[static_cast<std::size_t>(b.component)]) {
-          const V3 x0 = node(b, u.a), x1 = node(b, u.b), x2 = node(b, u.c);
+        Box side;
+        side.add(s0);
+        side.add(s1);
+        for (const Placed& u : tb) {
+          if (!u.box.meets(side)) continue;
           double s = 0;
           V3 x;
-          if (!segment_crosses_triangle(s0, s1, x0, x1, x2, s, x)) continue;
+          if (!segment_crosses_triangle(s0, s1, u.p, u.q, u.r, s, x)) continue;
           if (boundary_distance(a, x) <= eps || boundary_distance(b, x) <= eps) continue;
           at = x;
           return true;
@@ -714,7 +785,7 @@ class Checker {
 
   void plate_gaps() {
     const double eps = tolerance(magnitude_, 0);
-    // For every side on a plate's boundary: the nearest other plate in front of
+    // For every side on a plate's boundary: the other plate straight in front of
     // it (outward, in the plate's surface) within the plate's own size.
     gap_.clear();
     std::vector<std::uint32_t> near;
@@ -745,16 +816,26 @@ class Checker {
         if (!(len > 0)) continue;
         out = (1.0 / len) * out;
         if (dot(out, mid - centre) < 0) out = -1.0 * out;
+        // A ray from the middle of the side, straight out in the plate's surface,
+        // to the first side of another plate that it meets (within a quarter of
+        // the side's length across the ray): the gap is how far it went.
+        const double across = std::max(eps, 0.25 * dist(p, q));
+        const V3 far = mid + reach * out;
         double best = INFINITY;
         std::uint32_t best_plate = NONE;
         V3 best_at{};
-        for (std::uint32_t j : near) {
+        by_distance_.clear();
+        for (std::uint32_t j : near) by_distance_.emplace_back(box_distance(plates_[j].box, mid), j);
+        std::sort(by_distance_.begin(), by_distance_.end());
+        for (const auto& [box_d, j] : by_distance_) {
+          if (box_d > reach || box_d >= best) break;
           const Plate& b = plates_[j];
+          if (box_d > eps && ahead(b.box, mid, out) <= eps) continue;
           for (const Seg& e : topo(b).boundary[static_cast<std::size_t>(b.component)]) {
-            const V3 x = nearest_on_segment(mid, node(b, e.a), node(b, e.b));
-            const double d = dist(mid, x);
-            if (d > reach || d >= best) continue;
-            if (d > eps && dot(x - mid, out) <= 0) continue;
+            double along = 0;
+            if (segments_distance(mid, far, node(b, e.a), node(b, e.b), &along, nullptr) > across) continue;
+            const double d = along * reach;
+            if (d >= best) continue;
             best = d;
             best_plate = j;
             best_at = mid;
@@ -780,9 +861,12 @@ class Checker {
   std::vector<Finding> findings_;
   std::vector<Topology> topology_;
   std::vector<Plate> plates_;
+  std::vector<Box> boxes_;  // the patches of each plate where it stands
   BoxGrid plate_grid_{1.0};
   double magnitude_ = 0;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gap_;
+  std::vector<Placed> tris_a_, tris_b_;
+  std::vector<std::pair<double, std::uint32_t>> by_distance_;
 };
 
 }  // namespace

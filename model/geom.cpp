@@ -25,10 +25,12 @@ V3 nearest_on_triangle(V3 p, V3 a, V3 b, V3 c) {
   return a + v * ab + w * ac;
 }
 
-double segments_distance(V3 a0, V3 a1, V3 b0, V3 b1) {
+double segments_distance(V3 a0, V3 a1, V3 b0, V3 b1, double* s_out, double* t_out) {
   const V3 d1 = a1 - a0, d2 = b1 - b0, r = a0 - b0;
   const double a = dot(d1, d1), e = dot(d2, d2), f = dot(d2, r);
   double s = 0, t = 0;
+  if (s_out) *s_out = 0;
+  if (t_out) *t_out = 0;
   if (a <= 0 && e <= 0) return dist(a0, b0);
   if (a <= 0) {
     t = std::clamp(f / e, 0.0, 1.0);
@@ -49,6 +51,8 @@ double segments_distance(V3 a0, V3 a1, V3 b0, V3 b1) {
       }
     }
   }
+  if (s_out) *s_out = s;
+  if (t_out) *t_out = t;
   return dist(a0 + s * d1, b0 + t * d2);
 }
 

@@ -61,8 +61,9 @@ inline double segment_distance(V3 p, V3 a, V3 b) { return dist(p, nearest_on_seg
 // The point of triangle abc nearest to p.
 V3 nearest_on_triangle(V3 p, V3 a, V3 b, V3 c);
 
-// The distance between two segments.
-double segments_distance(V3 a0, V3 a1, V3 b0, V3 b1);
+// The distance between two segments, and where along each (0 to 1) their nearest
+// points lie.
+double segments_distance(V3 a0, V3 a1, V3 b0, V3 b1, double* s_out = nullptr, double* t_out = nullptr);
 
 // Where segment pq crosses the plane of triangle abc inside the triangle: the
 // parameter t along pq (0 at p, 1 at q) and the point.  False when the segment

@@ -279,7 +279,10 @@ bool TorReader::read_object(TorObject& object) {
     }
     const char c = *p_;
     if (c == '\n') {
-      if (!continues_after_cut(p_)) break;
+      // A header line of exactly 80 or 120 characters goes on on the next line
+      // (wherever the writer cut it), unless that line opens the object.
+      const std::size_t n = line_length(p_);
+      if ((n != 80 && n != 120) || p_ + 1 >= end_ || p_[1] == '(' || p_[1] == '\n' || p_[1] == '\r') break;
       if (!pieces) joined.clear();
       pieces = true;
       joined.append(piece, p_);

@@ -2,8 +2,9 @@
 # Builds the generators and replays every example answer file of examples/<program>/
 # in a copy of that folder under out/<program>/, printing the console dialogue.
 # The generated TOR and mesh files are left in out/.  Then tmomview reads and checks
-# every TOR file written (every mesh file of a program that writes no TOR file):
-# its summary and findings are printed, and an error fails the script.
+# every TOR file written, with the mesh file of the same name (the mesh files of a
+# program that writes no TOR file): its summary and findings are printed, and an
+# error fails the script.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 "$top/scripts/build.sh" build >/dev/null

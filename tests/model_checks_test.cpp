@@ -121,6 +121,10 @@ TEST(Checks, References) {
        {"a.tor:3: error: mom 'm1': its frequency ref(f1) names a curved_wire, not a frequency_range",
         "a.tor:16: error: curved_wire 'f1': has no 'nodes'"}},
       {"analysis objects and what they name", {{"a.tor", freq + mom + cut_cs + cut + SHORT_DIP}}, {}, {}},
+      {"a coordinate system that nothing uses, beside one used and not defined",
+       {{"a.tor", grasp("coor_sys_elem0", "x: 0 m, y: 0 m, z: 0 m") +
+                      wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
+       {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
        {}, {"a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
   });
@@ -257,6 +261,18 @@ TEST(Checks, Arrays) {
       {"a gap within the tolerance", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), with(4, 0.2, 0), {}},
       {"a gap without --gap", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), {}, {}},
   });
+}
+
+TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {
+  // Three plates of an array of two by two without the fourth: the corner is open,
+  // and the plates beside it face nothing.
+  auto square = [](double x, double y) {
+    return mesh({{1, x, y, 0}, {2, x + 1, y, 0}, {3, x + 1, y + 1, 0}, {4, x, y + 1, 0}}, {{1, 2, 3, 4}});
+  };
+  const Files files = {{"a.tor", mesh_ref("p1", "cs", "p1.msh") + mesh_ref("p2", "cs", "p2.msh") +
+                                     mesh_ref("p3", "cs", "p3.msh")},
+                       {"p1.msh", square(0, 0)}, {"p2.msh", square(1, 0)}, {"p3.msh", square(0, 1)}};
+  EXPECT_EQ(finding_lines(*model_of(files, {"a.tor"}), with(4, 0.001, 0)), Lines{});
 }
 
 TEST(Checks, ThePlatesOfOneMeshFile) {

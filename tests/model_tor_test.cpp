@@ -173,6 +173,11 @@ TEST(TorReader, NamesAndWordsCutAtColumn80Or120GoOnOnTheNextLine) {
   const std::string long_name = repeat("n", 100) + "100" + std::string(120 - name.size() - 13, 'q');
   EXPECT_EQ(one(first + "\n" + rest + "\n(\n)\n"), long_name + "|curved_wire|1,3,4|{}");
 
+  // Cut between the blanks before the type.
+  const std::string name118 = repeat("m", 115) + "100", name119 = repeat("m", 116) + "100";
+  EXPECT_EQ(one(name118 + "  \ncurved_wire\n(\n)\n"), name118 + "|curved_wire|1,3,4|{}");
+  EXPECT_EQ(one(name119 + " \n curved_wire\n(\n)\n"), name119 + "|curved_wire|1,3,4|{}");
+
   // A cluster sequence whose pending line passed 80 characters inside a name.
   const std::string base = "abcdefghijklmnopqrst";
   const std::string pending = "sequence(ref(" + base + "1),ref(" + base + "2),ref(" + base + "3)";

@@ -72,14 +72,14 @@ bool length(std::string_view text, double& metres) {
 }
 
 // The options: each either a flag or one that takes a value.
-struct OptionSpec {
+struct OptionRule {
   const char* name;
   bool takes_value;
   // Sets the option; false when the value is not accepted.
   bool (*set)(Options&, std::string_view);
 };
 
-const OptionSpec OPTIONS[] = {
+const OptionRule OPTIONS[] = {
     {"--json", false, [](Options& o, std::string_view) { return o.json = true; }},
     {"--werror", false, [](Options& o, std::string_view) { return o.report.werror = true; }},
     {"--min-segment-ratio", true,
@@ -123,13 +123,13 @@ int parse_arguments(int argc, char** argv, Options& options) {
     }
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* spec = nullptr;
+    const OptionRule* rule = nullptr;
     if (name.size() > 2 && name.substr(0, 2) == "--")
-      for (const OptionSpec& s : OPTIONS)
-        if (name == s.name) spec = &s;
-    if (!spec) return usage_error("unrecognized option '" + std::string(arg) + "'");
+      for (const OptionRule& s : OPTIONS)
+        if (name == s.name) rule = &s;
+    if (!rule) return usage_error("unrecognized option '" + std::string(arg) + "'");
     std::string_view value;
-    if (spec->takes_value) {
+    if (rule->takes_value) {
       if (eq != std::string_view::npos) {
         value = arg.substr(eq + 1);
       } else if (i + 1 < argc) {
@@ -140,7 +140,7 @@ int parse_arguments(int argc, char** argv, Options& options) {
     } else if (eq != std::string_view::npos) {
       return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
     }
-    if (!spec->set(options, value))
+    if (!rule->set(options, value))
       return usage_error("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
   }
   if (options.files.empty()) return usage_error("missing file operand");
