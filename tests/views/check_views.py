@@ -323,8 +323,20 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
                 off = max(abs(math.hypot(*y[:2]) - radii[0]) for y in sample(cell, k, n))
                 check(off < 2e-3 * radii[0], where + ": a curved wall patch stays on its cylinder (off by %g)" % off)
             cells_out.append((c, x))
-        elif c["type"] == 9:
-            check(c["nodes"] == order, where + ": a quadrilateral in the patch's order")
+        elif c["type"] == 69:
+            # Corners, the points inside the sides 0-1, 1-2, 2-0, the centre: at
+            # those parameters VTK's interpolation passes through those nodes.
+            cell = grid.GetCell(c["index"])
+            weights = [0.0] * k
+            x = [0.0, 0.0, 0.0]
+            exact = True
+            for q, (u, v) in enumerate([(0, 0), (1, 0), (0, 1), (0.5, 0), (0.5, 0.5), (0, 0.5), (1 / 3, 1 / 3)]):
+                cell.EvaluateLocation(vtk.mutable(0), [u, v, 0.0], x, weights)
+                best = max(range(k), key=lambda p: weights[p])
+                exact = exact and abs(weights[best] - 1) < 1e-9 and c["nodes"][best] == order[q]
+            check(exact, where + ": VTK's interpolation passes through each node at its place in the triangle")
+        elif c["type"] in (5, 9):
+            check(c["nodes"] == order, where + ": a flat cell in the patch's order")
     with_cup = any("with Cup" in m["title"] for m in summary["meshes"])
     check(cups[0] == (8 if with_cup else 0), label + ": %d patches of a cup's wall" % cups[0])
     return cells, names, part_types
@@ -467,6 +479,41 @@ def examples(args):
             models = tors if tors else [f for f in made if f.endswith(".msh")]
             for m in models:
                 one_model("%s/%s" % (prog, m), dest, m, tmomview, dest)
+    all_kinds(args)
+
+
+def all_kinds(args):
+    """A mesh file of a patch of every kind, each on the curved surface z = (x^2 + y^2) / 4."""
+    tmomview = os.path.join(args.bin, "tmomview")
+    work = os.path.join(args.out, "kinds")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    text = "[version]\nTICRA Mesh File, Version 1.0\n[title]\n every patch kind\n[region] 0\n 1.0  1.0  0.\n"
+    nodes, patches = [], []
+
+    def node(x, y):
+        nodes.append((x, y, (x * x + y * y) / 4))
+        return len(nodes)
+
+    x0 = 0.0
+    for kind in (3, 7, 4, 9, 16, 25):
+        if kind in (3, 7):
+            corners = [(x0, 0.0), (x0 + 1, 0.0), (x0, 1.0)]
+            points = corners + ([((a[0] + b[0]) / 2, (a[1] + b[1]) / 2) for a, b in zip(corners, corners[1:] + corners[:1])]
+                                + [(x0 + 1 / 3, 1 / 3)] if kind == 7 else [])
+        elif kind == 4:
+            points = [(x0, 0.0), (x0 + 1, 0.0), (x0 + 1, 1.0), (x0, 1.0)]
+        else:
+            n = int(round(math.sqrt(kind)))
+            points = [(x0 + i / (n - 1), j / (n - 1)) for j in range(n) for i in range(n)]
+        patches.append([node(x, y) for x, y in points])
+        x0 += 1.5
+    for number, (x, y, z) in enumerate(nodes, 1):
+        text += "[node] %d\n %14.7E %14.7E %14.7E\n" % (number, x, y, z)
+    for number, p in enumerate(patches, 1):
+        text += "[patch] %3d\n %d    0   0  0.0000  0.0000\n%s\n" % (number, len(p), "".join("%6d" % q for q in p))
+    open(os.path.join(work, "kinds.msh"), "w").write(text)
+    one_model("kinds.msh", work, "kinds.msh", tmomview, work)
 
 
 def large(args):
