@@ -1,8 +1,9 @@
 // The model reader of tmomview on any bytes: the input up to its first NUL byte is
 // the file named on the command line (TOR text, or a mesh file when it begins
 // with "[version]"), the rest the mesh file that any tabulated_mesh names.  The
-// first byte picks the options of the checks.  Reading, the checks, the summary
-// and the JSON report must never crash; a syntax error must give a line.
+// first byte picks the options of the checks.  Reading, the checks, the summary,
+// the JSON report, the VTK file and the picture must never crash; a syntax error
+// must give a line.
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +11,9 @@
 #include "harness.h"
 #include "model.h"
 #include "report.h"
+#include "scene.h"
+#include "svg.h"
+#include "vtu.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
@@ -53,5 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const model::Finding& f : findings) out += model::finding_line(m, f) + "\n";
   out += model::report_json(m, findings, report);
   if (out.empty()) std::abort();
+  // The VTK file and the picture of whatever was read; the picture is UTF-8 text.
+  const model::Scene scene = model::build_scene(m, findings);
+  out = model::vtu_text(m, scene);
+  model::SvgOptions svg;
+  svg.full_detail_limit = options & 16 ? 4 : 10000;
+  out = model::svg_text(m, scene, findings, svg);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > out.size()) std::abort();
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) std::abort();
+    i += n;
+  }
   return 0;
 }

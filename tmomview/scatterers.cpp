@@ -1,19 +1,16 @@
 // tmomview --scatterers OUT FILE.tor: the scatterer data file of one element for
 // quenlot, and the answers quenlot then asks.
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "mesh.h"
 #include "model.h"
+#include "output.h"
 #include "scatterers.h"
 #include "text.h"
 #include "view.h"
@@ -57,79 +54,6 @@ bool same_place(const std::string& a, const std::string& b) {
   const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
   const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
   return !ea && !eb && pa == pb;
-}
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Writes a whole file.  An existing regular file (through a symbolic link, the
-// file it points to) is replaced only once the new text is complete: it is
-// written beside it and takes its place, with its permission bits.  Devices and
-// pipes are written directly.  False with a reason when it fails; nothing is left
-// behind then.
-bool write_file(const std::string& path, const std::string& data, std::string& reason) {
-  std::string target = path;
-  struct stat st;
-  const bool exists = stat(path.c_str(), &st) == 0;
-  if (exists && S_ISDIR(st.st_mode)) {
-    reason = std::strerror(EISDIR);
-    return false;
-  }
-  if (exists && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC);
-    bool ok = fd >= 0 && write_all(fd, data);
-    if (!ok) reason = std::strerror(errno);
-    if (fd >= 0 && ::close(fd) != 0 && ok) {
-      reason = std::strerror(errno);
-      ok = false;
-    }
-    return ok;
-  }
-  char resolved[PATH_MAX];
-  if (exists) {
-    if (realpath(path.c_str(), resolved)) target = resolved;
-  } else if (const ssize_t n = readlink(path.c_str(), resolved, sizeof resolved - 1); n > 0) {
-    // A link to a file that does not exist yet: that file is made.
-    const std::string link(resolved, static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    target = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
-  }
-  const std::size_t slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string temp = folder + "." + target.substr(slash == std::string::npos ? 0 : slash + 1) + ".XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  mode_t mode = 0;
-  if (exists) {
-    mode = st.st_mode & 07777;
-  } else {
-    const mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
-  bool ok = fchmod(fd, mode) == 0 && write_all(fd, data);
-  if (!ok) reason = std::strerror(errno);
-  if (::close(fd) != 0 && ok) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
-    reason = std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) std::remove(temp.c_str());
-  return ok;
 }
 
 std::string folder_of(const std::string& path) {
@@ -191,7 +115,7 @@ int write_scatterers(const Options& options) {
     error_line(model::quoted(out) + " not written: " + why);
     return 1;
   }
-  if (!write_file(out, file.data(), reason)) {
+  if (!replace_file(out, file.data(), reason)) {
     error_line("cannot write " + model::quoted(out) + ": " + reason);
     return 1;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model.h"
+#include "views.h"
 #include "tor.h"
 
 namespace tmomview {
@@ -33,6 +34,8 @@ const char* const HELP =
     "                         as the scatterer data file that quenlot copies per\n"
     "                         element, and print the number of scatterers and their\n"
     "                         base names as quenlot's answer file takes them\n"
+    "  --vtu FILE.vtu         write the placed model as a VTK unstructured grid\n"
+    "  --svg FILE.svg         write a picture of the placed model\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -41,8 +44,8 @@ const char* const HELP =
     "file that names it.  Coordinate systems that no FILE defines are taken as the\n"
     "global frame.  Each finding is one line \"file:line: warning|error: message\".\n"
     "\n"
-    "Exit status: 0 when there is no error, 1 when a file cannot be read or a check\n"
-    "finds an error (with --werror also a warning), 2 for a usage error.\n";
+    "Exit status: 0 when there is no error, 1 when a file cannot be read or written\n"
+    "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
 
 int usage_error(const std::string& line) {
   std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, line.c_str(), PROGRAM);
@@ -96,6 +99,8 @@ const OptionRule OPTIONS[] = {
        o.scatterers_out = v;
        return o.scatterers = !v.empty();
      }},
+    {"--vtu", true, [](Options& o, std::string_view v) { return !(o.vtu = std::string(v)).empty(); }},
+    {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
 };
 
 bool write_all(const std::string& text) {
@@ -172,6 +177,7 @@ int run(int argc, char** argv) {
   }
   model::sort_findings(findings);
   const model::Tally t = model::tally(findings);
+  const bool written = write_views(options, m, findings);
 
   std::string out;
   if (options.json) {
@@ -188,7 +194,7 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "%s: error: write failure on standard output: %s\n", PROGRAM, std::strerror(errno));
     return 1;
   }
-  const bool failed = m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);
+  const bool failed = !written || m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);
   return failed ? 1 : 0;
 }
 
