@@ -1,7 +1,12 @@
 // tmomview as a whole process: its command line, its summary, its exit status and
 // its JSON document.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -223,3 +228,42 @@ TEST(Tmomview, OneJsonDocument) {
 }
 
 }  // namespace
+
+// An interrupt ends tmomview like the other programs: one line, exit status 128 +
+// the signal, and no file of its own left behind.  The TOR file is a named pipe
+// that nobody writes, so the run is still reading when the signal comes.
+TEST(Tmomview, AnInterruptEndsTheRun) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const std::string fifo = dir.file("slow.tor");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string err = dir.file("err.txt");
+    const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomview";
+    const std::string svg = dir.file("a.svg");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(127);
+      ::execl(prog.c_str(), "tmomview", "--svg", svg.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // tmomview waits in the open of the pipe; the signal may come before its
+    // handlers are set, so it is sent until the process has ended.
+    int status = 0;
+    for (int tries = 0; tries < 2000; ++tries) {
+      ::usleep(5000);
+      if (tries >= 40) ::kill(pid, sig);
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+      EXPECT_EQ(read_file(err), "tmomview: error: interrupted\n");
+    }
+    ::unlink(fifo.c_str());
+    for (const auto& [name, content] : files_of(dir)) EXPECT_TRUE(name == "err.txt") << name;
+    EXPECT_FALSE(dir.exists("a.svg"));
+  }
+}

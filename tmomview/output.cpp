@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -12,6 +14,17 @@
 namespace tmomview {
 
 namespace {
+
+// The new file being written, for the interrupt handler to remove (empty when none).
+char pending_new_file[PATH_MAX];
+volatile std::sig_atomic_t writing_new_file = 0;
+
+extern "C" void on_interrupt(int sig) {
+  if (writing_new_file) ::unlink(pending_new_file);
+  static const char said[] = "tmomview: error: interrupted\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, said, sizeof said - 1);
+  ::_exit(128 + sig);
+}
 
 bool write_all(int fd, std::string_view text) {
   while (!text.empty()) {
@@ -32,6 +45,19 @@ std::string folder_of(const std::string& path) {
 }
 
 }  // namespace
+
+void end_on_interrupt() {
+  struct sigaction act {};
+  act.sa_handler = on_interrupt;
+  sigemptyset(&act.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&act.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction old {};
+    // A signal ignored at the start (nohup) stays ignored.
+    if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    ::sigaction(sig, &act, nullptr);
+  }
+}
 
 bool replace_file(const std::string& path, std::string_view text, std::string& reason) {
   struct stat target {};
@@ -66,7 +92,21 @@ bool replace_file(const std::string& path, std::string_view text, std::string& r
     final_path = link[0] == '/' || slash == std::string::npos ? link : path.substr(0, slash + 1) + link;
   }
   std::string temp = folder_of(final_path) + "/.tmomview-XXXXXX";
+  if (temp.size() >= sizeof pending_new_file) {
+    reason = std::strerror(ENAMETOOLONG);
+    return false;
+  }
+  // The handler sees the name only once it is whole, and until the new file is gone.
+  sigset_t interrupts, before;
+  sigemptyset(&interrupts);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&interrupts, sig);
+  ::sigprocmask(SIG_BLOCK, &interrupts, &before);
   const int fd = ::mkstemp(temp.data());
+  if (fd >= 0) {
+    std::memcpy(pending_new_file, temp.c_str(), temp.size() + 1);
+    writing_new_file = 1;
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
@@ -85,12 +125,15 @@ bool replace_file(const std::string& path, std::string_view text, std::string& r
     ok = false;
     err = errno;
   }
+  ::sigprocmask(SIG_BLOCK, &interrupts, &before);
   if (ok && ::rename(temp.c_str(), final_path.c_str()) != 0) {
     ok = false;
     err = errno;
   }
+  if (!ok) ::unlink(temp.c_str());
+  writing_new_file = 0;
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
   if (!ok) {
-    ::unlink(temp.c_str());
     reason = std::strerror(err);
     return false;
   }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model.h"
+#include "output.h"
 #include "views.h"
 #include "tor.h"
 
@@ -157,6 +158,7 @@ int parse_arguments(int argc, char** argv, Options& options) {
 }
 
 int run(int argc, char** argv) {
+  end_on_interrupt();
   Options options;
   const int status = parse_arguments(argc, argv, options);
   if (status >= 0) return status;
