@@ -2,7 +2,9 @@
 # Times whole runs of the generators on large cases (bench/cases.sh) against their
 # floor: copying the same bytes through user space (bench/floor.cpp, a read/write
 # loop of 1 MiB blocks, one process) into the same files.  Both sides send the
-# console to /dev/null (the floor copies the console bytes there too).
+# console to /dev/null (the floor copies the console bytes there too).  Then
+# tmomview reads and checks the largest quenlot outputs, against reading the file
+# through user space (the floor again, to /dev/null).
 #
 # Each case is timed in two write modes:
 #   new        the output files do not exist: the outputs of the run before are
@@ -40,7 +42,15 @@ if [ -z "$bin" ]; then
   flags="$(grep -m1 '"fragment"' "$reply" | sed -E 's/.*"fragment" : "(.*)".*/\1/')"
   build_note="the project's default build, CMAKE_BUILD_TYPE $type ($flags), in build-bench"
 else
-  build_note="the programs in $bin (build type as built there)"
+  build_note="the programs in $bin"
+fi
+# The compiler, extra flags and link-time optimisation of the build timed.
+cache="$bin/../CMakeCache.txt"
+if [ -f "$cache" ]; then
+  cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
+  extra="$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$cache")"
+  ipo="$(sed -n 's/^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=//p' "$cache")"
+  build_note="$build_note, $("$cxx" --version | head -1)${extra:+, flags $extra}${ipo:+, link-time optimisation $ipo}"
 fi
 mkdir -p "$build"
 "${CXX:-c++}" -O2 -Wl,--as-needed -o "$build/floor" "$top/bench/floor.cpp"
@@ -172,3 +182,54 @@ bench quenlot_2500_f32 "$work/feeds" quenlot quenlot_large quenlot_large.tor
 bench pelvaro_249 "$work/full" pelvaro pelvaro_249 pelvaro_249.msh
 bench sundrel_501 "$work/full" sundrel sundrel_501 sundrel_501.tor sundrel_501.msh
 bench brenvik_cup "$work/full" brenvik brenvik_cup brenvik_cup.tor brenvik_cup.msh
+
+# tmomview reading and checking a file, against the floor reading it through user
+# space to /dev/null, interleaved in pairs; cat of the file to /dev/null beside.
+# view <label> <folder> <file>
+echo
+echo "tmomview: reads and checks a file; floor: the same bytes read through user space to /dev/null"
+printf '%-22s %12s %8s | %8s %8s %-16s | %7s %5s\n' file "bytes in" "peak KiB" read floor ratio cat ratio
+view() {
+  local label="$1" dir="$2" file="$3"
+  [ -x "$bin/tmomview" ] || return 0
+  local i t0 t1 tp tf peak="-" pm fm cm rm_ rlo rhi
+  cd "$dir"
+  "$bin/tmomview" "$file" > /dev/null || true  # warms the page cache
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/m" "$bin/tmomview" "$file" > /dev/null || true
+    peak="$(cat "$work/m")"
+  fi
+  : > "$work/p"; : > "$work/f"; : > "$work/r"; : > "$work/c"
+  for i in $(seq "$pairs"); do
+    t0="$(now_us)"
+    "$bin/tmomview" "$file" > /dev/null || true
+    t1="$(now_us)"
+    tp=$((t1 - t0))
+    t0="$(now_us)"
+    "$floor" "$file" /dev/null
+    t1="$(now_us)"
+    tf=$((t1 - t0))
+    echo "$tp" >> "$work/p"
+    echo "$tf" >> "$work/f"
+    awk -v a="$tp" -v b="$tf" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
+    t0="$(now_us)"
+    cat "$file" > /dev/null
+    t1="$(now_us)"
+    echo $((t1 - t0)) >> "$work/c"
+  done
+  read -r pm _ _ < <(stats < "$work/p")
+  read -r fm _ _ < <(stats < "$work/f")
+  read -r cm _ _ < <(stats < "$work/c")
+  read -r rm_ rlo rhi < <(stats < "$work/r")
+  printf '%-22s %12s %8s | %8.1f %8.1f %-16s | %7.1f %5.1f\n' "$label" "$(stat -c %s "$file")" "$peak" \
+    "$(awk -v p="$pm" 'BEGIN { print p / 1000 }')" "$(awk -v f="$fm" 'BEGIN { print f / 1000 }')" \
+    "$(awk -v r="$rm_" -v lo="$rlo" -v hi="$rhi" 'BEGIN { printf "%.1f [%.1f-%.1f]", r, lo, hi }')" \
+    "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$(awk -v p="$pm" -v c="$cm" 'BEGIN { print p / c }')"
+  cd "$top"
+}
+
+# The outputs of the largest cases, written once more for reading.
+(cd "$work/full" && "$bin/quenlot" quenlot_large.ans < /dev/null > /dev/null)
+(cd "$work/quarter" && "$bin/quenlot" quenlot_large.ans < /dev/null > /dev/null)
+view tmomview_quenlot_9999 "$work/full" quenlot_large.tor
+view tmomview_quenlot_2500 "$work/quarter" quenlot_large.tor

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <string_view>
+#include <type_traits>
 
 namespace f32 {
 
@@ -24,15 +25,45 @@ inline constexpr float TWO_THIRDS = 0.6666667f;
 inline constexpr double d(float x) { return static_cast<double>(x); }
 
 // Round the double value of a finished expression to 32 bits.
-inline constexpr float r(double x) { return static_cast<float>(x); }
+//
+// The conversion alone is what the language asks for, but an optimiser may keep
+// the double where the float is widened again at once (g++ 12 does, in vectorised
+// code such as an inlined MTMULT), and a digit of the output moves.  So the
+// rounded value passes through a point the optimiser cannot see into: an empty
+// asm statement that claims to change the float in its register (no instruction
+// is emitted), or, for a compiler or target without that form, a volatile store
+// and load, which the language itself guarantees.  TMOM_PORTABLE_ROUNDING
+// chooses the volatile form everywhere.
+#if !defined(TMOM_PORTABLE_ROUNDING) && defined(__GNUC__) && defined(__SSE_MATH__)
+#define TMOM_ROUND_BARRIER(f) __asm__("" : "+x"(f))
+#elif !defined(TMOM_PORTABLE_ROUNDING) && defined(__GNUC__) && defined(__aarch64__)
+#define TMOM_ROUND_BARRIER(f) __asm__("" : "+w"(f))
+#endif
+
+// The portable form on its own, for checking it against the one in use.
+inline float r_volatile(double x) {
+  volatile float stored = static_cast<float>(x);
+  return stored;
+}
+
+inline constexpr float r(double x) {
+  if (std::is_constant_evaluated()) return static_cast<float>(x);
+#ifdef TMOM_ROUND_BARRIER
+  float f = static_cast<float>(x);
+  TMOM_ROUND_BARRIER(f);
+  return f;
+#else
+  return r_volatile(x);
+#endif
+}
 
 // Mathematical functions with 32-bit results; the argument is a double expression.
-inline float sin(double x) { return static_cast<float>(std::sin(x)); }
-inline float cos(double x) { return static_cast<float>(std::cos(x)); }
-inline float tan(double x) { return static_cast<float>(std::tan(x)); }
-inline float atan2(double y, double x) { return static_cast<float>(std::atan2(y, x)); }
-inline float sqrt(double x) { return static_cast<float>(std::sqrt(x)); }
-inline float pow(double x, double y) { return static_cast<float>(std::pow(x, y)); }
+inline float sin(double x) { return r(std::sin(x)); }
+inline float cos(double x) { return r(std::cos(x)); }
+inline float tan(double x) { return r(std::tan(x)); }
+inline float atan2(double y, double x) { return r(std::atan2(y, x)); }
+inline float sqrt(double x) { return r(std::sqrt(x)); }
+inline float pow(double x, double y) { return r(std::pow(x, y)); }
 
 // Radians of an angle in degrees: the double product of the 32-bit angle and the
 // 32-bit constant pi/180, rounded once.

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -92,7 +93,13 @@ bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
   }
   if (!out) Stop::io(condition, unit);
   out->condition = condition;
-  out->what.assign("'").append(token).append("'").append(what);
+  std::string& said = out->what;
+  said.clear();
+  said.reserve(token.size() + std::strlen(what) + 2);
+  said.push_back('\'');
+  said.append(token);
+  said.push_back('\'');
+  said.append(what);
   return false;
 }
 

@@ -39,7 +39,15 @@ for exe in "$out"/fuzz/fuzz_*; do
         { printf '\x06'; cat "$f"; } > "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
       done ;;
     *)
-      # Any other target: the example files as they are.
+      # Any other target: its own seeds (fuzz/seeds/<name>; the model's targets share
+      # fuzz/seeds/model), else the example files as they are.
+      own="$top/fuzz/seeds/$name"
+      [ -d "$own" ] || [ "${name%%_*}" != model ] || own="$top/fuzz/seeds/model"
+      if [ -d "$own" ]; then
+        cp "$own"/* "$dir/"
+        targets+=("$target")
+        continue
+      fi
       for f in "$top"/examples/*/*; do
         cp "$f" "$dir/$(basename "$(dirname "$f")")_$(basename "$f")"
       done ;;

@@ -75,6 +75,8 @@ for prog in "${readers[@]}"; do
   runs=0
   for dir in "${written[@]}"; do
     prog_of_dir="$(basename "$(dirname "$dir")")"
+    # The analysis objects refer to a model of other files: they are checked with it.
+    [ "$prog_of_dir" = tmomjob ] && continue
     tors=()
     for f in "$dir"/*.tor; do
       [ -e "$f" ] || continue

@@ -11,6 +11,10 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 command -v groff >/dev/null 2>&1 || need+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 command -v file >/dev/null 2>&1 || need+=(file)
+# Test-only tools: VTK's reader (for Debian's own python3) and an SVG renderer, for
+# the files of tmomview --vtu and --svg.
+/usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || need+=(python3-vtk9)
+command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""

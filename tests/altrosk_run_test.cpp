@@ -85,6 +85,28 @@ TEST(AltroskRun, SingleDipoleAndItsTranscript) {
   EXPECT_EQ(mesh[15], " -5.0000000E-01  7.0710677E-01  7.0710677E-01");
 }
 
+// A dipole count other than 1 or 2 builds one dipole, as 1 does, and asks no feed
+// separation: the next answer is the reflector's size.
+TEST(AltroskRun, DipoleCountOtherThanOneOrTwoBuildsOneDipole) {
+  TempDir one;
+  RunResult single = replay(one, SINGLE);
+  ASSERT_EQ(single.status, 0) << single.err;
+  for (const std::string count : {"0", "3", "-2"}) {
+    SCOPED_TRACE(count);
+    std::vector<std::string> lines = SINGLE;
+    lines[7] = count;
+    TempDir dir;
+    RunResult r = replay(dir, lines);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("c.tor"), one.read("c.tor"));
+    EXPECT_EQ(dir.read("c.msh"), one.read("c.msh"));
+    const std::string echo = " Enter number of Dipoles 1 single 2 Crossed " + std::string(12 - count.size(), ' ') + count +
+                             "\n Enter Corner Reflector X-axis Height, Side plate Length ";
+    EXPECT_NE(r.out.find(echo), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Separation"), std::string::npos);
+  }
+}
+
 TEST(AltroskRun, CrossedTiltedDipoles) {
   // S = 0.02: feeds at H + 0.01 and H - 0.01; T = 30 puts every tip at
   // h cos 30 = 0.2165063 from the feed and at H - h sin 30 = 0.125.

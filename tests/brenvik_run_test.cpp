@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -227,6 +229,58 @@ TEST(BrenvikRun, LargePlateMetresAndMillimetresGiveTheSameMesh) {
     EXPECT_EQ(lines_of(r.out).back(), " Enter large ground plane X-axis, Y-axis ");
     // No mesh reference with the large plate.
     EXPECT_EQ(lines_of(dir.read("d.tor")).front(), "dx  piecewise_straight_wire");
+  }
+}
+
+// Every units code in a run: the large plate of 100 by 60 is converted to metres
+// with that code's 32-bit factor (x = 100 * factor / 2 rounded at each step), and
+// the TOR text carries the code's label.
+TEST(BrenvikRun, EveryUnitFactorInARun) {
+  const struct {
+    const char* code;
+    const char* label;
+    const char* corner;
+  } cases[] = {
+      {"1", "in", "  1.2700000E+00  7.6199996E-01  0.0000000E+00"},
+      {"2", "ft", "  1.5240000E+01  9.1440001E+00  0.0000000E+00"},
+      {"3", "mm", "  5.0000001E-02  3.0000001E-02  0.0000000E+00"},
+      {"4", "cm", "  5.0000000E-01  2.9999998E-01  0.0000000E+00"},
+      {"5", "m ", "  5.0000000E+01  3.0000000E+01  0.0000000E+00"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code);
+    TempDir dir;
+    RunResult r = replay(dir, large_plate(c.code, "100 60"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const auto mesh = lines_of(dir.read("g.msh"));
+    ASSERT_GE(mesh.size(), 8u);
+    EXPECT_EQ(mesh[6], "[node] 1");
+    EXPECT_EQ(mesh[7], c.corner);
+    const auto tor = lines_of(dir.read("d.tor"));
+    EXPECT_NE(std::find(tor.begin(), tor.end(), "  radius           :  1.000000E-03 " + std::string(c.label)), tor.end());
+  }
+}
+
+// A dipole count other than 1 or 2 builds one dipole, as 1 does, and asks no feed
+// separation: the next answer is the ground-plane width.
+TEST(BrenvikRun, DipoleCountOtherThanOneOrTwoBuildsOneDipole) {
+  auto answers = [](const std::string& count) {
+    return std::vector<std::string>{"5", "d.tor", "0", "0.5", "0.001", "0.25", "30 45", count, "0 0", "0", "no",
+                                    "cs", "dx"};
+  };
+  TempDir one;
+  RunResult single = replay(one, answers("1"));
+  ASSERT_EQ(single.status, 0) << single.err;
+  for (const char* count : {"0", "3", "-2"}) {
+    SCOPED_TRACE(count);
+    TempDir dir;
+    RunResult r = replay(dir, answers(count));
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(dir.read("d.tor"), one.read("d.tor"));
+    const std::string echo = " Enter number of Dipoles 1 single 2 Crossed " + std::string(12 - std::strlen(count), ' ') +
+                             count + "\n Enter Ground plane Y-axis width, X-axis width along top ";
+    EXPECT_NE(r.out.find(echo), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Separation"), std::string::npos);
   }
 }
 

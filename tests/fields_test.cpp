@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <vector>
 
 #include "freeform.h"
@@ -177,6 +178,39 @@ TEST(Fields, RenderingAgreesWithTheExactDecimalExpansionOfEveryKindOfValue) {
       }
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The 32-bit values whose E15.7 digits lie within 1e-6 of a half, where the fast
+// renderer leaves the decision to the exact conversion: all 3314 of them, found by
+// a search of every positive float (tests/support/near_half_search.cpp), with the
+// first and last eight exact ties of each binade.  The expected fields come from
+// the exact binary value rounded to eight digits, ties to even
+// (tests/support/near_half_pin.py); each value is also written negated.
+TEST(Fields, E15_7OfEveryValueNearAHalf) {
+  std::ifstream in(std::string(TMOM_SOURCE_DIR) + "/tests/data/e15_7_near_half.txt");
+  ASSERT_TRUE(in) << "tests/data/e15_7_near_half.txt";
+  int near = 0, ties = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.empty() || line[0] == '#') continue;
+    ASSERT_EQ(line.size(), 8u + 1 + 4 + 1 + 15) << line;
+    const std::uint32_t bits = static_cast<std::uint32_t>(std::stoul(line.substr(0, 8), nullptr, 16));
+    const std::string kind = line.substr(9, 4);
+    const std::string field = line.substr(14);
+    (kind == "tie " ? ties : near) += 1;
+    float v;
+    std::memcpy(&v, &bits, sizeof v);
+    EXPECT_EQ(Line().E(15, 7, v).str(), field) << line;
+    std::string negative = field;
+    negative[negative.find_first_not_of(' ') - 1] = '-';
+    EXPECT_EQ(Line().E(15, 7, -v).str(), negative) << line;
+  }
+  EXPECT_EQ(near, 3314);
+  EXPECT_EQ(ties, 454);
 }
 
 }  // namespace

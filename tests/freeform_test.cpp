@@ -61,6 +61,11 @@ TEST(FreeForm, ReadsValuesByEveryRule) {
       {"5*4\n", true, "4 4 4;"},                 // more repetitions than variables
       {"1 / 2 3\n", true, "1 8 9;"},             // slash ends the read
       {"/\n", true, "7 8 9;"},
+      {"5/\n", true, "5 8 9;"},                 // a slash glued to a value ends the read after it
+      {"5 6/ 7\n", false, "   5.000000       6.000000       9.000000    ;"},
+      {"1\n,2,3\n", true, "1 2 3;"},            // a comma starting a continuation line separates
+      {"1,\n,3\n", true, "1 8 3;"},             // after a separating comma it is a null value
+      {"1\n, ,3\n", true, "1 8 3;"},
       {"+4 -5 0\n", true, "4 -5 0;"},
       {"2147483647 -2147483648 0\n", true, "2147483647 -2147483648 0;"},
       {"1 2 3\r\n", true, "1 2 3;"},             // CR LF read as LF

@@ -73,9 +73,10 @@ TEST(Gmcorner, MillimetresGiveTheSameFile) {
 
 TEST(Gmcorner, StraightAngleLaysThePlatesFlat) {
   const MeshFile m = corner(1, 1, 180, 0, 5);
+  // The free edges lie at the cosine of the 32-bit pi/2, -4.3711388e-8, not 0.
   for (int n : {5, 6}) {
     EXPECT_EQ(m.node(n).y, 1.0) << n;
-    EXPECT_NEAR(m.node(n).z, 0.0, 1e-7) << n;
+    EXPECT_EQ(m.node(n).coordinates.substr(30), " -4.3711388E-08") << n;
   }
   for (int n : {7, 8}) EXPECT_EQ(m.node(n).y, -1.0) << n;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,34 @@ TEST(Gmgroud, CupPatchNodeLists) {
                                                    120, 121, 4, 50, 51, 52}));
   EXPECT_EQ(m.patches[27].nodes, (std::vector<int>{115, 257, 258, 259, 118, 260, 261, 262, 121,
                                                    263, 264, 265, 52, 194, 195, 196}));
+}
+
+// The outer ring of the cup, patches 13 to 20: patch 13 + q spans stations 3q to
+// 3q + 3 (station 24 is station 0), one row per station running outward from the
+// circle point 52 + 3t through 122 + 3t and 123 + 3t to the outline point 124 + 3t.
+// Every record as written: its number, the attribute line and the 16 node fields.
+TEST(Gmgroud, EveryPatchRecordOfTheOuterRing) {
+  const MeshFile m = ground(CUP);
+  for (int q = 0; q < 8; ++q) {
+    const int number = 13 + q;
+    std::string nodes;
+    for (int k = 0; k < 4; ++k) {
+      const int t = (3 * q + k) % 24;
+      for (int node : {52 + 3 * t, 122 + 3 * t, 123 + 3 * t, 124 + 3 * t}) {
+        char field[8];
+        std::snprintf(field, sizeof field, "%6d", node);
+        nodes += field;
+      }
+    }
+    const std::vector<std::string> want = {"[patch] " + std::string(number < 10 ? "  " : " ") + std::to_string(number),
+                                           " 16    0   0  0.0000  0.0000", nodes};
+    std::size_t at = 0;
+    while (at < m.lines.size() && m.lines[at] != want[0]) ++at;
+    ASSERT_LT(at + 2, m.lines.size()) << "patch " << number;
+    EXPECT_EQ(std::vector<std::string>(m.lines.begin() + static_cast<long>(at), m.lines.begin() + static_cast<long>(at) + 3),
+              want)
+        << "patch " << number;
+  }
 }
 
 TEST(Gmgroud, WriteOrderWithCup) {

@@ -16,6 +16,8 @@ TEST(Nyes, DecidesOnTheFirstKnownLetterOfTwentyCharacters) {
       {"  yes", 1}, {"no", -1}, {"ok", 0}, {"da", 1}, {"Si", 1}, {"ja", 1},
       {std::string(19, ' ') + "N", -1}, {std::string(20, ' ') + "y", 0}, {"", 0},
       {"nay", -1}, {"xyz n", 1},
+      // Upper-case letters decide as the lower-case ones do.
+      {"YES", 1}, {"NO", -1}, {"JA", 1}, {"DA", 1}, {"SI", 1}, {"  Nein", -1}, {"OK Y", 1}, {"XYZ N", 1},
   };
   for (const auto& c : cases) {
     ConsoleFixture fx(c.line + "\n");

@@ -332,12 +332,55 @@ TEST(QuenlotOutput, RotatedElementPlacesItsFeed) {
   auto lines = lines_of(dir.read("run.tor"));
   long at = find_line(lines, "  generators      :sequence");
   ASSERT_GE(at, 0);
-  const std::string& entry = lines[static_cast<std::size_t>(at) + 2];
-  float x = 0, y = 0, z = 0;
-  ASSERT_EQ(std::sscanf(entry.c_str(), "    struct(x:%f m , y:%f m , z:%f m ,", &x, &y, &z), 3) << entry;
-  EXPECT_EQ(entry.substr(0, 32), "    struct(x:  1.100000E+00 m , ");
-  EXPECT_NEAR(y, 0.0f, 1e-7f);
-  EXPECT_NEAR(z, 0.0f, 1e-7f);
+  // z is 0.1 times the cosine of the 32-bit pi/2.
+  EXPECT_EQ(lines[static_cast<std::size_t>(at) + 2],
+            "    struct(x:  1.100000E+00 m , y:  0.000000E+00 m , z: -4.371139E-09 m ,");
+}
+
+// Two elements turned by three non-zero angles, two feeds each: every placed
+// feed point to the last digit (computed separately in double precision with the
+// 32-bit rounding after every step, tests/support/reference.py), and the later
+// prompts and echoes of the run: the scatterer base name in its 20-character
+// field, the feed positions and the amplitude and phase of each feed.
+TEST(QuenlotOutput, FeedsOfElementsTurnedByThreeAngles) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 0 0 0 114.38 -11.28 -8.93\n2 1.5 -2.25 0.125 37.5 -121.25 63.125\n");
+  dir.write("scat.tor", "4\ndipole  piecewise_straight_wire\n(\n  coor_sys         : ref(element),\n)\n");
+  dir.write("x.exi", "e\n++++\n1 0 0\n2 0 0\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "2", "arr", "1", "dipole", "scat.tor", "2", "x.exi",
+                               "-0.6450 -0.8436 -0.7023", "-2.5 33.75", "0.0123 -0.0456 0.0789", "0 0", "vg",
+                               "sp.s2p", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> points = {
+      "    struct(x: -5.504819E-01 m , y: -7.766643E-01 m , z:  8.453835E-01 m ,",
+      "    struct(x:  5.593082E-02 m , y: -5.710060E-02 m , z: -4.546565E-02 m ,",
+      "    struct(x:  2.244756E+00 m , y: -2.738931E+00 m , z: -7.845033E-01 m ,",
+      "    struct(x:  1.519630E+00 m , y: -2.303485E+00 m , z:  1.971791E-01 m ,",
+  };
+  auto lines = lines_of(dir.read("run.tor"));
+  long at = find_line(lines, "  generators      :sequence");
+  ASSERT_GE(at, 0);
+  for (std::size_t k = 0; k < points.size(); ++k)
+    EXPECT_EQ(lines[static_cast<std::size_t>(at) + 2 + 2 * k], points[k]) << "feed entry " << k + 1;
+
+  // The unit label in its two columns, then one blank.
+  const std::string position = " Enter unrotated and element centered generator position m  ";
+  const std::string amplitude = " Enter multiple feed amplitude dB, phase ";
+  const std::string transcript =
+      " Enter scatterer base name dipole              \n"
+      " Enter scatterer tor data file scat.tor" + std::string(32, ' ') + "\n" +
+      " Enter # > 0 to Add voltage generators on array            2\n"
+      " Enter excitation file (*.exi) x.exi" + std::string(35, ' ') + "\n" +
+      position + " -0.6450000     -0.8436000     -0.7023000    \n" +
+      amplitude + "  -2.500000       33.75000    \n" +
+      position + "  1.2300000E-02 -4.5600001E-02  7.8900002E-02\n" +
+      amplitude + "   0.000000       0.000000    \n"
+      " Enter voltage_generator object name vg                  \n";
+  EXPECT_NE(r.out.find(transcript), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(points[3] + "\n"), std::string::npos);
+  EXPECT_NE(r.out.find(" Enter S-parameter file sp.s2p\n Enter # > 0 to Add voltage generators on array            0\n"),
+            std::string::npos);
 }
 
 TEST(QuenlotOutput, CyclesKeepFeedPositionsAndAllowManyFeeds) {

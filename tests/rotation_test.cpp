@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 
 #include "f32.h"
 
@@ -67,7 +68,8 @@ TEST(Rotation, EulerComposesThreeRotations) {
   AXRTA(0.3f, 1, A1);
   AXRTA(0.4f, 3, A3);
   MTMULT(A1, A3, P, 3, 3, 3);
-  for (int k = 0; k < 9; ++k) EXPECT_NEAR(Q[k], P[k], 1e-7f);
+  // A2 is the identity, so A1 * A2 is A1 to the bit and ROTATE is A1 * A3 exactly.
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(Q[k], P[k]) << k;
   EXPECT_GT(std::fabs(E[3] - Q[3]) + std::fabs(E[2] - Q[2]), 1e-3f);
 }
 
@@ -92,31 +94,58 @@ TEST(Rotation, MtmultAndVlinc) {
   EXPECT_EQ(P[3], 5.0f);
 }
 
-TEST(Rotation, GraspAnglePlacement) {
+// Every placed coordinate to the bit.  The expected values come from a separate
+// calculation in double precision with a rounding to 32 bits after every sum step
+// of MTMULT, of each cosine and sine and of each named value
+// (tests/support/reference.py); "within rounding" of the textbook values shows in
+// the last bits: the cosine of the 32-bit pi/2 is -4.371139e-8, not 0.
+TEST(Rotation, GraspAnglePlacementToTheBit) {
   struct Case {
     float theta, phi, psi;
     float p[3];
+    float origin[3];
     float expected[3];
   } cases[] = {
-      {90, 0, 0, {0, 0, 1}, {1, 0, 0}},
-      {0, 30, 0, {0.3f, -0.2f, 0.7f}, {0.3f, -0.2f, 0.7f}},
-      {0, 30, 30, {1, 0, 0}, {0.8660254f, 0.5f, 0}},
-      {0, 0, 90, {1, 0, 0}, {0, 1, 0}},
-      {90, 0, 0, {0, 0, 0.1f}, {0.1f, 0, 0}},
+      {90, 0, 0, {0, 0, 1}, {0, 0, 0}, {1, 0, -0x1.777a5cp-25f}},
+      {0, 30, 0, {0.3f, -0.2f, 0.7f}, {0, 0, 0}, {0.3f, -0.2f, 0.7f}},
+      {0, 30, 30, {1, 0, 0}, {0, 0, 0}, {0x1.bb67aep-1f, 0.5f, 0}},
+      {0, 0, 90, {1, 0, 0}, {0, 0, 0}, {-0x1.777a5cp-25f, 1, 0}},
+      {90, 0, 0, {0, 0, 0.1f}, {1, 0, 0}, {0x1.19999ap+0f, 0, -0x1.2c61e4p-28f}},
+      {37.5f, -121.25f, 63.125f, {0.0123f, -0.0456f, 0.0789f}, {1.5f, -2.25f, 0.125f},
+       {0x1.85067ap+0f, -0x1.26d89cp+1f, 0x1.93d2a8p-3f}},
+      {12.5f, 200, -45.75f, {-0.25f, 0.125f, 0.0625f}, {0, 0, 0},
+       {-0x1.90e35ep-4f, 0x1.0bdbe8p-2f, 0x1.03f0f4p-4f}},
+      // Summed in double without the rounding after each step, all three
+      // coordinates would come out one unit in the last place away.
+      {114.38f, -11.28f, -8.93f, {-0.6450f, -0.8436f, -0.7023f}, {0, 0, 0},
+       {-0x1.19d8c4p-1f, -0x1.8da6f2p-1f, 0x1.b0d61cp-1f}},
   };
-  const float origin[3] = {0, 0, 0};
   for (const auto& c : cases) {
     float R[9], out[3];
     grasp_rotation(c.theta, c.phi, c.psi, R);
-    grasp_place(R, c.p, origin, out);
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(out[k], c.expected[k], 2e-7f) << c.theta << " " << c.phi << " " << c.psi;
+    grasp_place(R, c.p, c.origin, out);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_EQ(out[k], c.expected[k]) << c.theta << " " << c.phi << " " << c.psi << " coordinate " << k;
   }
-  float R[9], out[3];
-  const float shifted[3] = {1, 0, 0}, feed[3] = {0, 0, 0.1f};
-  grasp_rotation(90, 0, 0, R);
-  grasp_place(R, feed, shifted, out);
-  EXPECT_NEAR(out[0], 1.1f, 1e-7f);
-  EXPECT_NEAR(out[2], 0.0f, 1e-8f);
+}
+
+// The portable form of the rounding gives the same floats as the one in use, also
+// in a loop the optimiser may vectorise.
+TEST(Rotation, BothRoundingFormsAgree) {
+  std::uint32_t state = 99;
+  double a[64], b[64];
+  for (int k = 0; k < 64; ++k) {
+    state = state * 1664525u + 1013904223u;
+    a[k] = static_cast<double>(state) / 4294967296.0 - 0.5;
+    state = state * 1664525u + 1013904223u;
+    b[k] = static_cast<double>(state) / 4294967296.0 * 3.0;
+  }
+  float in_use[64], portable[64];
+  for (int k = 0; k < 64; ++k) {
+    in_use[k] = f32::r(f32::d(f32::r(a[k] * b[k])) + a[k]);
+    portable[k] = f32::r_volatile(f32::d(f32::r_volatile(a[k] * b[k])) + a[k]);
+  }
+  for (int k = 0; k < 64; ++k) EXPECT_EQ(in_use[k], portable[k]) << k;
 }
 
 }  // namespace

@@ -12,8 +12,6 @@
 
 namespace {
 
-const double PI = 3.14159265358979;
-
 // The answers of one run; the defaults are those of the worked example (D = 2,
 // Lp = 1, N0 = 0.5, K0 = 2, alpha0 = 45, N = 3, Np = 8, alpha = 45, s = 1, T = 50,
 // Nt = 1), in metres, on a 6 by 6 rectangular plate without cup.
@@ -107,25 +105,6 @@ std::vector<std::string> helix_nodes(const std::vector<std::string>& tor) {
   return nodes;
 }
 
-struct Point {
-  float x, y, z, r;
-};
-
-Point point_of(const std::string& node_line) {
-  Point p{};
-  EXPECT_EQ(std::sscanf(node_line.c_str(), "     struct(x:%f m , y:%f m , z:%f m , radius:%f m ),", &p.x,
-                        &p.y, &p.z, &p.r),
-            4)
-      << node_line;
-  return p;
-}
-
-void expect_point(const Point& p, double x, double y, double z) {
-  EXPECT_NEAR(p.x, x, 2e-6);
-  EXPECT_NEAR(p.y, y, 2e-6);
-  EXPECT_NEAR(p.z, z, 1e-4 * std::fabs(z) + 1e-6);
-}
-
 TEST(SundrelRun, WorkedExampleConsole) {
   Outcome run = replay(Helix{});
   ASSERT_EQ(run.result.status, 0) << run.result.err;
@@ -149,8 +128,8 @@ TEST(SundrelRun, WorkedExampleConsole) {
   EXPECT_EQ(count_label(ts, "6 x:"), 16);
   for (std::size_t i = 0; i < ts.size(); ++i) EXPECT_EQ(ts[i].index, static_cast<int>(i) + 2);
   // Point 3 at (-1, 0), point 15 at (1, 0), point 31 at (0.5, 0).
-  EXPECT_EQ(ts[1].line.substr(0, 7 + 15 + 12), "  15 x:  -1.000000               3");
-  EXPECT_NEAR(ts[1].y, 0.0, 1e-6);
+  // y is the sine of the 32-bit pi, not 0.
+  EXPECT_EQ(ts[1].line, "  15 x:  -1.000000               3 -8.7422777E-08");
   EXPECT_EQ(ts[13].line.substr(0, 6 + 15 + 12), "  5 x:   1.000000              15");
   EXPECT_EQ(ts[29].line.substr(0, 6 + 15 + 12), "  6 x:  0.5000000              31");
 
@@ -198,11 +177,16 @@ TEST(SundrelRun, WorkedExampleTorFile) {
   EXPECT_EQ(nodes[0],
             "     struct(x:  1.000000E+00 m , y:  0.000000E+00 m , z:  1.000000E+00 m , radius:  "
             "1.000000E-02 m ),");
-  expect_point(point_of(nodes[2]), -1, 0, 1 + PI);
-  expect_point(point_of(nodes[14]), 1, 0, 1 + 4 * PI);
-  // Taper: sum of the 16 diameters 2 (1 - 0.5 k / 16) is 23.5, each step pi Dk / 16 high.
-  expect_point(point_of(nodes[30]), 0.5, 0, 1 + 4 * PI + PI * 23.5 / 16);
-  EXPECT_NEAR(point_of(nodes[30]).z, 18.181, 5e-4);
+  // Near (-1, 0, 1 + pi), (1, 0, 1 + 4 pi) and, after the taper whose 16 diameters
+  // 2 (1 - 0.5 k / 16) sum to 23.5, each step pi Dk / 16 high, (0.5, 0, 1 + 4 pi +
+  // pi 23.5 / 16).  The digits come from a separate calculation in double precision
+  // that rounds to 32 bits where the rules round (tests/support/reference.py helix).
+  EXPECT_EQ(nodes[2],
+            "     struct(x: -1.000000E+00 m , y: -8.742278E-08 m , z:  4.141593E+00 m , radius:  1.000000E-02 m ),");
+  EXPECT_EQ(nodes[14],
+            "     struct(x:  1.000000E+00 m , y:  3.496911E-07 m , z:  1.356637E+01 m , radius:  1.000000E-02 m ),");
+  EXPECT_EQ(nodes[30],
+            "     struct(x:  5.000000E-01 m , y:  2.384976E-08 m , z:  1.818059E+01 m , radius:  1.000000E-02 m ),");
   for (const std::string& n : nodes) EXPECT_NE(n.find("radius:  1.000000E-02 m ),"), std::string::npos);
 }
 
@@ -352,6 +336,34 @@ INSTANTIATE_TEST_SUITE_P(
         Sections{"full_point_list", "62.75 8", "0.5 2", "50 0", 2, 498, 0, 0, 0}),
     [](const ::testing::TestParamInfo<Sections>& info) { return std::string(info.param.what); });
 
+// Fewer than 4 points per turn (also 0 or a negative count) are raised to 4 right
+// after the echo: files, traces and summary are those of 4, the echo shows the
+// answer.
+TEST(SundrelRun, FewerThanFourPointsPerTurnAreRaisedToFour) {
+  Helix four;
+  four.turns = "3 4";
+  const Outcome reference = replay(four);
+  ASSERT_EQ(reference.result.status, 0) << reference.result.err;
+  for (const std::string np : {"3", "2", "1", "0", "-5"}) {
+    SCOPED_TRACE(np);
+    Helix h;
+    h.turns = "3 " + np;
+    const Outcome run = replay(h);
+    ASSERT_EQ(run.result.status, 0) << run.result.err;
+    EXPECT_EQ(run.tor, reference.tor);
+    EXPECT_EQ(run.mesh, reference.mesh);
+    const std::string echo = " Enter number of turns, Model pts. per turn    3.000000    " +
+                             std::string(12 - np.size(), ' ') + np;
+    EXPECT_EQ(count_lines(run.out, echo), 1);
+    ASSERT_EQ(run.out.size(), reference.out.size());
+    for (std::size_t i = 0; i < run.out.size(); ++i) {
+      if (run.out[i].rfind(" Enter number of turns", 0) != 0) {
+        EXPECT_EQ(run.out[i], reference.out[i]) << i;
+      }
+    }
+  }
+}
+
 TEST(SundrelRun, InitialSectionWithoutTurnsStaysAtProbeTop) {
   Helix h;
   h.initial = "0 3";
@@ -375,7 +387,7 @@ TEST(SundrelRun, NoTaperEndsWithMainSection) {
   const std::vector<std::string> nodes = helix_nodes(run.tor);
   ASSERT_EQ(nodes.size(), 23u);
   // 20 main points of a quarter turn each after point 3 at angle pi: six half turns.
-  expect_point(point_of(nodes.back()), 1, 0, 1 + 6 * PI);
+  EXPECT_EQ(nodes.back(), "     struct(x:  1.000000E+00 m , y:  4.769952E-08 m , z:  1.984956E+01 m , radius:  1.000000E-02 m ),");
   ASSERT_GE(run.out.size(), 2u);
   EXPECT_EQ(run.out[run.out.size() - 2], " Helix length:    19.850 Lines in Curve Object:  31");
 }
@@ -388,8 +400,7 @@ TEST(SundrelRun, ZeroTurnMainSectionWithNp150HasOnePoint) {
   const std::vector<std::string> nodes = helix_nodes(run.tor);
   ASSERT_EQ(nodes.size(), 304u);
   // One step of 2 pi / 150 after point 3 (angle pi), dz = pi D / 150.
-  const double step = 2 * PI / 150;
-  expect_point(point_of(nodes[3]), -std::cos(step), -std::sin(step), 1 + PI + PI * 2 / 150);
+  EXPECT_EQ(nodes[3], "     struct(x: -9.991228E-01 m , y: -4.187584E-02 m , z:  4.183481E+00 m , radius:  1.000000E-02 m ),");
 }
 
 TEST(SundrelRun, MainLeftoverPointWindsTheRemainingTurn) {
@@ -401,8 +412,8 @@ TEST(SundrelRun, MainLeftoverPointWindsTheRemainingTurn) {
   const std::vector<std::string> nodes = helix_nodes(run.tor);
   ASSERT_EQ(nodes.size(), 26u);
   // Point 25 at angle pi + 22 pi / 4 = 6.5 pi; 0.05 turn more is 6.6 pi.
-  expect_point(point_of(nodes[24]), 0, 1, 1 + 6.5 * PI);
-  expect_point(point_of(nodes[25]), std::cos(6.6 * PI), std::sin(6.6 * PI), 1 + 6.6 * PI);
+  EXPECT_EQ(nodes[24], "     struct(x: -6.874574E-07 m , y:  1.000000E+00 m , z:  2.142035E+01 m , radius:  1.000000E-02 m ),");
+  EXPECT_EQ(nodes[25], "     struct(x: -3.090178E-01 m , y:  9.510562E-01 m , z:  2.173451E+01 m , radius:  1.000000E-02 m ),");
 }
 
 TEST(SundrelRun, TaperLeftoverPointAtFinalDiameter) {
@@ -415,11 +426,8 @@ TEST(SundrelRun, TaperLeftoverPointAtFinalDiameter) {
   ASSERT_EQ(nodes.size(), 24u);
   // Main ends at angle 5 pi, height 1 + 5 pi; four taper steps of 1/16 turn with
   // diameters 2 (1 - k / 9.6) (sum 2 (4 - 10 / 9.6)), then 0.05 turn at diameter 1.
-  const double z_main = 1 + 5 * PI;
-  const double z_taper = z_main + PI * 2 * (4 - 10 / 9.6) / 16;
-  const double d4 = 2 * (1 - 4 / 9.6);
-  expect_point(point_of(nodes[22]), d4 / 2 * std::cos(5.5 * PI), d4 / 2 * std::sin(5.5 * PI), z_taper);
-  expect_point(point_of(nodes[23]), 0.5 * std::cos(5.6 * PI), 0.5 * std::sin(5.6 * PI), z_taper + PI * 0.05);
+  EXPECT_EQ(nodes[22], "     struct(x:  7.672527E-07 m , y: -5.833334E-01 m , z:  1.786970E+01 m , radius:  1.000000E-02 m ),");
+  EXPECT_EQ(nodes[23], "     struct(x:  1.545092E-01 m , y: -4.755280E-01 m , z:  1.802678E+01 m , radius:  1.000000E-02 m ),");
 }
 
 TEST(SundrelRun, ConsoleModeEchoesNothingAndTracesFollowThePrompt) {

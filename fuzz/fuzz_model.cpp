@@ -1,0 +1,75 @@
+// The model reader of tmomview on any bytes: the input up to its first NUL byte is
+// the file named on the command line (TOR text, or a mesh file when it begins
+// with "[version]"), the rest the mesh file that any tabulated_mesh names.  The
+// first byte picks the options of the checks.  Reading, the checks, the summary,
+// the JSON report, the VTK file and the picture must never crash; a syntax error
+// must give a line.
+#include <cstdlib>
+#include <string>
+
+#include "checks.h"
+#include "harness.h"
+#include "model.h"
+#include "report.h"
+#include "scene.h"
+#include "svg.h"
+#include "vtu.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const unsigned options = data[0];
+  const std::string input = bytes_of(data + 1, size - 1);
+  const std::size_t nul = input.find('\0');
+  const std::string first = input.substr(0, nul);
+  const bool has_mesh = nul != std::string::npos;
+  const std::string mesh = has_mesh ? input.substr(nul + 1) : std::string();
+
+  model::Model m([&](const std::string& path, model::FileText& text, std::string& reason) {
+    if (path == "input.tor") {
+      text.assign(first);
+      return true;
+    }
+    if (!has_mesh) {
+      reason = "No such file or directory";
+      return false;
+    }
+    text.assign(mesh);
+    return true;
+  });
+  m.add_file("input.tor");
+  m.finish();
+  for (const model::Finding& f : m.findings)
+    if (f.check == "syntax" && f.line == 0) std::abort();
+  model::ReportOptions report;
+  report.werror = options & 1;
+  report.checks.gap_given = options & 2;
+  report.checks.gap = 0.001 * (options >> 4);
+  report.checks.frequency_given = options & 4;
+  report.checks.frequency_ghz = 1.0 + (options >> 4);
+  report.checks.min_segment_ratio = options & 8 ? 0.5 : 4.0;
+  std::vector<model::Finding> findings = m.findings;
+  if (!m.read_failed()) {
+    std::vector<model::Finding> checks = model::run_checks(m, report.checks);
+    findings.insert(findings.end(), checks.begin(), checks.end());
+  }
+  model::sort_findings(findings);
+  std::string out = model::summary_text(m, report);
+  for (const model::Finding& f : findings) out += model::finding_line(m, f) + "\n";
+  out += model::report_json(m, findings, report);
+  if (out.empty()) std::abort();
+  // The VTK file and the picture of whatever was read; the picture is UTF-8 text.
+  const model::Scene scene = model::build_scene(m, findings);
+  out = model::vtu_text(m, scene);
+  model::SvgOptions svg;
+  svg.full_detail_limit = options & 16 ? 4 : 10000;
+  out = model::svg_text(m, scene, findings, svg);
+  for (std::size_t i = 0; i < out.size();) {
+    const auto c = static_cast<unsigned char>(out[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > out.size()) std::abort();
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) std::abort();
+    i += n;
+  }
+  return 0;
+}

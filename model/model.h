@@ -1,0 +1,311 @@
+// The model of what the generators write: the objects of TOR files (each with
+// its file, its line range and its exact text), the geometry they describe in
+// metres and placed in the global frame, the mesh files they refer to, and the
+// findings met while reading.
+//
+// A coordinate system given by coor_sys_grasp_angles places every object that
+// refers to it with the GRASP angle placement of the generators (through its base
+// chain); a plain coor_sys by its origin (and x_axis, y_axis when given).  A
+// coordinate system that no file defines is taken as the global frame and listed
+// as undefined.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <deque>
+#include <vector>
+
+#include "geom.h"
+#include "mesh.h"
+#include "tor.h"
+
+namespace model {
+
+enum class Severity : std::uint8_t { Warning, Error };
+
+struct Finding {
+  Severity severity = Severity::Error;
+  std::uint32_t file = 0;    // index into Model::files
+  std::uint32_t line = 0;    // 0: about the file as a whole
+  std::uint32_t column = 0;  // 0: none
+  std::string check;         // what kind of check found it ("reference", "mesh-node", ...)
+  std::string message;
+};
+
+enum class FileKind : std::uint8_t { Tor, Mesh };
+
+// The bytes of a file: mapped from the file system, or held in memory.  The view
+// stays where it is when the FileText moves.
+class FileText {
+ public:
+  FileText() = default;
+  FileText(FileText&&) noexcept = default;
+  FileText& operator=(FileText&&) noexcept = default;
+  ~FileText() = default;
+  std::string_view view() const { return view_; }
+  operator std::string_view() const { return view_; }
+  void assign(std::string text);
+  // Maps a regular file (read into memory when it cannot be mapped).
+  bool load(const std::string& path, std::string& reason);
+  void clear();
+
+ private:
+  struct Unmap {
+    std::size_t size;
+    void operator()(void* p) const;
+  };
+  std::unique_ptr<std::string> owned_;
+  std::unique_ptr<void, Unmap> mapped_{nullptr, Unmap{0}};
+  std::string_view view_;
+};
+
+struct SourceFile {
+  std::string path;  // as named on the command line, or found from a TOR file
+  FileKind kind = FileKind::Tor;
+  FileText text;  // the whole file (a mesh file's bytes are let go once it is read)
+  bool readable = false;  // opened and read without a syntax error
+  std::uint32_t objects = 0;
+
+  // Line k (from 1) of the text, without its line end.
+  std::string_view line(std::uint32_t k) const;
+};
+
+enum class Kind : std::uint8_t {
+  TabulatedMesh,
+  StraightWire,
+  CurvedWire,
+  CoorSys,
+  GraspAngles,
+  Cluster,
+  VoltageGenerator,
+  FrequencyRange,
+  Mom,
+  SphericalCut,
+  Other,
+};
+std::string_view kind_type(Kind kind);  // the TOR type keyword of a kind
+bool is_scatterer(Kind kind);
+bool is_coordinate_system(Kind kind);
+
+struct Ref {
+  std::string name;
+  std::uint32_t line = 0;
+  std::int32_t target = -1;  // the object it names, -1 when none
+};
+
+struct Object {
+  std::string name;
+  std::string_view type;  // interned: stays valid with the model
+  Kind kind = Kind::Other;
+  std::uint32_t file = 0;
+  std::uint32_t header_line = 0, open_line = 0, close_line = 0;
+  std::size_t begin = 0, end = 0;   // its text in the file: the header line to the ")" line
+  std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
+  std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
+  std::uint32_t item = 0;           // its entry in the list of its kind
+
+  std::string_view text(const std::vector<SourceFile>& files) const {
+    return files[file].text.view().substr(begin, end - begin);
+  }
+};
+
+// A coordinate system: defined by an object, or only named by references.
+struct Frame {
+  std::string name;
+  std::int32_t object = -1;  // -1: no file defines it (taken as the global frame)
+  float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // as the rotation helpers store it
+  float origin[3] = {0, 0, 0};               // metres, in its base
+  std::int32_t base = -1;
+  Ref base_ref;
+  std::uint32_t uses = 0;    // references to it
+  std::int32_t named = -1;   // the object of its name (after finish), which may be no coordinate system
+  bool identity = true;      // no rotation and no shift: placing in it changes nothing
+};
+
+struct WirePoint {
+  float local[3] = {0, 0, 0};   // metres, in the wire's coordinate system
+  float placed[3] = {0, 0, 0};  // metres, global
+  float radius = -1;            // metres; -1 when not given
+  std::uint32_t line = 0;
+};
+
+struct Wire {
+  std::uint32_t object = 0;
+  bool curved = false;
+  std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
+};
+
+struct Feed {
+  float local[3] = {0, 0, 0};
+  float placed[3] = {0, 0, 0};
+  std::uint32_t line = 0;
+};
+
+struct VoltageGenerator {
+  std::uint32_t object = 0;
+  std::uint32_t first = 0, count = 0;  // Model::feeds
+};
+
+// A mesh file as read, with the connections of its nodes and patches.
+struct MeshFile {
+  std::uint32_t file = 0;  // its SourceFile (for the lines of findings)
+  bool ok = false;
+  Mesh mesh;
+  std::vector<std::uint32_t> patch_index;  // node index of each patch node number, NONE when missing
+  std::vector<int> component;              // per patch: the plate it belongs to
+  int components = 0;
+  double size = 0;  // diagonal of its box
+  std::vector<std::uint32_t> users;  // the tabulated_mesh objects that refer to it (or none)
+};
+
+// One placement of a mesh file: by a tabulated_mesh object or as a file of its own.
+struct MeshUse {
+  std::int32_t object = -1;  // -1: a mesh file named on the command line
+  std::int32_t mesh = -1;    // MeshFile; -1 when it could not be read
+  std::string file_name;     // as the object names it
+  std::uint32_t file_line = 0;
+  std::uint32_t placed_first = 0;  // Model::mesh_points[placed_first + node index]
+};
+
+struct Cluster {
+  std::uint32_t object = 0;
+  std::vector<Ref> members;
+};
+
+struct FrequencyRange {
+  std::uint32_t object = 0;
+  float start = 0, end = 0;  // as written, in its unit
+  std::string unit;
+  double start_ghz = 0, end_ghz = 0;
+  int count = 0;
+};
+
+struct Mom {
+  std::uint32_t object = 0;
+  Ref frequency, scatterer;
+};
+
+struct SphericalCut {
+  std::uint32_t object = 0;
+  Ref frequency, coor_sys;
+  float theta[2] = {0, 0}, phi[2] = {0, 0};
+  int theta_points = 0, phi_points = 0;
+  std::string polarization, file_name;
+};
+
+// Reads a file's bytes; false with a reason (strerror) when it cannot.
+using FileReader = std::function<bool(const std::string& path, FileText& text, std::string& reason)>;
+FileReader file_system_reader();
+
+class Model {
+ public:
+  explicit Model(FileReader reader = file_system_reader()) : reader_(std::move(reader)) {}
+  Model(const Model&) = delete;
+  Model& operator=(const Model&) = delete;
+
+  // Reads a TOR file, or a mesh file (one whose first line is "[version]"), named
+  // on the command line.  False when it cannot be read (a finding says why).
+  bool add_file(const std::string& path);
+  // Resolves references and coordinate systems and places the geometry; call once
+  // after the last add_file.
+  void finish();
+
+  std::vector<SourceFile> files;
+  std::vector<Object> objects;
+  // The first object of a name, -1 when none (after finish).
+  std::int32_t find_object(std::string_view name) const;
+  std::vector<Finding> findings;                            // met while reading
+
+  std::vector<Frame> frames;
+  std::unordered_map<std::string, std::uint32_t> frame_by_name;
+  std::vector<Wire> wires;
+  std::vector<WirePoint> wire_points;
+  std::vector<VoltageGenerator> generators;
+  std::vector<Feed> feeds;
+  std::vector<MeshFile> meshes;
+  std::vector<MeshUse> mesh_uses;
+  std::vector<float> mesh_points;  // x, y, z of every placed mesh node
+  std::vector<Cluster> clusters;
+  std::vector<FrequencyRange> frequency_ranges;
+  std::vector<Mom> moms;
+  std::vector<SphericalCut> cuts;
+  std::vector<std::uint32_t> duplicates;  // objects whose name an earlier object has
+
+  // References to coordinate systems (coor_sys members, and in objects of other
+  // types members named so or base), and the other references of objects of
+  // other types.
+  struct CoorSysRef {
+    std::uint32_t object;
+    std::uint32_t frame;
+    std::uint32_t line;
+  };
+  std::vector<CoorSysRef> coor_sys_refs;
+  struct OtherRef {
+    std::uint32_t object;
+    Ref ref;
+  };
+  std::vector<OtherRef> other_refs;
+
+  bool read_failed() const { return read_failed_; }
+
+  void add_finding(Severity severity, std::uint32_t file, std::uint32_t line, std::string check,
+                   std::string message, std::uint32_t column = 0);
+
+  // A placed point of a mesh use.
+  V3 mesh_point(const MeshUse& use, std::uint32_t node) const {
+    const float* p = &mesh_points[3 * (use.placed_first + node)];
+    return {p[0], p[1], p[2]};
+  }
+  // Places a point given in metres in a frame (-1: global).
+  void place(std::int32_t frame, const float local[3], float out[3]) const;
+
+ private:
+  void add_object(std::uint32_t file, const TorObject& tor);
+  void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
+  void start_items(std::uint32_t file, const TorObject& tor);
+  void add_ref(std::uint32_t object, const Value& v, bool coor_sys);
+  std::string_view intern(std::string_view type);
+  std::uint32_t frame_of(const std::string& name);
+  std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line);
+  std::uint32_t frame_named(const std::string& name);
+  std::string resolve_path(const std::string& name, std::uint32_t from_file) const;
+
+  FileReader reader_;
+  bool read_failed_ = false;
+  std::deque<std::string> types_;
+  // The first object of each name: open addressing over hashes of the names.
+  struct Slot {
+    std::uint32_t hash = 0;
+    std::uint32_t object = NONE;
+  };
+  std::vector<Slot> names_;
+  std::uint32_t name_mask_ = 0;
+  // What the items of the object being read have given.
+  struct Items {
+    std::uint32_t file = NONE, header_line = 0;
+    Kind kind = Kind::Other;
+    std::uint32_t first_point = 0, first_feed = 0;
+    std::vector<Ref> members;
+    bool unitless = false;
+  };
+  Items items_;
+  std::string last_frame_name_;
+  std::uint32_t last_frame_ = 0;
+  bool last_frame_valid_ = false;
+  std::unordered_map<std::string, std::int32_t> mesh_by_path_;
+  struct PendingMesh {
+    std::uint32_t use;
+    std::string path;
+    std::uint32_t file, line;
+  };
+  std::vector<PendingMesh> pending_meshes_;
+};
+
+// Lengths: the factor to metres of a unit word (m, cm, mm, in, ft), 0 when none.
+float length_factor(std::string_view unit);
+
+}  // namespace model

@@ -1,0 +1,31 @@
+// What a model holds, as a summary for the engineer or as one JSON document for
+// scripts: objects by type, meshes, wires, voltage generators, the analysis
+// objects, the bounding box in metres and the coordinate systems, with the
+// findings of the checks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "checks.h"
+#include "model.h"
+
+namespace model {
+
+struct ReportOptions {
+  bool werror = false;  // warnings count as errors
+  CheckOptions checks;
+};
+
+struct Tally {
+  std::size_t errors = 0, warnings = 0;
+};
+Tally tally(const std::vector<Finding>& findings);
+
+// The summary text (without the findings).
+std::string summary_text(const Model& model, const ReportOptions& options);
+
+// The whole report as JSON: the summary and the findings.
+std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options);
+
+}  // namespace model

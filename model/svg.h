@@ -1,0 +1,43 @@
+// A picture of the placed model as one self-contained SVG file: a large
+// isometric view and three small orthographic views (top, front, side), wires as
+// lines, patches as lightly filled faces with thin edges (back faces lighter),
+// feed points as dots, a scale bar in the engineer's unit and the axes in each
+// view, the file names, a legend of the parts and the findings, with every item
+// that a finding touches drawn in red.  A model of more items than a browser
+// draws quickly one by one is drawn at reduced detail, and the picture says so.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "geom.h"
+#include "model.h"
+#include "scene.h"
+
+namespace model {
+
+struct SvgOptions {
+  std::string title;  // the files shown at the top
+  // Items (patches, wire segments, feed points) drawn one by one, each view
+  // ordered from back to front, up to this many; past it the views merge the
+  // lines of one colour into one path at half-pixel positions.
+  std::size_t full_detail_limit = 10000;
+};
+
+// The views: screen x runs along `right`, screen y against `up` (both unit vectors
+// of the model's frame); the viewer looks along -(right x up).  Each view's group
+// in the picture carries its scale (pixels per metre) and the pixel of the origin
+// as data-scale and data-origin, so that a point p lies at
+// origin + scale * (p . right, -(p . up)).
+struct SvgView {
+  const char* id;
+  const char* label;
+  V3 right, up;
+};
+const std::vector<SvgView>& svg_views();
+
+std::string svg_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                     const SvgOptions& options = {});
+
+}  // namespace model

@@ -1,0 +1,548 @@
+#include "tor.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "f32.h"
+
+namespace model {
+
+namespace {
+
+// Character classes: blanks (not the line end), and the characters that end a
+// word (blanks, line ends and the punctuation of the text).
+struct Classes {
+  bool blank[256] = {};
+  bool ends_word[256] = {};
+  bool stops_header[256] = {};  // the line end and what a header cannot hold
+  constexpr Classes() {
+    for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = ends_word[c] = true;
+    for (unsigned char c : {'\n', ',', '(', ')', ':', '"'}) ends_word[c] = stops_header[c] = true;
+  }
+};
+constexpr Classes CLASSES;
+
+inline bool is_blank(char c) { return CLASSES.blank[static_cast<unsigned char>(c)]; }
+inline bool ends_word(char c) { return CLASSES.ends_word[static_cast<unsigned char>(c)]; }
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::string quoted(std::string_view s) {
+  std::string q = "'";
+  for (char c : s.substr(0, 60)) q += (static_cast<unsigned char>(c) < 32) ? '?' : c;
+  if (s.size() > 60) q += "...";
+  return q + "'";
+}
+
+// Powers of ten that a double holds exactly.
+constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The common forms "d.ddddddE+dd" and "ddd.ddd" with at most 15 digits: the digits
+// as a whole number and the power of ten are exact doubles, so their quotient or
+// product is the correctly rounded double of the text.  Rounding that double to a
+// float gives the nearest float unless the double lies exactly halfway between two
+// floats; that case (and every other form) is left to the general reader.
+bool fast_real(std::string_view t, float& value) {
+  std::size_t i = 0;
+  const std::size_t n = t.size();
+  bool negative = false;
+  if (i < n && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  std::uint64_t mantissa = 0;
+  int digits = 0, after_point = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = t[i];
+    if (c >= '0' && c <= '9') {
+      if (++digits > 15) return false;
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++after_point;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else {
+      break;
+    }
+  }
+  if (digits == 0) return false;
+  int exponent = 0;
+  if (i < n) {
+    const char c = t[i];
+    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
+    ++i;
+    bool exp_negative = false;
+    if (i < n && (t[i] == '+' || t[i] == '-')) exp_negative = t[i++] == '-';
+    int exp_digits = 0;
+    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) {
+      if (++exp_digits > 3) return false;
+      exponent = exponent * 10 + (t[i] - '0');
+    }
+    if (exp_digits == 0 || i != n) return false;
+    if (exp_negative) exponent = -exponent;
+  }
+  const int scale = exponent - after_point;
+  if (scale < -22 || scale > 22) return false;
+  double d = static_cast<double>(mantissa);
+  d = scale >= 0 ? d * POW10[scale] : d / POW10[-scale];
+  if (scale >= 0 && d >= 9007199254740992.0) return false;  // the product may be inexact
+  const float f = static_cast<float>(d);
+  if (std::isinf(f) || (f != 0.0f && f < 1.17549435e-38f)) return false;
+  // Exactly halfway between two normal floats: the 29 bits of the double's
+  // significand below the float's 24 are 1 followed by zeros.
+  if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFFu) == 0x10000000u) return false;
+  value = negative ? -f : f;
+  return true;
+}
+
+}  // namespace
+
+bool read_real(std::string_view text, float& value) {
+  if (fast_real(text, value)) return true;
+  bool out_of_range = false;
+  return f32::parse_real(text, value, out_of_range);
+}
+
+const Value* TorObject::field(const Value& parent, std::string_view member_name) const {
+  if (parent.kind != ValueKind::Struct) return nullptr;
+  for (const Value& v : children(parent))
+    if (v.name == member_name) return &v;
+  return nullptr;
+}
+
+
+bool TorReader::fail(const char* at, std::string message) {
+  error_->line = line_;
+  error_->column = column(at);
+  error_->message = std::move(message);
+  return false;
+}
+
+std::uint32_t TorReader::column(const char* at) const {
+  return static_cast<std::uint32_t>(at - line_start_) + 1;
+}
+
+void TorReader::new_line(const char* newline) {
+  ++line_;
+  line_start_ = newline + 1;
+}
+
+void TorReader::skip_blanks() {
+  const char* p = p_;
+  const char* const end = end_;
+  while (p < end && is_blank(*p)) ++p;
+  p_ = p;
+}
+
+bool TorReader::skip_space(bool& crossed_line) {
+  crossed_line = false;
+  const char* p = p_;
+  const char* const end = end_;
+  for (; p < end; ++p) {
+    const char c = *p;
+    if (c == ' ') continue;
+    if (c == '\n') {
+      ++line_;
+      line_start_ = p + 1;
+      crossed_line = true;
+    } else if (!is_blank(c)) {
+      p_ = p;
+      return true;
+    }
+  }
+  p_ = p;
+  return false;
+}
+
+std::size_t TorReader::line_length(const char* newline) const {
+  std::size_t n = static_cast<std::size_t>(newline - line_start_);
+  if (n > 0 && newline[-1] == '\r') --n;
+  return n;
+}
+
+// A writer that puts at most 80 (or 120) characters on a line continues a longer
+// line on the next: a word that touches the end of such a line and goes on at the
+// start of the next is one word.
+bool TorReader::continues_after_cut(const char* newline) const {
+  const std::size_t n = line_length(newline);
+  if (n != 80 && n != 120) return false;
+  if (newline[-1] == '\r' || ends_word(newline[-1])) return false;
+  return newline + 1 < end_ && !ends_word(newline[1]);
+}
+
+std::string_view TorReader::store(std::string text) {
+  joined_.push_back(std::move(text));
+  return joined_.back();
+}
+
+std::string_view TorReader::scan_word() {
+  const char* start = p_;
+  {
+    const char* p = p_;
+    const char* const end = end_;
+    while (p < end && !ends_word(*p)) ++p;
+    p_ = p;
+  }
+  if (p_ >= end_ || *p_ != '\n' || p_ == start || !continues_after_cut(p_))
+    return std::string_view(start, static_cast<std::size_t>(p_ - start));
+  std::string joined(start, p_);
+  while (p_ < end_ && *p_ == '\n' && continues_after_cut(p_)) {
+    new_line(p_);
+    const char* piece = ++p_;
+    while (p_ < end_ && !ends_word(*p_)) ++p_;
+    joined.append(piece, p_);
+  }
+  return store(std::move(joined));
+}
+
+bool TorReader::scan_ref_name(const char* open, std::string_view& name) {
+  // p_ is at the "(" of ref(.  The name is everything up to ")" on this line or,
+  // when a writer broke the line, the next.
+  const std::uint32_t open_column = column(open);
+  ++p_;
+  const char* start = p_;
+  std::string joined;
+  bool pieces = false;
+  while (p_ < end_ && *p_ != ')') {
+    if (*p_ == '\n') {
+      const bool cut = continues_after_cut(p_);
+      if (!pieces) joined.assign(start, p_);
+      pieces = true;
+      if (!cut) joined += ' ';
+      new_line(p_);
+      ++p_;
+      start = p_;
+      continue;
+    }
+    if (*p_ == '(' || *p_ == ',' || *p_ == '"') break;
+    if (pieces) joined += *p_;
+    ++p_;
+  }
+  if (p_ >= end_ || *p_ != ')')
+    return fail(p_ < end_ ? p_ : end_, "expected ')' to close the ref( of column " + std::to_string(open_column));
+  name = pieces ? store(joined) : std::string_view(start, static_cast<std::size_t>(p_ - start));
+  ++p_;
+  name = trim(name);
+  return true;
+}
+
+bool TorReader::looks_like_member_name(const char* at) const {
+  const char* q = at;
+  while (q < end_ && !ends_word(*q)) ++q;
+  if (q == at) return false;
+  while (q < end_ && is_blank(*q)) ++q;
+  return q < end_ && *q == ':';
+}
+
+bool TorReader::read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
+                     SyntaxError& error, const ItemHandler& on_item) {
+  on_item_ = on_item ? &on_item : nullptr;
+  begin_ = text.data();
+  end_ = text.data() + text.size();
+  p_ = begin_;
+  line_ = 1;
+  line_start_ = begin_;
+  error_ = &error;
+  if (text.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+  for (;;) {
+    bool crossed = false;
+    if (!skip_space(crossed)) return true;
+    TorObject object;
+    nodes_.clear();
+    joined_.clear();
+    if (!read_object(object)) return false;
+    on_object(object);
+  }
+}
+
+bool TorReader::read_object(TorObject& object) {
+  // The header: the rest of this line (and of lines continued after a cut at
+  // column 80 or 120) up to "(" or the line end.
+  object.header_line = line_;
+  object.begin = static_cast<std::size_t>(line_start_ - begin_);
+  const char* header_start = p_;
+  object.name_column = column(p_);
+  std::string joined;
+  bool pieces = false;
+  const char* piece = p_;
+  while (p_ < end_ && *p_ != '(') {
+    // Up to the next character that ends or breaks a header.
+    {
+      const char* p = p_;
+      const char* const end = end_;
+      while (p < end && !CLASSES.stops_header[static_cast<unsigned char>(*p)]) ++p;
+      p_ = p;
+      if (p >= end || *p == '(') break;
+    }
+    const char c = *p_;
+    if (c == '\n') {
+      // A header line of exactly 80 or 120 characters goes on on the next line
+      // (wherever the writer cut it), unless that line opens the object.
+      const std::size_t n = line_length(p_);
+      if ((n != 80 && n != 120) || p_ + 1 >= end_ || p_[1] == '(' || p_[1] == '\n' || p_[1] == '\r') break;
+      if (!pieces) joined.clear();
+      pieces = true;
+      joined.append(piece, p_);
+      new_line(p_);
+      piece = ++p_;
+      continue;
+    }
+    if (c == ')' || c == ',' || c == ':' || c == '"') {
+      if (p_ == header_start) return fail(p_, std::string("unexpected '") + c + "' outside an object");
+      return fail(p_, std::string("unexpected '") + c + "' in the object header " +
+                          quoted(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start))));
+    }
+    ++p_;
+  }
+  std::string_view header;
+  if (pieces) {
+    joined.append(piece, p_);
+    header = trim(store(std::move(joined)));
+  } else {
+    header = trim(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start)));
+  }
+  if (p_ >= end_ || *p_ != '(') {
+    bool crossed = false;
+    if (!skip_space(crossed) || *p_ != '(')
+      return fail(p_ < end_ ? p_ : end_, "expected '(' after the object header " + quoted(header));
+  }
+  if (header.empty()) return fail(p_, "expected an object name and type before '('");
+  {
+    std::size_t last = header.size();
+    while (last > 0 && !is_blank(header[last - 1])) --last;
+    object.type = header.substr(last);
+    object.name = trim(header.substr(0, last));
+  }
+  object.open_line = line_;
+
+  // Every value goes into nodes_ once, linked to the one before it in its
+  // container; a container is entered when its "(" is read.
+  std::vector<Open>& stack = stack_;
+  stack.clear();
+  {
+    Open root;
+    root.object = true;
+    root.index = NONE;
+    root.kind = ValueKind::Struct;
+    root.line = line_;
+    root.column = column(p_);
+    stack.push_back(root);
+  }
+  ++p_;
+
+  // An item of a streamed sequence goes to on_item once it is complete, and its
+  // nodes are dropped.
+  auto hand_over = [&](Open& sequence, std::uint32_t item) {
+    object.nodes = &nodes_;
+    (*on_item_)(object, nodes_[sequence.index], nodes_[item]);
+    nodes_.resize(item);
+  };
+  auto append = [&](Open& container, const Value& v) -> std::uint32_t {
+    const auto index = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.push_back(v);
+    if (container.streamed) {
+      ++container.count;
+      return index;
+    }
+    if (container.last == NONE)
+      container.first = index;
+    else
+      nodes_[container.last].next = index;
+    container.last = index;
+    ++container.count;
+    return index;
+  };
+
+  auto add_scalar = [&](Open& container, const Value& v) {
+    const std::uint32_t index = append(container, v);
+    if (container.streamed) hand_over(container, index);
+  };
+
+  // After a value: a comma (also at the start of a later line, where a writer
+  // broke a long sequence), the ")" of its container, a line end, or, between
+  // the members of a struct, the next member's name.
+  auto after_value = [&](const Open& top, std::string_view name) -> bool {
+    bool crossed = false;
+    if (!skip_space(crossed)) return true;
+    const char c = *p_;
+    if (c == ',') {
+      ++p_;
+      if (skip_space(crossed) && *p_ == ',') return fail(p_, "unexpected ','");
+      return true;
+    }
+    if (c == ')' || crossed) return true;
+    if (top.kind == ValueKind::Struct && looks_like_member_name(p_)) return true;
+    return fail(p_, "expected ',' or ')' after " +
+                        (name.empty() ? std::string("the item") : "the value of " + quoted(name)));
+  };
+
+  for (;;) {
+    Open& top = stack.back();
+    bool crossed = false;
+    if (!skip_space(crossed)) {
+      // Reported where the "(" that is not closed stands.
+      error_->line = top.line;
+      error_->column = top.column;
+      error_->message = "the text ends before the ')' of " +
+                        (top.object ? "object " + quoted(object.name.empty() ? object.type : object.name)
+                         : std::string(top.kind == ValueKind::Struct ? "this struct" : "this sequence"));
+      return false;
+    }
+    char c = *p_;
+    if (c == ')') {
+      ++p_;
+      const Open done = top;
+      stack.pop_back();
+      if (done.object) {
+        object.close_line = line_;
+        object.root.kind = ValueKind::Struct;
+        object.root.line = object.open_line;
+        object.root.first = done.first;
+        object.root.count = done.count;
+        object.nodes = &nodes_;
+        skip_blanks();
+        if (p_ < end_ && *p_ != '\n')
+          return fail(p_, "unexpected text after the ')' that ends object " +
+                              quoted(object.name.empty() ? object.type : object.name));
+        if (p_ < end_) {
+          new_line(p_);
+          ++p_;
+        }
+        object.end = static_cast<std::size_t>(p_ - begin_);
+        return true;
+      }
+      Value& closed = nodes_[done.index];
+      closed.first = done.first;
+      closed.count = done.count;
+      const std::string_view closed_name = closed.name;
+      if (stack.back().streamed) hand_over(stack.back(), done.index);
+      if (!after_value(stack.back(), closed_name)) return false;
+      continue;
+    }
+    if (c == ',') return fail(p_, "unexpected ','");
+
+    Value v;
+    const bool in_struct = top.kind == ValueKind::Struct;
+    const bool object_level = stack.size() == 1;
+    if (in_struct) {
+      const char* name_at = p_;
+      v.name = scan_word();
+      if (v.name.empty()) return fail(name_at, std::string("expected a member name, found '") + c + "'");
+      v.line = line_;
+      v.column = column(name_at);
+      skip_blanks();
+      if (p_ >= end_ || *p_ != ':') return fail(p_ < end_ ? p_ : end_, "expected ':' after " + quoted(v.name));
+      ++p_;
+      if (!skip_space(crossed)) continue;  // the loop reports the open container
+      c = *p_;
+      if (c == ')' || c == ',' || (crossed && looks_like_member_name(p_))) {
+        v.kind = ValueKind::Empty;
+        add_scalar(top, v);
+        if (c == ',' && !after_value(top, v.name)) return false;
+        continue;
+      }
+    } else {
+      v.line = line_;
+      v.column = column(p_);
+    }
+    if (c == '"') {
+      const char* start = ++p_;
+      while (p_ < end_ && *p_ != '"' && *p_ != '\n') ++p_;
+      if (p_ >= end_ || *p_ != '"') return fail(start - 1, "unterminated string");
+      v.kind = ValueKind::String;
+      v.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+      ++p_;
+      add_scalar(top, v);
+      if (!after_value(top, v.name)) return false;
+      continue;
+    }
+    if (c == '(' || c == ':') return fail(p_, std::string("unexpected '") + c + "'");
+
+    const char* word_at = p_;
+    const std::uint32_t word_line = line_;
+    const char* word_line_start = line_start_;
+    const std::string_view word = scan_word();
+    // ref, struct and sequence take their "(" on the same line or a later one.
+    if ((word.size() == 3 && word == "ref") || (word.size() == 6 && word == "struct") ||
+        (word.size() == 8 && word == "sequence")) {
+      const char* save_p = p_;
+      const std::uint32_t save_line = line_;
+      const char* save_start = line_start_;
+      bool crossed_open = false;
+      if (skip_space(crossed_open) && *p_ == '(') {
+        if (word[0] == 'r') {
+          v.kind = ValueKind::Ref;
+          const char* open = p_;
+          if (!scan_ref_name(open, v.text)) return false;
+          if (v.text.empty()) return fail(open, "ref() without a name");
+          add_scalar(top, v);
+          if (!after_value(top, v.name)) return false;
+          continue;
+        }
+        v.kind = word[0] == 's' && word[1] == 't' ? ValueKind::Struct : ValueKind::Sequence;
+        Open open;
+        open.kind = v.kind;
+        open.streamed = on_item_ && object_level && v.kind == ValueKind::Sequence;
+        open.index = append(top, v);
+        open.line = line_;
+        open.column = column(p_);
+        ++p_;
+        stack.push_back(open);
+        continue;
+      }
+      p_ = save_p;
+      line_ = save_line;
+      line_start_ = save_start;
+    }
+    float number = 0.0f;
+    if (read_real(word, number)) {
+      v.kind = ValueKind::Number;
+      v.text = word;
+      v.number = number;
+      // A unit: the next word on the line that begins with a letter, unless it
+      // names the next member.
+      const char* q = p_;
+      while (q < end_ && is_blank(*q)) ++q;
+      if (q < end_ && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) {
+        const char* unit_at = q;
+        while (q < end_ && !ends_word(*q)) ++q;
+        const char* after = q;
+        while (q < end_ && is_blank(*q)) ++q;
+        if (q >= end_ || *q != ':') {
+          v.unit = std::string_view(unit_at, static_cast<std::size_t>(after - unit_at));
+          p_ = after;
+        }
+      }
+    } else if (object_level) {
+      // A member value of the object: the rest of its line, without the comma
+      // that ends it and without a ")" that closes the object on the same line.
+      p_ = word_at;
+      line_ = word_line;
+      line_start_ = word_line_start;
+      const char* stop = p_;
+      while (stop < end_ && *stop != '\n') ++stop;
+      std::string_view rest = trim(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
+      int depth = 0;
+      for (char ch : rest) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+      while (depth < 0 && !rest.empty() && rest.back() == ')') {
+        rest = trim(rest.substr(0, rest.size() - 1));
+        ++depth;
+      }
+      if (!rest.empty() && rest.back() == ',') rest = trim(rest.substr(0, rest.size() - 1));
+      v.kind = ValueKind::Text;
+      v.text = rest;
+      // Go on at the comma or the ")" after the text.
+      p_ = rest.data() + rest.size();
+    } else {
+      v.kind = ValueKind::Word;
+      v.text = word;
+    }
+    add_scalar(top, v);
+    if (!after_value(top, v.name)) return false;
+  }
+}
+
+}  // namespace model

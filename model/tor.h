@@ -1,0 +1,160 @@
+// Reader of TOR object text: objects "name type ( members )" whose member values
+// are numbers with an optional unit, strings, words, ref(name), struct(...) and
+// sequence(...), nested to any depth.
+//
+// It accepts every form the generators write: a comma after the last member or
+// item, members separated by a line end alone or (as in a cut's range struct) by
+// nothing but blanks, an empty sequence(), a value on the line after its member
+// name, a header or a ref(...) whose text a writer broke over two lines, and a
+// name or word cut at column 80 or 120 and continued on the next line.  At the
+// member level of an object a value that is no number, string, ref, struct or
+// sequence is the rest of its line (a file name may hold blanks), without a
+// comma that ends it.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace model {
+
+enum class ValueKind : std::uint8_t {
+  Empty,     // nothing after the colon
+  Number,    // text is the number's text, unit its unit (empty when none)
+  Word,      // one bare word inside a struct or sequence
+  Text,      // the rest of a member line
+  String,    // "..." without the quotes
+  Ref,       // ref(name): text is the name
+  Struct,    // children are members (with names)
+  Sequence,  // children are items (without names)
+};
+
+inline constexpr std::uint32_t NONE = 0xFFFFFFFFu;
+
+struct Value {
+  ValueKind kind = ValueKind::Empty;
+  std::uint32_t line = 0;    // where the value (for a member: its name) starts, from 1
+  std::uint32_t column = 0;  // from 1, in bytes
+  std::string_view name;     // member name; empty for a sequence item
+  std::string_view text;
+  std::string_view unit;
+  float number = 0.0f;
+  std::uint32_t first = NONE;  // first child of a struct or sequence
+  std::uint32_t count = 0;     // number of children
+  std::uint32_t next = NONE;   // next child of the same parent
+};
+
+// The children of a struct or sequence value, in order.
+class Children {
+ public:
+  class iterator {
+   public:
+    iterator(const std::vector<Value>* nodes, std::uint32_t i) : nodes_(nodes), i_(i) {}
+    const Value& operator*() const { return (*nodes_)[i_]; }
+    const Value* operator->() const { return &(*nodes_)[i_]; }
+    iterator& operator++() {
+      i_ = (*nodes_)[i_].next;
+      return *this;
+    }
+    bool operator!=(const iterator& o) const { return i_ != o.i_; }
+    bool operator==(const iterator& o) const { return i_ == o.i_; }
+
+   private:
+    const std::vector<Value>* nodes_;
+    std::uint32_t i_;
+  };
+  Children(const std::vector<Value>* nodes, const Value& parent)
+      : nodes_(nodes), first_(parent.kind == ValueKind::Struct || parent.kind == ValueKind::Sequence ? parent.first : NONE) {}
+  iterator begin() const { return {nodes_, first_}; }
+  iterator end() const { return {nodes_, NONE}; }
+
+ private:
+  const std::vector<Value>* nodes_;
+  std::uint32_t first_;
+};
+
+// One object as read, valid during the callback that receives it.
+struct TorObject {
+  std::string_view name;  // without surrounding blanks; may be empty
+  std::string_view type;  // the last word of the header
+  std::uint32_t header_line = 0;  // first line of the header
+  std::uint32_t open_line = 0;    // line of its "("
+  std::uint32_t close_line = 0;   // line of its ")"
+  std::uint32_t name_column = 0;
+  std::size_t begin = 0;  // byte offset of the header line's start
+  std::size_t end = 0;    // byte offset after the ")" line's line end
+  Value root;             // a struct: the members
+  const std::vector<Value>* nodes = nullptr;
+
+  Children children(const Value& parent) const { return Children(nodes, parent); }
+  Children members() const { return Children(nodes, root); }
+  // The member of a struct value (or of the object) with that name, or null.
+  const Value* field(const Value& parent, std::string_view member_name) const;
+  const Value* member(std::string_view member_name) const { return field(root, member_name); }
+};
+
+struct SyntaxError {
+  std::uint32_t line = 0;
+  std::uint32_t column = 0;
+  std::string message;
+};
+
+// Takes one item of a sequence that is a member of the object (the object's
+// name, type and lines are known, its members not yet all read).
+using ItemHandler = std::function<void(const TorObject& object, const Value& sequence, const Value& item)>;
+
+// Reads the objects of a TOR text one after another and hands each to on_object.
+// Stops at the first syntax error (returns false and fills error); the objects
+// before it have been handed over.  With on_item, the items of every sequence that
+// is a member of an object go to on_item as they are read and are not kept: such
+// a sequence has its count but no children when on_object gets the object (a
+// long sequence never needs to be held whole).
+class TorReader {
+ public:
+  bool read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
+            SyntaxError& error, const ItemHandler& on_item = nullptr);
+
+ private:
+  struct Open {  // a struct or sequence (or the object) whose children are being read
+    ValueKind kind = ValueKind::Struct;
+    bool object = false;
+    std::uint32_t index = NONE;  // its node
+    std::uint32_t first = NONE, last = NONE, count = 0;
+    std::uint32_t line = 0;  // where its "(" stands
+    std::uint32_t column = 0;
+    bool streamed = false;  // its items go to on_item
+  };
+  bool read_object(TorObject& object);
+  bool fail(const char* at, std::string message);
+  // Scanning helpers.
+  void skip_blanks();                  // blanks and tabs on the current line
+  bool skip_space(bool& crossed_line);  // also line ends; false at the end of the text
+  void new_line(const char* newline);   // p_ points at a '\n'
+  std::uint32_t column(const char* at) const;
+  std::size_t line_length(const char* newline) const;
+  bool continues_after_cut(const char* newline) const;
+  std::string_view scan_word();
+  bool scan_ref_name(const char* open, std::string_view& name);
+  std::string_view store(std::string text);
+  bool looks_like_member_name(const char* at) const;
+
+  const char* begin_ = nullptr;
+  const char* p_ = nullptr;
+  const char* end_ = nullptr;
+  std::uint32_t line_ = 1;
+  const char* line_start_ = nullptr;
+  SyntaxError* error_ = nullptr;
+  std::vector<Value> nodes_;
+  std::vector<Open> stack_;
+  std::deque<std::string> joined_;  // names and headers that were put together from pieces
+  const ItemHandler* on_item_ = nullptr;
+};
+
+// Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
+// text, "E" or "D" exponent in either case); false when the text is none.
+bool read_real(std::string_view text, float& value);
+
+}  // namespace model

@@ -1,0 +1,308 @@
+// Every check of the model, each with a small model that has the fault and one
+// that does not; the findings are compared as the lines tmomview prints.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "model_files.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+std::string wire(const std::string& name, const std::string& cs, const std::vector<std::string>& nodes,
+                 const std::string& radius = "1.0 mm") {
+  std::string s = name + "  piecewise_straight_wire\n(\n  coor_sys         : ref(" + cs +
+                  "),\n  nodes            : sequence\n    (\n";
+  for (const std::string& n : nodes) s += "     struct(" + n + "),\n";
+  return s + "    ),\n  radius           : " + radius + "\n)\n";
+}
+
+std::string mesh_ref(const std::string& name, const std::string& cs, const std::string& file) {
+  return name + "  tabulated_mesh\n(\n  coor_sys         : ref(" + cs + ")\n  file_name        : " + file + "\n)\n";
+}
+
+std::string cluster(const std::string& name, const std::vector<std::string>& members) {
+  std::string s = name + "  scatterer_cluster\n(\n  scatterers      :\nsequence(";
+  for (std::size_t i = 0; i < members.size(); ++i) s += (i ? ",ref(" : "ref(") + members[i] + ")";
+  return s + ")\n)\n";
+}
+
+std::string grasp(const std::string& name, const std::string& origin, const std::string& angles = "0, 0, 0") {
+  std::string theta = angles.substr(0, angles.find(',')), rest = angles.substr(angles.find(',') + 1);
+  std::string phi = rest.substr(0, rest.find(',')), psi = rest.substr(rest.find(',') + 1);
+  return name + "  coor_sys_grasp_angles\n(\n  origin         :struct(" + origin + "),\n  theta          :" + theta +
+         ",\n  phi            :" + phi + ",\n  psi            :" + psi + "\n)\n";
+}
+
+struct Node {
+  int number;
+  double x, y, z;
+};
+
+std::string mesh(const std::vector<Node>& nodes, const std::vector<std::vector<int>>& patches) {
+  std::string s = "[version]\nTICRA Mesh File, Version 1.0\n[title]\n test\n[region] 0\n 1.0  1.0  0.\n";
+  for (const Node& n : nodes)
+    s += "[node] " + std::to_string(n.number) + "\n " + std::to_string(n.x) + " " + std::to_string(n.y) + " " +
+         std::to_string(n.z) + "\n";
+  int number = 1;
+  for (const auto& p : patches) {
+    s += "[patch] " + std::to_string(number++) + "\n " + std::to_string(p.size()) + "    0   0  0.0000  0.0000\n";
+    for (int n : p) s += " " + std::to_string(n);
+    s += "\n";
+  }
+  return s;
+}
+
+// A square plate of side 1 m in the plane z = 0 from the origin, one 4-node patch.
+const std::string PLATE = mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}}, {{1, 2, 3, 4}});
+const std::string ON_PLATE = mesh_ref("plate", "cs", "plate.msh");
+
+struct Case {
+  const char* what;
+  Files files;
+  model::CheckOptions options;
+  Lines expected;
+};
+
+model::CheckOptions with(double ratio, double gap, double ghz) {
+  model::CheckOptions o;
+  o.min_segment_ratio = ratio;
+  o.gap_given = gap > 0;
+  o.gap = gap;
+  o.frequency_given = ghz > 0;
+  o.frequency_ghz = ghz;
+  return o;
+}
+
+void check(const std::vector<Case>& cases) {
+  for (const Case& c : cases) {
+    std::vector<std::string> names;
+    for (const auto& [name, text] : c.files)
+      if (name.size() > 4 && name.substr(name.size() - 4) == ".tor") names.push_back(name);
+    auto m = model_of(c.files, names);
+    EXPECT_EQ(finding_lines(*m, c.options), c.expected) << c.what;
+  }
+}
+
+const std::string DIP = wire("dip", "cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 2 m"});
+// Its segment of 5 mm is shorter than a tenth of the wavelength at 2 GHz.
+const std::string SHORT_DIP = wire("dip", "cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 1.005 m"});
+
+TEST(Checks, References) {
+  const std::string freq = "f1  frequency_range\n(\n\tfrequency_range  : struct(start_frequency:   1.00000E+00 GHz, "
+                           "end_frequency:   2.00000E+00 GHz, number_of_frequencies:   11 )\n)\n";
+  const std::string mom = "m1  mom\n(\n  frequency        : ref(f1),\n  scatterer        : ref(dip),\n)\n";
+  const std::string cut = "c1  spherical_cut\n(\n  coor_sys         : ref(cut_cs),\n"
+                          "  theta_range      : struct(start: 0 , end: 90 np: 3)\n"
+                          "  phi_range        : struct(start: 0 , end: 90 np: 2)\n  frequency        : ref(f1),\n)\n";
+  const std::string cut_cs = grasp("cut_cs", "x: 0 m, y: 0 m, z: 0 m");
+  check({
+      {"a cluster naming a missing object", {{"a.tor", cluster("elem1", {"dip1"}) + DIP}}, {},
+       {"a.tor:4: error: scatterer_cluster 'elem1': ref(dip1) names no object"}},
+      {"a cluster naming its wire", {{"a.tor", cluster("elem1", {"dip"}) + DIP}}, {}, {}},
+      {"a cluster naming no scatterer", {{"a.tor", cluster("elem1", {"f1"}) + freq}}, {},
+       {"a.tor:4: error: scatterer_cluster 'elem1': ref(f1) names a frequency_range, not a scatterer"}},
+      {"a cluster within itself", {{"a.tor", cluster("a", {"b"}) + cluster("b", {"a"})}}, {},
+       {"a.tor:9: error: scatterer_cluster 'b': ref(a) makes the cluster contain itself"}},
+      {"a name used twice, over two files", {{"a.tor", DIP}, {"b.tor", DIP}}, {},
+       {"b.tor:1: error: piecewise_straight_wire 'dip': the name is already taken by the piecewise_straight_wire at a.tor:1"}},
+      {"a coordinate system naming a wire", {{"a.tor", wire("cs", "x", {}) + DIP}}, {},
+       {"a.tor:11: error: piecewise_straight_wire 'dip': ref(cs) names a piecewise_straight_wire, not a coordinate system"}},
+      {"analysis objects naming nothing", {{"a.tor", mom + cut}}, {},
+       {"a.tor:3: error: mom 'm1': its frequency ref(f1) names no object",
+        "a.tor:4: error: mom 'm1': its scatterer ref(dip) names no object",
+        "a.tor:8: warning: spherical_cut 'c1': its coordinate system 'cut_cs' is defined by none of these files "
+        "(taken as the global frame)",
+        "a.tor:11: error: spherical_cut 'c1': its frequency ref(f1) names no object"}},
+      {"analysis objects naming the wrong kinds", {{"a.tor", mom + DIP + "f1  curved_wire\n(\n  coor_sys : ref(cs)\n)\n"}}, {},
+       {"a.tor:3: error: mom 'm1': its frequency ref(f1) names a curved_wire, not a frequency_range",
+        "a.tor:16: error: curved_wire 'f1': has no 'nodes'"}},
+      {"analysis objects and what they name", {{"a.tor", freq + mom + cut_cs + cut + SHORT_DIP}}, {}, {}},
+      {"a coordinate system that nothing uses, beside one used and not defined",
+       {{"a.tor", grasp("coor_sys_elem0", "x: 0 m, y: 0 m, z: 0 m") +
+                      wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
+       {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
+      {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
+       {}, {"a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
+  });
+}
+
+TEST(Checks, Meshes) {
+  const std::string tor = mesh_ref("g", "cs", "m.msh");
+  auto only = [&](const std::string& m) { return Files{{"a.tor", tor}, {"m.msh", m}}; };
+  const std::vector<Node> square = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}};
+  // Two squares side by side over x = 0..2, sharing nodes 2 and 3.
+  const std::vector<Node> pair = {{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 2, 0, 0}, {6, 2, 1, 0}};
+  check({
+      {"a clean mesh", only(mesh(pair, {{1, 2, 3, 4}, {2, 5, 6, 3}})), {}, {}},
+      {"a node number defined twice", only(mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {2, 9, 9, 9}},
+                                                 {{1, 2, 3, 4}})),
+       {}, {"m.msh:15: error: node 2 is defined again (first at line 9)"}},
+      {"a patch naming a missing node", only(mesh(square, {{1, 2, 3, 4}, {2, 7, 3}})), {},
+       {"m.msh:18: error: patch 2 names node 7, which the file does not define"}},
+      {"a node of no patch", only(mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 5, 5, 5}}, {{1, 2, 3, 4}})),
+       {}, {"m.msh:15: warning: node 5 is used by no patch"}},
+      {"a patch naming a node twice", only(mesh(square, {{1, 2, 3, 4}, {1, 2, 2}})), {},
+       {"m.msh:18: error: patch 2 is degenerate: it names node 2 twice"}},
+      {"a patch whose corners coincide", only(mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 1, 1, 0}}, {{1, 2, 3, 4}})),
+       {}, {"m.msh:13: warning: distinct nodes 3 and 4 stand at the same point (1, 1, 0) m: the patches are not joined there",
+            "m.msh:15: error: patch 1 is degenerate: its corners, nodes 3 and 4, coincide at (1, 1, 0) m"}},
+      {"a patch without area", only(mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 2, 0, 0}, {4, 3, 0, 0}}, {{1, 2, 3, 4}})), {},
+       {"m.msh:15: error: patch 1 is degenerate: it has no area"}},
+      {"two patches facing opposite ways", only(mesh(pair, {{1, 2, 3, 4}, {2, 3, 6, 5}})), {},
+       {"m.msh:22: warning: patches 1 and 2 share a side but are oriented oppositely (they run along it the same way)"}},
+      {"two patches that meet but share no nodes",
+       only(mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 1, 0, 0}, {6, 2, 0, 0}, {7, 2, 1, 0}, {8, 1, 1, 0}},
+                 {{1, 2, 3, 4}, {5, 6, 7, 8}})),
+       {}, {"m.msh:15: warning: distinct nodes 2 and 5 stand at the same point (1, 0, 0) m (and 1 more pair between "
+            "the same plates): the patches are not joined there"}},
+  });
+  // A mesh file named on its own as well as by an object is that object's plate,
+  // not a second one at the same place.
+  const Files both = {{"a.tor", tor}, {"m.msh", mesh(square, {{1, 2, 3, 4}})}};
+  auto m = model_of(both, {"a.tor", "m.msh"});
+  EXPECT_EQ(finding_lines(*m), Lines{});
+  EXPECT_EQ(m->meshes.size(), 1u);
+  EXPECT_EQ(m->meshes[0].users.size(), 1u);
+  // The findings of a file are made once however many objects use it (two uses at
+  // one place overlap, though).
+  const Files twice = {{"a.tor", tor + mesh_ref("h", "cs", "m.msh")}, {"m.msh", mesh(square, {{1, 2, 3, 2}})}};
+  EXPECT_EQ(finding_lines(*model_of(twice, {"a.tor"})),
+            (Lines{"a.tor:6: error: the plates tabulated_mesh 'g' and tabulated_mesh 'h' overlap near (0.666667, 0.333333, 0) m",
+                   "m.msh:13: warning: node 4 is used by no patch", "m.msh:15: error: patch 1 is degenerate: it names node 2 twice"}));
+}
+
+TEST(Checks, Wires) {
+  const std::string up = "x: 0.5 m, y: 0.5 m, z: 0.1 m";
+  check({
+      {"a segment of zero length", {{"a.tor", wire("w", "cs", {"x: 1 m, y: 0 m, z: 0 m", "x: 1000 mm, y: 0 m, z: 0 m"})}}, {},
+       {"a.tor:7: error: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) has zero length"}},
+      {"segments shorter than 4 radii",
+       {{"a.tor", wire("w", "cs", {"x: 0 mm, y: 0 mm, z: 0 mm", "x: 3 mm, y: 0 mm, z: 0 mm", "x: 6.5 mm, y: 0 mm, z: 0 mm",
+                                   "x: 20 mm, y: 0 mm, z: 0 mm", "x: 22 mm, y: 0 mm, z: 0 mm"})}},
+       {},
+       {"a.tor:7: warning: piecewise_straight_wire 'w': segments 1 to 2 are 0.003 to 0.0035 m long, shorter than 4 times "
+        "the wire radius 0.001 m (the thin-wire model loses accuracy)",
+        "a.tor:10: warning: piecewise_straight_wire 'w': segment 4 (nodes 4 and 5) is 0.002 m long, shorter than 4 times "
+        "the wire radius 0.001 m (the thin-wire model loses accuracy)"}},
+      {"the same with a smaller ratio",
+       {{"a.tor", wire("w", "cs", {"x: 0 mm, y: 0 mm, z: 0 mm", "x: 3 mm, y: 0 mm, z: 0 mm"})}}, with(2, 0, 0), {}},
+      {"a wire through a plate",
+       {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0.5 m, z: -0.1 m", up})}, {"plate.msh", PLATE}}, {},
+       {"a.tor:12: error: piecewise_straight_wire 'w' passes through tabulated_mesh 'plate' at (0.5, 0.5, 0) m, away from "
+        "its ends"}},
+      {"a wire that ends on a node of a plate",
+       {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 1 m, y: 1 m, z: 0 m", "x: 1 m, y: 1 m, z: 0.1 m"})}, {"plate.msh", PLATE}},
+       {}, {}},
+      {"a wire that ends on a side of a plate",
+       {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0 m, z: 0 m", "x: 0.5 m, y: 0 m, z: 0.1 m"})}, {"plate.msh", PLATE}},
+       {}, {}},
+      {"a wire end within a radius of a plate, away from its nodes and sides",
+       {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0.5 m, z: 0.5 mm", up})}, {"plate.msh", PLATE}}, {},
+       {"a.tor:11: warning: piecewise_straight_wire 'w': its end (0.5, 0.5, 0.0005) m is within one wire radius of "
+        "tabulated_mesh 'plate' but on no node or side of it (the analysis sees no junction there)"}},
+      {"a wire end two radii above a plate",
+       {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0.5 m, z: 2 mm", up})}, {"plate.msh", PLATE}}, {}, {}},
+      {"segments longer than a tenth of the wavelength",
+       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m", "x: 0.055 m, y: 0 m, z: 0 m"})}},
+       with(4, 0, 3),
+       {"a.tor:7: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m long, longer than a tenth "
+        "of the wavelength (0.009993 m at 3 GHz)"}},
+      {"the same at a lower frequency",
+       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}}, with(4, 0, 0.3), {}},
+  });
+}
+
+TEST(Checks, TheHighestFrequencyOfARangeIsTheFrequencyOfTheCheck) {
+  auto range = [](const std::string& name, const std::string& start, const std::string& end) {
+    return name + "  frequency_range\n(\n\tfrequency_range  : struct(start_frequency: " + start +
+           ", end_frequency: " + end + ", number_of_frequencies: 3 )\n)\n";
+  };
+  const Files files = {{"a.tor", range("low", "100 MHz", "400 MHz") + range("high", "3 GHz", "2.5 GHz") +
+                                     wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}};
+  auto m = model_of(files, {"a.tor"});
+  double ghz = 0;
+  std::string source;
+  ASSERT_TRUE(model::check_frequency(*m, {}, ghz, source));
+  EXPECT_EQ(ghz, 3.0);
+  EXPECT_EQ(source, "frequency_range 'high'");
+  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:15: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m "
+                                      "long, longer than a tenth of the wavelength (0.009993 m at 3 GHz)"}));
+  // A frequency given wins.
+  EXPECT_TRUE(finding_lines(*m, with(4, 0, 0.3)).empty());
+}
+
+TEST(Checks, Arrays) {
+  // Two elements of one array, each a wire and a plate in its own system.
+  auto array = [](const std::string& at1, const std::string& angles2, const std::string& at2) {
+    return cluster("array", {"elem1", "elem2"}) + cluster("elem1", {"plate1"}) + cluster("elem2", {"plate2"}) +
+           grasp("cs1", at1) + grasp("cs2", at2, angles2) + mesh_ref("plate1", "cs1", "plate.msh") +
+           mesh_ref("plate2", "cs2", "plate.msh");
+  };
+  auto files = [&](const std::string& at1, const std::string& at2, const std::string& angles2 = "0, 0, 0") {
+    return Files{{"a.tor", array(at1, angles2, at2)}, {"plate.msh", PLATE}};
+  };
+  const std::string origin = "x: 0 m, y: 0 m, z: 0 m";
+  check({
+      {"two elements at one place", files(origin, "x: 0 mm, y: 0 mm, z: 0 mm"), {},
+       {"a.tor:11: error: scatterer_cluster 'elem2' stands at the same position as scatterer_cluster 'elem1', (0, 0, 0) m",
+        "a.tor:35: error: the plates tabulated_mesh 'plate1' and tabulated_mesh 'plate2' overlap near (0.666667, 0.333333, 0) m"}},
+      {"plates that overlap", files(origin, "x: 0.5 m, y: 0 m, z: 0 m"), {},
+       {"a.tor:35: error: the plates tabulated_mesh 'plate1' and tabulated_mesh 'plate2' overlap near (0.666667, 0.333333, 0) m"}},
+      {"plates that pass through each other", files(origin, "x: 0.5 m, y: 0 m, z: 0.5 m", "90, 0, 0"), {},
+       {"a.tor:35: error: the plates tabulated_mesh 'plate1' and tabulated_mesh 'plate2' overlap near (0.5, 0.5, 0) m"}},
+      {"plates that touch", files(origin, "x: 1 m, y: 0 m, z: 0 m"), with(4, 0.001, 0), {}},
+      {"plates that leave a gap", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), with(4, 0.05, 0),
+       {"a.tor:35: warning: the plates tabulated_mesh 'plate1' and tabulated_mesh 'plate2' leave a gap of 0.1 m near "
+        "(1, 0.5, 0) m, wider than 0.05 m"}},
+      {"a gap within the tolerance", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), with(4, 0.2, 0), {}},
+      {"a gap without --gap", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), {}, {}},
+  });
+}
+
+TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {
+  // Three plates of an array of two by two without the fourth: the corner is open,
+  // and the plates beside it face nothing.
+  auto square = [](double x, double y) {
+    return mesh({{1, x, y, 0}, {2, x + 1, y, 0}, {3, x + 1, y + 1, 0}, {4, x, y + 1, 0}}, {{1, 2, 3, 4}});
+  };
+  const Files files = {{"a.tor", mesh_ref("p1", "cs", "p1.msh") + mesh_ref("p2", "cs", "p2.msh") +
+                                     mesh_ref("p3", "cs", "p3.msh")},
+                       {"p1.msh", square(0, 0)}, {"p2.msh", square(1, 0)}, {"p3.msh", square(0, 1)}};
+  EXPECT_EQ(finding_lines(*model_of(files, {"a.tor"}), with(4, 0.001, 0)), Lines{});
+}
+
+TEST(Checks, ThePlatesOfOneMeshFile) {
+  // pelvaro's plates: one mesh file given alone, plates joined by no node.
+  const std::string two = mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 1.5, 0, 0}, {6, 2.5, 0, 0},
+                                {7, 2.5, 1, 0}, {8, 1.5, 1, 0}},
+                               {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  EXPECT_EQ(finding_lines(*model_of({{"g.msh", two}}, {"g.msh"}), with(4, 0.1, 0)),
+            (Lines{"g.msh:26: warning: the plates patch 1 of 'g.msh' and patch 2 of 'g.msh' leave a gap of 0.5 m near "
+                   "(1, 0.5, 0) m, wider than 0.1 m"}));
+}
+
+TEST(Checks, WhatTheObjectsHold) {
+  check({
+      {"odd names", {{"a.tor", "  curved_wire\n(\n)\n12  curved_wire\n(\n)\nmy wire  curved_wire\n(\n)\n"}}, {},
+       {"a.tor:1: warning: curved_wire object without a name", "a.tor:1: error: curved_wire '': has no 'coor_sys'",
+        "a.tor:1: error: curved_wire '': has no 'nodes'", "a.tor:4: warning: curved_wire '12': a name of digits only",
+        "a.tor:4: error: curved_wire '12': has no 'coor_sys'", "a.tor:4: error: curved_wire '12': has no 'nodes'",
+        "a.tor:7: warning: curved_wire 'my wire': a name with blanks", "a.tor:7: error: curved_wire 'my wire': has no 'coor_sys'",
+        "a.tor:7: error: curved_wire 'my wire': has no 'nodes'"}},
+      {"lengths without a unit or with another",
+       {{"a.tor", wire("w", "cs", {"x: 1, y: 0, z: 0", "x: 1 V, y: 0 m, z: 0 m"}, "1 m")}}, {},
+       {"a.tor:6: warning: piecewise_straight_wire 'w': 'x' has no length unit; taken in metres",
+        "a.tor:7: error: piecewise_straight_wire 'w': 'x' has the unit 'V', which is no length unit (m, cm, mm, in, ft)"}},
+      {"a struct where a reference belongs", {{"a.tor", "w  piecewise_straight_wire\n(\n  coor_sys : struct(a: 1),\n"
+                                                         "  nodes : sequence(1)\n)\n"}},
+       {},
+       {"a.tor:3: error: piecewise_straight_wire 'w': 'coor_sys' is not a ref(name)",
+        "a.tor:4: error: piecewise_straight_wire 'w': an item is not a struct(x: , y: , z: )"}},
+  });
+}
+
+}  // namespace

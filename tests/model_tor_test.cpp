@@ -1,0 +1,306 @@
+// The TOR reader: every form the writers produce, the positions of syntax
+// errors, long sequences handed over item by item, and the number reader.
+#include "tor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "f32.h"
+
+namespace {
+
+using model::SyntaxError;
+using model::TorObject;
+using model::TorReader;
+using model::Value;
+using model::ValueKind;
+
+// A value as text, to compare whole trees: Number 1.5[mm], Ref(cs), Text'a b',
+// Word, String"x", Empty, struct{x=...,y=...}, sequence[...].
+std::string show(const TorObject& o, const Value& v) {
+  std::string s;
+  switch (v.kind) {
+    case ValueKind::Empty: s = "Empty"; break;
+    case ValueKind::Number: s = std::string(v.text) + (v.unit.empty() ? "" : "[" + std::string(v.unit) + "]"); break;
+    case ValueKind::Word: s = "Word:" + std::string(v.text); break;
+    case ValueKind::Text: s = "Text'" + std::string(v.text) + "'"; break;
+    case ValueKind::String: s = "String\"" + std::string(v.text) + "\""; break;
+    case ValueKind::Ref: s = "Ref(" + std::string(v.text) + ")"; break;
+    case ValueKind::Struct:
+    case ValueKind::Sequence: {
+      const bool st = v.kind == ValueKind::Struct;
+      s = st ? "{" : "[";
+      bool first = true;
+      for (const Value& c : o.children(v)) {
+        if (!first) s += ",";
+        first = false;
+        if (st) s += std::string(c.name) + "=";
+        s += show(o, c);
+      }
+      s += st ? "}" : "]";
+      break;
+    }
+  }
+  return s;
+}
+
+struct Read {
+  bool ok = false;
+  SyntaxError error;
+  std::vector<std::string> objects;  // "name|type|header,open,close|members"
+  std::vector<std::string> texts;    // each object's bytes
+};
+
+Read read(const std::string& text) {
+  Read r;
+  TorReader reader;
+  r.ok = reader.read(text, [&](const TorObject& o) {
+    std::string s = std::string(o.name) + "|" + std::string(o.type) + "|" + std::to_string(o.header_line) + "," +
+                    std::to_string(o.open_line) + "," + std::to_string(o.close_line) + "|" + show(o, o.root);
+    r.objects.push_back(s);
+    r.texts.push_back(text.substr(o.begin, o.end - o.begin));
+  }, r.error);
+  return r;
+}
+
+std::string one(const std::string& text) {
+  Read r = read(text);
+  EXPECT_TRUE(r.ok) << r.error.line << ":" << r.error.column << ": " << r.error.message << "\n" << text;
+  EXPECT_EQ(r.objects.size(), 1u) << text;
+  return r.objects.empty() ? "" : r.objects[0];
+}
+
+std::string repeat(const std::string& s, std::size_t n) {
+  std::string out;
+  for (std::size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(TorReader, TheFormsTheWritersProduce) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const std::string cs40 = repeat("abcdefghij", 4);
+  const std::vector<Case> cases = {
+      {"a straight wire, a comma after the last node",
+       "feed  piecewise_straight_wire\n(\n  coor_sys         : ref(cs),\n  nodes            : sequence\n    (\n"
+       "     struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ),\n"
+       "     struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  5.000000E-01 m ),\n    ),\n"
+       "  radius           :  1.000000E-03 m \n)\n",
+       "feed|piecewise_straight_wire|1,2,10|{coor_sys=Ref(cs),nodes=[{x=0.000000E+00[m],y=0.000000E+00[m],"
+       "z=0.000000E+00[m]},{x=0.000000E+00[m],y=0.000000E+00[m],z=5.000000E-01[m]}],radius=1.000000E-03[m]}"},
+      {"a curved wire, then a line of one blank and an empty line",
+       "helix  curved_wire\n(\n  coor_sys         : ref(cs),\n  nodes            : sequence\n    (\n"
+       "     struct(x: -1.250000E+01 mm, y:  0.000000E+00 mm, z:  0.000000E+00 mm, radius:  1.000000E-03 mm),\n"
+       "    )\n)\n \n\n",
+       "helix|curved_wire|1,2,8|{coor_sys=Ref(cs),nodes=[{x=-1.250000E+01[mm],y=0.000000E+00[mm],"
+       "z=0.000000E+00[mm],radius=1.000000E-03[mm]}]}"},
+      {"a mesh reference: members apart by a line end alone, a file name with a blank",
+       "g  tabulated_mesh\n(\n  coor_sys         : ref(cs)\n  file_name        : my plate.msh\n)\n",
+       "g|tabulated_mesh|1,2,5|{coor_sys=Ref(cs),file_name=Text'my plate.msh'}"},
+      {"a mesh reference with a blank file name",
+       "g  tabulated_mesh\n(\n  coor_sys         : ref(cs)\n  file_name        : \n)\n",
+       "g|tabulated_mesh|1,2,5|{coor_sys=Ref(cs),file_name=Empty}"},
+      {"a wire without nodes",
+       "w  piecewise_straight_wire\n(\n  coor_sys         : ref(cs),\n  nodes            : sequence\n    (\n"
+       "    ),\n  radius           :  1.000000E+00 in\n)\n",
+       "w|piecewise_straight_wire|1,2,8|{coor_sys=Ref(cs),nodes=[],radius=1.000000E+00[in]}"},
+      {"an empty sequence() of a cluster, the value on the line after its name",
+       "elem1  scatterer_cluster\n(\n  scatterers      :\nsequence()\n)\n\n",
+       "elem1|scatterer_cluster|1,2,5|{scatterers=[]}"},
+      {"a blank name",
+       "  piecewise_straight_wire\n(\n  coor_sys         : ref(cs),\n  radius           :  1.000000E+00 ft\n)\n",
+       "|piecewise_straight_wire|1,2,5|{coor_sys=Ref(cs),radius=1.000000E+00[ft]}"},
+      {"a name of digits",
+       "12  curved_wire\n(\n  coor_sys         : ref(cs),\n)\n", "12|curved_wire|1,2,4|{coor_sys=Ref(cs)}"},
+      {"a header followed by an empty line (a name of 36 to 40 characters)",
+       cs40 + "  piecewise_straight_wire\n\n(\n  coor_sys         : ref(" + cs40 + "\n),\n)\n",
+       cs40 + "|piecewise_straight_wire|1,3,6|{coor_sys=Ref(" + cs40 + ")}"},
+      {"a coordinate-system line split after the name, ')' alone on the next line",
+       "w  curved_wire\n(\n  coor_sys         : ref(" + cs40 + "\n),\n  nodes            : sequence\n    (\n    )\n)\n",
+       "w|curved_wire|1,2,8|{coor_sys=Ref(" + cs40 + "),nodes=[]}"},
+      {"the array cluster: a sequence broken before its commas",
+       "array                 scatterer_cluster\n(\n  scatterers      :\n"
+       "sequence(ref(elem1),ref(elem2)\n,ref(elem3)\n)\n)\n",
+       "array|scatterer_cluster|1,2,7|{scatterers=[Ref(elem1),Ref(elem2),Ref(elem3)]}"},
+      {"a coordinate system of the array",
+       "coor_sys_elem3  coor_sys_grasp_angles\n(\n"
+       "  origin         :struct(x:  1.000000E+00 m , y:  2.000000E+00 m , z:  3.000000E+00 m ),\n"
+       "  theta          :  9.000000E+01,\n  phi            :  4.500000E+01,\n  psi            :  0.000000E+00,\n"
+       "  base           : ref(array_coor_sys)\n)\n\n",
+       "coor_sys_elem3|coor_sys_grasp_angles|1,2,8|{origin={x=1.000000E+00[m],y=2.000000E+00[m],z=3.000000E+00[m]},"
+       "theta=9.000000E+01,phi=4.500000E+01,psi=0.000000E+00,base=Ref(array_coor_sys)}"},
+      {"a voltage generator: a name of 20 characters, words and a file name as values",
+       "vg1                   voltage_generator\n(\n  generators      :sequence\n(\n"
+       "    struct(x:  1.100000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ,\n"
+       "    amplitude:  1.99526E+00 V, phase:   30.000),\n   ),\n"
+       "  parameter_selection : s_parameters,\n  parameter_file   : sp.s2p,\n"
+       "  coor_sys         : ref(array_coor_sys)\n)\n\n",
+       "vg1|voltage_generator|1,2,11|{generators=[{x=1.100000E+00[m],y=0.000000E+00[m],z=0.000000E+00[m],"
+       "amplitude=1.99526E+00[V],phase=30.000}],parameter_selection=Text's_parameters',parameter_file=Text'sp.s2p',"
+       "coor_sys=Ref(array_coor_sys)}"},
+      {"a cut's range: 'np' after the end value without a comma",
+       "c  spherical_cut\n(\n  theta_range      : struct(start:  -1.80000E+02 , end:   1.80000E+02 np:  361)\n"
+       "  polarization     : linear,\n)\n",
+       "c|spherical_cut|1,2,5|{theta_range={start=-1.80000E+02,end=1.80000E+02,np=361},polarization=Text'linear'}"},
+      {"a frequency range after a tab; a string; CR LF line ends",
+       "f1  frequency_range\r\n(\r\n\tfrequency_range  : struct(start_frequency:   1.00000E+00 GHz, "
+       "end_frequency:   2.00000E+00 GHz, number_of_frequencies:   11 ),\r\n  note : \"a, b\"\r\n)\r\n",
+       "f1|frequency_range|1,2,5|{frequency_range={start_frequency=1.00000E+00[GHz],end_frequency=2.00000E+00[GHz],"
+       "number_of_frequencies=11},note=String\"a, b\"}"},
+      {"nested structs and sequences, words inside them",
+       "x  thing\n(\n  a : sequence(struct(b: sequence(1, 2,), c: ref( y ), d: on), sequence()),\n)\n",
+       "x|thing|1,2,4|{a=[{b=[1,2],c=Ref(y),d=Word:on},[]]}"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(one(c.text), c.expected) << c.what;
+}
+
+TEST(TorReader, NamesAndWordsCutAtColumn80Or120GoOnOnTheNextLine) {
+  // A header of 120 characters whose type goes on on the next line, as a copy of
+  // quenlot writes a first line of 118 characters at element index 100.
+  const std::string name = repeat("n", 100) + "100";
+  std::string header = name + "  curved_wire";
+  ASSERT_GT(header.size(), 114u);
+  header = name + std::string(120 - name.size() - 13, 'q') + "  curved_wire";  // 120 + the rest
+  const std::string first = header.substr(0, 120), rest = header.substr(120);
+  const std::string long_name = repeat("n", 100) + "100" + std::string(120 - name.size() - 13, 'q');
+  EXPECT_EQ(one(first + "\n" + rest + "\n(\n)\n"), long_name + "|curved_wire|1,3,4|{}");
+
+  // Cut between the blanks before the type.
+  const std::string name118 = repeat("m", 115) + "100", name119 = repeat("m", 116) + "100";
+  EXPECT_EQ(one(name118 + "  \ncurved_wire\n(\n)\n"), name118 + "|curved_wire|1,3,4|{}");
+  EXPECT_EQ(one(name119 + " \n curved_wire\n(\n)\n"), name119 + "|curved_wire|1,3,4|{}");
+
+  // A cluster sequence whose pending line passed 80 characters inside a name.
+  const std::string base = "abcdefghijklmnopqrst";
+  const std::string pending = "sequence(ref(" + base + "1),ref(" + base + "2),ref(" + base + "3)";
+  ASSERT_GT(pending.size(), 80u);
+  const std::string text = "elem  scatterer_cluster\n(\n  scatterers      :\n" + pending.substr(0, 80) + "\n" +
+                           pending.substr(80) + "\n)\n)\n";
+  EXPECT_EQ(one(text), "elem|scatterer_cluster|1,2,7|{scatterers=[Ref(" + base + "1),Ref(" + base + "2),Ref(" + base +
+                           "3)]}");
+  // A line of another length is not continued: the next line starts a new word.
+  EXPECT_EQ(one("x  t\n(\n  a : sequence(abc\ndef)\n)\n"), "x|t|1,2,5|{a=[Word:abc,Word:def]}");
+}
+
+TEST(TorReader, EachObjectKeepsItsLinesExactly) {
+  const std::string a = "a  tabulated_mesh\n(\n  coor_sys         : ref(cs)\n  file_name        : a.msh\n)\n";
+  const std::string b = "b  piecewise_straight_wire\n\n(\n  coor_sys         : ref(cs),\n)";
+  Read r = read(a + "\n \n" + b);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.texts, (std::vector<std::string>{a, b}));
+  EXPECT_EQ(r.objects[1], "b|piecewise_straight_wire|8,10,12|{coor_sys=Ref(cs)}");
+}
+
+TEST(TorReader, SyntaxErrorsNameTheirLineAndColumn) {
+  struct Case {
+    std::string text;
+    std::uint32_t line, column;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"w  curved_wire\n(\n  nodes  sequence()\n)\n", 3, 10, "expected ':' after 'nodes'"},
+      {"w  curved_wire\n(\n  coor_sys : ref(cs),\n", 2, 1, "the text ends before the ')' of object 'w'"},
+      {"w  curved_wire\n(\n  nodes : sequence(\n    struct(x: 1 m),\n", 3, 19, "the text ends before the ')' of this sequence"},
+      {"),\n", 1, 1, "unexpected ')' outside an object"},
+      {"11  crossed-dipole arm along x\ndipole  piecewise_straight_wire\n(\n)\n", 2, 1,
+       "expected '(' after the object header '11  crossed-dipole arm along x'"},
+      {"w  curved_wire\n(\n  a : 1,, b : 2\n)\n", 3, 9, "unexpected ','"},
+      {"w  curved_wire\n(\n  a : \"open\n)\n", 3, 7, "unterminated string"},
+      {"w  curved_wire\n(\n  coor_sys : ref(cs,\n)\n", 3, 20, "expected ')' to close the ref( of column 17"},
+      {"w  curved_wire\n(\n) x\n", 3, 3, "unexpected text after the ')' that ends object 'w'"},
+      {"w  curved_wire\n(\n  radius : 1 mm cm\n)\n", 3, 17, "expected ',' or ')' after the value of 'radius'"},
+      {"\n\n(\n)\n", 3, 1, "expected an object name and type before '('"},
+      {"w  curved_wire\n(\n  nodes : sequence(1 2)\n)\n", 3, 22, "expected ',' or ')' after the item"},
+      {"w  curved_wire\n(\n  : 1\n)\n", 3, 3, "expected a member name, found ':'"},
+      {"w  curved_wire\n(\n  a : ref()\n)\n", 3, 10, "ref() without a name"},
+  };
+  for (const Case& c : cases) {
+    Read r = read(c.text);
+    EXPECT_FALSE(r.ok) << c.text;
+    EXPECT_EQ(std::to_string(r.error.line) + ":" + std::to_string(r.error.column) + ": " + r.error.message,
+              std::to_string(c.line) + ":" + std::to_string(c.column) + ": " + c.message)
+        << c.text;
+  }
+}
+
+TEST(TorReader, TheObjectsBeforeASyntaxErrorAreHandedOver) {
+  Read r = read("a  t\n(\n)\nb  t\n(\n  x : (\n)\n");
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.objects, (std::vector<std::string>{"a|t|1,2,3|{}"}));
+  EXPECT_EQ(r.error.line, 6u);
+}
+
+TEST(TorReader, NestingOfAnyDepthNeitherCrashesNorFails) {
+  const std::size_t depth = 200000;
+  const std::string open = repeat("struct(a: ", depth);
+  TorReader reader;
+  SyntaxError error;
+  std::size_t objects = 0;
+  EXPECT_TRUE(reader.read("x  t\n(\n  m : " + open + "1" + std::string(depth, ')') + "\n)\n",
+                          [&](const TorObject&) { ++objects; }, error))
+      << error.message;
+  EXPECT_EQ(objects, 1u);
+  EXPECT_FALSE(reader.read("x  t\n(\n  m : " + open + "1", [&](const TorObject&) { ++objects; }, error));
+  EXPECT_EQ(error.message, "the text ends before the ')' of this struct");
+}
+
+TEST(TorReader, TheItemsOfLongSequencesComeOneByOne) {
+  const std::string text =
+      "vg  voltage_generator\n(\n  generators : sequence(\n    struct(x: 1 m, y: 2 m, z: 3 m),\n"
+      "    struct(x: 4 m, y: 5 m, z: 6 m)\n  ),\n  coor_sys : ref(cs),\n  other : struct(s: sequence(7, 8))\n)\n";
+  std::vector<std::string> items;
+  std::string object;
+  TorReader reader;
+  SyntaxError error;
+  const model::ItemHandler take = [&](const TorObject& o, const Value& sequence, const Value& item) {
+    items.push_back(std::string(o.name) + "." + std::string(sequence.name) + ":" + show(o, item));
+  };
+  ASSERT_TRUE(reader.read(text, [&](const TorObject& o) { object = show(o, o.root); }, error, take));
+  // Only the sequences that are members of the object are handed over; they keep
+  // their count.
+  EXPECT_EQ(items, (std::vector<std::string>{"vg.generators:{x=1[m],y=2[m],z=3[m]}", "vg.generators:{x=4[m],y=5[m],z=6[m]}"}));
+  EXPECT_EQ(object, "{generators=[],coor_sys=Ref(cs),other={s=[7,8]}}");
+}
+
+TEST(TorReader, NumbersReadAsTheSuiteReadsThem) {
+  // The reader's quick path gives the float that the suite's general reader gives,
+  // for the forms the writers use and for halfway cases.
+  std::mt19937 random(17);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  std::vector<std::string> texts = {"0.1E-03", "1", "-0.0", "+5.", ".25", "3.4028235E+38", "1.1754944E-38",
+                                    "16777217", "1.00000005960464477539", "0.000000E+00", "1d3", "7.5e-01"};
+  char buffer[64];
+  for (int i = 0; i < 200000; ++i) {
+    float f;
+    const std::uint32_t b = bits(random);
+    std::memcpy(&f, &b, 4);
+    if (!std::isfinite(f)) continue;
+    const char* formats[] = {"%.6E", "%.5E", "%.7E", "%.3f", "%.9g"};
+    std::snprintf(buffer, sizeof buffer, formats[i % 5], static_cast<double>(f));
+    texts.push_back(buffer);
+    // The point halfway between f and the next float, written exactly enough.
+    const float g = std::nextafter(f, INFINITY);
+    std::snprintf(buffer, sizeof buffer, "%.17g", (static_cast<double>(f) + static_cast<double>(g)) / 2);
+    texts.push_back(buffer);
+  }
+  for (const std::string& t : texts) {
+    float fast = 0, general = 0;
+    bool out_of_range = false;
+    const bool a = model::read_real(t, fast);
+    const bool b = f32::parse_real(t, general, out_of_range);
+    ASSERT_EQ(a, b) << t;
+    if (a) {
+      ASSERT_EQ(std::memcmp(&fast, &general, 4), 0) << t << " " << fast << " " << general;
+    }
+  }
+}
+
+}  // namespace

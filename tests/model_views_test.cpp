@@ -1,0 +1,509 @@
+// The views of a placed model: the scene (what is drawn and which findings touch
+// it), the VTK unstructured grid and the SVG picture.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mesh.h"
+#include "model_files.h"
+#include "scene.h"
+#include "svg.h"
+#include "vtu.h"
+
+namespace {
+
+using model::Mark;
+
+// A mesh file of the given node records (in that order) and patches.
+struct Node {
+  int number;
+  const char* xyz;
+};
+std::string mesh_text(const std::vector<Node>& nodes, const std::vector<std::vector<int>>& patches,
+                      const std::string& wires = "") {
+  std::string s = "[version]\nTICRA Mesh File, Version 1.0\n[title]\n test\n[region] 0\n 1.0  1.0  0.\n";
+  for (const Node& n : nodes) s += "[node] " + std::to_string(n.number) + "\n " + n.xyz + "\n";
+  int number = 1;
+  for (const auto& p : patches) {
+    s += "[patch]   " + std::to_string(number++) + "\n " + std::to_string(p.size()) + "    0   0  0.0000  0.0000\n";
+    for (int n : p) s += " " + std::to_string(n);
+    s += "\n";
+  }
+  return s + wires;
+}
+
+// A flat 4 x 4 grid of nodes 1 to 16 (node 4 j + i + 1 at x = i, y = j), written
+// from node 16 down to node 1, as one 16-node patch; beside it a 4-node plate.
+std::string grid_mesh() {
+  static std::vector<std::string> xyz;
+  std::vector<Node> nodes;
+  xyz.clear();
+  for (int n = 16; n >= 1; --n) xyz.push_back(std::to_string((n - 1) % 4) + " " + std::to_string((n - 1) / 4) + " 0");
+  for (int n = 16; n >= 1; --n) nodes.push_back({n, xyz[static_cast<std::size_t>(16 - n)].c_str()});
+  nodes.push_back({17, "5 0 0"});
+  nodes.push_back({18, "6 0 0"});
+  nodes.push_back({19, "6 1 0"});
+  nodes.push_back({20, "5 1 0"});
+  std::vector<int> grid;
+  for (int n = 1; n <= 16; ++n) grid.push_back(n);
+  return mesh_text(nodes, {grid, {17, 18, 19, 20}}, "[wire]    1\n 0  0  0.0000  0.0000   17   18\n");
+}
+
+const std::string MESH_OBJECT = "plate  tabulated_mesh\n(\n  coor_sys         : ref(cs)\n  file_name        : grid.msh\n)\n";
+
+std::string wire_object(const std::string& name, const std::vector<std::string>& points, const char* unit = "m") {
+  std::string s = name + "  piecewise_straight_wire\n(\n  coor_sys         : ref(cs),\n  nodes            : sequence\n    (\n";
+  for (const std::string& p : points) {
+    std::string q = p;
+    std::string out;
+    std::size_t at = 0;
+    const char* axes[3] = {"x", "y", "z"};
+    for (int k = 0; k < 3; ++k) {
+      const std::size_t blank = q.find(' ', at);
+      out += std::string(k ? ", " : "") + axes[k] + ": " + q.substr(at, blank - at) + " " + unit;
+      at = blank == std::string::npos ? q.size() : blank + 1;
+    }
+    s += "     struct(" + out + "),\n";
+  }
+  return s + "    ),\n  radius           :  1.000000E-03 " + unit + "\n)\n";
+}
+
+const std::string GENERATOR =
+    "vg  voltage_generator\n(\n  generators      :sequence\n(\n"
+    "    struct(x:  1.0 m , y:  0.0 m , z:  0.5 m ,\n    amplitude:  1.00000E+00 V, phase:    0.000),\n"
+    "    struct(x:  2.0 m , y:  0.0 m , z:  0.5 m ,\n    amplitude:  1.00000E+00 V, phase:    0.000),\n"
+    "   ),\n  parameter_selection : s_parameters,\n  parameter_file   : a.s2p,\n  coor_sys         : ref(cs)\n)\n";
+
+std::unique_ptr<model::Model> whole_model(const std::string& wires = wire_object("w", {"0 0 0.5", "3 0 0.5"})) {
+  return model_of({{"a.tor", MESH_OBJECT + wires + GENERATOR}, {"grid.msh", grid_mesh()}}, {"a.tor"});
+}
+
+// The text between the opening tag that holds `name` and its closing tag.
+std::string array_text(const std::string& vtu, const std::string& name) {
+  const std::size_t at = vtu.find("Name=\"" + name + "\"");
+  if (at == std::string::npos) return "";
+  const std::size_t begin = vtu.find('>', at) + 1;
+  const std::size_t end = vtu.find("</", begin);
+  std::string s = vtu.substr(begin, end - begin);
+  // One blank between values.
+  std::string out;
+  for (char c : s) {
+    const bool blank = c == ' ' || c == '\n';
+    if (blank && (out.empty() || out.back() == ' ')) continue;
+    out += blank ? ' ' : c;
+  }
+  while (!out.empty() && out.back() == ' ') out.pop_back();
+  return out;
+}
+
+std::vector<unsigned char> base64(const std::string& text) {
+  std::vector<unsigned char> out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    const char* at = std::strchr("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/", c);
+    if (c == '=' || !at || c == 0) continue;
+    acc = (acc << 6) | static_cast<std::uint32_t>(at - "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/");
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<unsigned char>(acc >> bits));
+    }
+  }
+  return out;
+}
+
+// ---- the order of a patch's nodes in its cell -------------------------------------
+
+TEST(VtkPatchCell, EachPatchKindAsItsCell) {
+  struct Case {
+    int kind, type;
+    std::vector<int> order;
+  };
+  const std::vector<Case> cases = {
+      {3, model::VTK_TRIANGLE, {0, 1, 2}},
+      {4, model::VTK_QUAD, {0, 1, 2, 3}},
+      {7, model::VTK_LAGRANGE_TRIANGLE, {0, 1, 2, 3, 4, 5, 6}},
+      // The grids row by row; VTK: corners, the points inside the edges j = 0,
+      // i = n, j = n (in +i) and i = 0 (in +j), then the interior row by row.
+      {9, model::VTK_LAGRANGE_QUADRILATERAL, {0, 2, 8, 6, 1, 5, 7, 3, 4}},
+      {16, model::VTK_LAGRANGE_QUADRILATERAL, {0, 3, 15, 12, 1, 2, 7, 11, 13, 14, 4, 8, 5, 6, 9, 10}},
+      {25, model::VTK_LAGRANGE_QUADRILATERAL,
+       {0, 4, 24, 20, 1, 2, 3, 9, 14, 19, 21, 22, 23, 5, 10, 15, 6, 7, 8, 11, 12, 13, 16, 17, 18}},
+      {5, 0, {}},
+      {-1, 0, {}},
+  };
+  for (const Case& c : cases) {
+    const model::VtkPatchCell& cell = model::vtk_patch_cell(c.kind);
+    EXPECT_EQ(cell.type, c.type) << c.kind;
+    EXPECT_EQ(cell.order, c.order) << c.kind;
+    if (!model::is_patch_kind(c.kind)) continue;
+    // The cell's corners are the corners the checks walk round, in their order.
+    const std::vector<int>& corners = model::patch_corners(c.kind);
+    EXPECT_EQ(std::vector<int>(cell.order.begin(), cell.order.begin() + static_cast<long>(corners.size())), corners)
+        << c.kind;
+  }
+}
+
+// ---- the scene ----------------------------------------------------------------------
+
+TEST(Scene, PartsAndItemsOfAModel) {
+  auto m = whole_model();
+  const model::Scene s = model::build_scene(*m, {});
+  ASSERT_EQ(s.parts.size(), 3u);
+  EXPECT_EQ(s.parts[0].name, "plate");
+  EXPECT_EQ(s.parts[0].type, "tabulated_mesh");
+  EXPECT_EQ(s.parts[0].patches, 2u);
+  EXPECT_EQ(s.parts[0].wires, 1u);  // the wire record of the mesh
+  EXPECT_EQ(s.parts[1].name, "w");
+  EXPECT_EQ(s.parts[2].name, "vg");
+  EXPECT_EQ(s.parts[2].feeds, 2u);
+  EXPECT_EQ(s.patches.size(), 2u);
+  ASSERT_EQ(s.wires.size(), 2u);
+  EXPECT_EQ(s.wires[0].use, 0);
+  EXPECT_EQ(s.wires[0].number, 1);
+  EXPECT_EQ(s.wires[1].use, -1);
+  EXPECT_EQ(s.wire_segments, 2u);
+  EXPECT_EQ(s.feeds.size(), 2u);
+  EXPECT_EQ(s.box.lo.x, 0);
+  EXPECT_EQ(s.box.hi.x, 6);
+  EXPECT_EQ(s.box.hi.z, 0.5);
+  // A mesh file named on its own is a part of its own.
+  auto alone = model_of({{"grid.msh", grid_mesh()}}, {"grid.msh"});
+  const model::Scene t = model::build_scene(*alone, {});
+  ASSERT_EQ(t.parts.size(), 1u);
+  EXPECT_EQ(t.parts[0].name, "grid.msh");
+  EXPECT_EQ(t.parts[0].type, "mesh file");
+}
+
+TEST(Scene, PatchesThatNameMissingNodesAreLeftOut) {
+  auto m = model_of({{"g.msh", mesh_text({{1, "0 0 0"}, {2, "1 0 0"}, {3, "1 1 0"}}, {{1, 2, 3, 9}, {1, 2, 3}},
+                                         "[wire]    1\n 0  0  0.0000  0.0000    1    7\n")}},
+                    {"g.msh"});
+  const model::Scene s = model::build_scene(*m, {});
+  ASSERT_EQ(s.patches.size(), 1u);
+  EXPECT_EQ(s.patches[0].patch, 1u);
+  EXPECT_TRUE(s.wires.empty());
+}
+
+// Which items a finding marks, by the line it stands on.
+TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
+  auto m = whole_model(wire_object("w", {"0 0 0.5", "1 0 0.5", "3 0 0.5"}));
+  const std::uint32_t tor = 0, msh = 1;
+  ASSERT_EQ(m->files[msh].path, "grid.msh");
+  const std::uint32_t header = m->objects[1].header_line;  // the wire's
+  const std::uint32_t point2 = m->wire_points[1].line;
+  const std::uint32_t feed2 = m->feeds[1].line;
+  const std::uint32_t vg_header = m->objects[2].header_line;
+  const std::uint32_t node5 = m->meshes[0].mesh.nodes[11].line;  // records run from node 16 down
+  const std::uint32_t patch2 = m->meshes[0].mesh.patches[1].line;
+  ASSERT_EQ(m->meshes[0].mesh.nodes[11].number, 5);
+  using F = model::Finding;
+  const auto W = model::Severity::Warning, E = model::Severity::Error;
+  struct Case {
+    const char* what;
+    F finding;
+    std::vector<Mark> patches, wires, feeds;
+    std::vector<std::uint32_t> marked_points;  // of the wire object
+    Mark whole;                                // of the wire object
+    std::size_t rings;
+  };
+  const Mark N = Mark::None, MW = Mark::Warning, ME = Mark::Error;
+  const std::vector<Case> cases = {
+      {"a wire's point", F{W, tor, point2, 0, "t", "m"}, {N, N}, {N, MW}, {N, N}, {1}, N, 1},
+      {"a wire's header", F{E, tor, header, 0, "t", "m"}, {N, N}, {N, ME}, {N, N}, {}, ME, 0},
+      {"a feed's line", F{W, tor, feed2, 0, "t", "m"}, {N, N}, {N, N}, {N, MW}, {}, N, 0},
+      {"a generator's header", F{E, tor, vg_header, 0, "t", "m"}, {N, N}, {N, N}, {ME, ME}, {}, N, 0},
+      {"a mesh node", F{W, msh, node5, 0, "t", "m"}, {MW, N}, {N, N}, {N, N}, {}, N, 1},
+      {"a patch", F{E, msh, patch2, 0, "t", "m"}, {N, ME}, {N, N}, {N, N}, {}, N, 0},
+      {"a whole mesh file", F{W, msh, 0, 0, "t", "m"}, {MW, MW}, {MW, N}, {N, N}, {}, N, 0},
+      {"the mesh object", F{E, tor, 1, 0, "t", "m"}, {ME, ME}, {ME, N}, {N, N}, {}, N, 0},
+      {"no item", F{E, tor, 999, 0, "t", "m"}, {N, N}, {N, N}, {N, N}, {}, N, 0},
+  };
+  for (const Case& c : cases) {
+    const model::Scene s = model::build_scene(*m, {c.finding});
+    std::vector<Mark> patches, wires, feeds;
+    for (const auto& p : s.patches) patches.push_back(p.mark);
+    for (const auto& w : s.wires) wires.push_back(w.mark);
+    for (const auto& f : s.feeds) feeds.push_back(f.mark);
+    EXPECT_EQ(patches, c.patches) << c.what;
+    EXPECT_EQ(wires, c.wires) << c.what;
+    EXPECT_EQ(feeds, c.feeds) << c.what;
+    EXPECT_EQ(s.wires[1].marked_points, c.marked_points) << c.what;
+    EXPECT_EQ(s.wires[1].whole, c.whole) << c.what;
+    EXPECT_EQ(s.rings.size(), c.rings) << c.what;
+  }
+  // The worst of several.
+  const model::Scene s = model::build_scene(*m, {F{W, tor, point2, 0, "t", "m"}, F{E, tor, point2, 0, "t", "m"}});
+  EXPECT_EQ(s.wires[1].mark, ME);
+}
+
+TEST(Scene, TheEngineersUnit) {
+  EXPECT_EQ(model::engineer_unit(*whole_model(wire_object("w", {"0 0 5", "30 0 5"}, "mm"))), "mm");
+  // Most of the lengths decide (the generator's are in metres).
+  auto inches = whole_model(wire_object("w", {"0 0 5", "30 0 5", "40 0 5"}, "in"));
+  EXPECT_EQ(model::engineer_unit(*inches), "in");
+  EXPECT_EQ(model::engineer_unit(*model_of({{"grid.msh", grid_mesh()}}, {"grid.msh"})), "m");
+}
+
+// ---- the VTK file ------------------------------------------------------------------
+
+TEST(Vtu, PointsCellsAndTheirData) {
+  auto m = whole_model();
+  const model::Scene s = model::build_scene(*m, {});
+  const std::string vtu = model::vtu_text(*m, s);
+  EXPECT_EQ(vtu.rfind("<?xml version=\"1.0\"?>\n<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"LittleEndian\" "
+                      "header_type=\"UInt64\">\n",
+                      0),
+            0u);
+  // 20 mesh nodes, 2 wire points, 2 feeds; 2 patches, 2 wires, 2 feeds.
+  EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"24\" NumberOfCells=\"6\">"), std::string::npos);
+  EXPECT_EQ(array_text(vtu, "types"), "70 9 4 4 1 1");
+  // Node 4 j + i + 1 is point 16 - (4 j + i + 1): the grid's corners 1, 4, 16, 13
+  // are points 15, 12, 0, 3.
+  EXPECT_EQ(array_text(vtu, "connectivity"), "15 12 0 3 14 13 8 4 2 1 11 7 10 9 6 5 16 17 18 19 16 17 20 21 22 23");
+  EXPECT_EQ(array_text(vtu, "offsets"), "16 20 22 24 25 26");
+  EXPECT_EQ(array_text(vtu, "node"), "16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 17 18 19 20 1 2 1 2");
+  EXPECT_EQ(array_text(vtu, "object"), "0 0 0 1 2 2");
+  EXPECT_EQ(array_text(vtu, "kind"), "0 0 1 1 2 2");
+  EXPECT_EQ(array_text(vtu, "number"), "1 2 1 1 1 2");
+  EXPECT_EQ(array_text(vtu, "finding"), "0 0 0 0 0 0");
+  const std::string points = array_text(vtu, "Points");
+  EXPECT_EQ(points.substr(0, 12), "3 3 0 2 3 0 ");
+  EXPECT_NE(points.find(" 0 0 0.5 3 0 0.5 1 0 0.5 2 0 0.5"), std::string::npos) << points;
+  // The names of the parts, each a line of its bytes ended by 0; their types.
+  EXPECT_EQ(array_text(vtu, "object_name"), "112 108 97 116 101 0 119 0 118 103 0");
+  EXPECT_EQ(array_text(vtu, "object_type"), "0 1 2");
+  EXPECT_NE(vtu.find("<Array type=\"Int32\" Name=\"object_type\" NumberOfTuples=\"3\" format=\"ascii\">"),
+            std::string::npos);
+  const std::string end = "    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n";
+  EXPECT_EQ(vtu.substr(vtu.size() - end.size()), end);
+}
+
+TEST(Vtu, NumbersInTheirShortestExactForm) {
+  auto m = model_of({{"a.tor", wire_object("w", {"0.1 -2.5E-01 1.0E+10", "-0.0 1E-07 3.4028235E+38"})}}, {"a.tor"});
+  const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {}));
+  EXPECT_EQ(array_text(vtu, "Points"), "0.1 -0.25 1e+10 0 1e-07 3.4028235e+38");
+}
+
+TEST(Vtu, FindingsOfTheCells) {
+  auto m = whole_model();
+  const model::Finding f{model::Severity::Error, 1, m->meshes[0].mesh.patches[1].line, 0, "t", "m"};
+  const model::Finding g{model::Severity::Warning, 0, m->wire_points[1].line, 0, "t", "m"};
+  const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {f, g}));
+  EXPECT_EQ(array_text(vtu, "finding"), "0 2 0 1 0 0");
+}
+
+TEST(Vtu, BinaryArraysCarryTheirByteCount) {
+  auto m = whole_model();
+  const model::Scene s = model::build_scene(*m, {});
+  model::VtuOptions binary;
+  binary.format = model::VtuOptions::Format::Binary;
+  const std::string vtu = model::vtu_text(*m, s, binary);
+  EXPECT_NE(vtu.find("Name=\"Points\" NumberOfComponents=\"3\" format=\"binary\""), std::string::npos);
+  const std::vector<unsigned char> points = base64(array_text(vtu, "Points"));
+  ASSERT_EQ(points.size(), 8u + 24 * 12);
+  std::uint64_t bytes = 0;
+  std::memcpy(&bytes, points.data(), 8);
+  EXPECT_EQ(bytes, 24u * 12);
+  float first[3];
+  std::memcpy(first, points.data() + 8, 12);
+  EXPECT_EQ(first[0], 3.0f);  // node 16
+  EXPECT_EQ(first[1], 3.0f);
+  const std::vector<unsigned char> types = base64(array_text(vtu, "types"));
+  EXPECT_EQ(std::vector<unsigned char>(types.begin() + 8, types.end()),
+            (std::vector<unsigned char>{70, 9, 4, 4, 1, 1}));
+  const std::vector<unsigned char> names = base64(array_text(vtu, "object_name"));
+  EXPECT_EQ(std::string(names.begin() + 8, names.end()), std::string("plate\0w\0vg\0", 11));
+  // Automatic: ASCII up to the limit.
+  model::VtuOptions automatic;
+  automatic.binary_from = 24;
+  EXPECT_NE(model::vtu_text(*m, s, automatic).find("format=\"ascii\""), std::string::npos);
+  automatic.binary_from = 23;
+  EXPECT_EQ(model::vtu_text(*m, s, automatic).find("Name=\"Points\" NumberOfComponents=\"3\" format=\"ascii\""),
+            std::string::npos);
+}
+
+TEST(Vtu, AnEmptyModel) {
+  auto m = model_of({{"a.tor", "cs  coor_sys\n(\n  origin          : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m)\n)\n"}}, {"a.tor"});
+  const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {}));
+  EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"0\" NumberOfCells=\"0\">"), std::string::npos);
+  EXPECT_EQ(array_text(vtu, "types"), "");
+}
+
+// ---- the picture --------------------------------------------------------------------
+
+// The value of the first attribute of that name in a text.
+std::string attribute(const std::string& text, const std::string& name) {
+  const std::size_t at = text.find(" " + name + "=\"");
+  if (at == std::string::npos) return "";
+  const std::size_t begin = at + name.size() + 3;
+  return text.substr(begin, text.find('"', begin) - begin);
+}
+
+// The text of the view group with that id.
+std::string view_text(const std::string& svg, const std::string& id) {
+  const std::size_t at = svg.find("<g id=\"" + id + "\"");
+  if (at == std::string::npos) return "";
+  return svg.substr(at, svg.find("</g>\n", at) - at);
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+bool valid_utf8(const std::string& s) {
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return false;
+    for (std::size_t k = 1; k < n; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += n;
+  }
+  return true;
+}
+
+TEST(Svg, FourViewsOfTheModelInTheirFrames) {
+  auto m = whole_model();
+  const std::string svg = model::svg_text(*m, model::build_scene(*m, {}), {});
+  EXPECT_EQ(svg.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"", 0), 0u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  std::vector<std::string> scales;
+  for (const char* id : {"iso", "top", "front", "side"}) {
+    const std::string v = view_text(svg, id);
+    ASSERT_FALSE(v.empty()) << id;
+    scales.push_back(attribute(v, "data-scale"));
+    // Every point drawn lies within the view's frame.
+    const std::string rect = v.substr(v.find("<rect "));
+    const double x0 = std::stod(attribute(rect, "x")), y0 = std::stod(attribute(rect, "y"));
+    const double x1 = x0 + std::stod(attribute(rect, "width")), y1 = y0 + std::stod(attribute(rect, "height"));
+    std::size_t points = 0;
+    for (std::size_t at = v.find(" d=\""); at != std::string::npos; at = v.find(" d=\"", at + 1)) {
+      const std::string d = v.substr(at + 4, v.find('"', at + 4) - at - 4);
+      // The points after M and L (the axes are drawn by relative steps).
+      for (std::size_t k = 0; k < d.size(); ++k) {
+        if (d[k] != 'M' && d[k] != 'L') continue;
+        std::size_t used = 0;
+        const double x = std::stod(d.substr(k + 1), &used);
+        const double y = std::stod(d.substr(k + 1 + used + 1));
+        EXPECT_TRUE(x >= x0 && x <= x1 && y >= y0 && y <= y1) << id << ": " << d.substr(k, 20);
+        ++points;
+      }
+    }
+    EXPECT_GT(points, 20u) << id;
+    // Two patches, two wires, two feed points, drawn one by one.
+    EXPECT_EQ(count(v, "<path class=\"p "), 2u) << id;
+    EXPECT_EQ(count(v, "<path class=\"w "), 2u) << id;
+    EXPECT_EQ(count(v, "<circle class=\"d\""), 2u) << id;
+  }
+  // The small views share a scale.
+  EXPECT_EQ(scales[1], scales[2]);
+  EXPECT_EQ(scales[1], scales[3]);
+  EXPECT_EQ(svg.find("Reduced detail"), std::string::npos);
+  EXPECT_NE(svg.find(">plate: tabulated_mesh, 2 patches, 1 wire<"), std::string::npos);
+  EXPECT_NE(svg.find(">vg: voltage_generator, 2 feed points<"), std::string::npos);
+  EXPECT_NE(svg.find(">Findings: none<"), std::string::npos);
+}
+
+TEST(Svg, BackFacesLighter) {
+  // Two plates side by side, the second listed the other way round (facing -z).
+  auto m = model_of({{"g.msh", mesh_text({{1, "0 0 0"}, {2, "1 0 0"}, {3, "1 1 0"}, {4, "0 1 0"}, {5, "2 0 0"},
+                                          {6, "3 0 0"}, {7, "3 1 0"}, {8, "2 1 0"}},
+                                         {{1, 2, 3, 4}, {5, 8, 7, 6}})}},
+                    {"g.msh"});
+  const model::Scene s = model::build_scene(*m, {});
+  for (const model::SvgOptions& o : {model::SvgOptions{}, model::SvgOptions{"", 1}}) {
+    const std::string svg = model::svg_text(*m, s, {}, o);
+    // Seen from above: the first faces the viewer, the second away; seen from
+    // the front (along +y) both are edge-on.
+    const std::string top = view_text(svg, "top");
+    EXPECT_EQ(count(top, "<path class=\"p c0 f0\""), 1u) << o.full_detail_limit;
+    EXPECT_EQ(count(top, "<path class=\"p c0 b0\""), 1u) << o.full_detail_limit;
+    const std::string iso = view_text(svg, "iso");
+    EXPECT_EQ(count(iso, "<path class=\"p c0 f0\""), 1u) << o.full_detail_limit;
+    EXPECT_EQ(count(iso, "<path class=\"p c0 b0\""), 1u) << o.full_detail_limit;
+  }
+}
+
+TEST(Svg, ItemsWithFindingsInRed) {
+  auto m = whole_model(wire_object("w", {"0 0 0.5", "1 0 0.5", "2 0 0.5", "3 0 0.5", "4 0 0.5"}));
+  const model::Finding f{model::Severity::Warning, 0, m->wire_points[2].line, 0, "wire-segment", "too short"};
+  const model::Finding g{model::Severity::Error, 1, m->meshes[0].mesh.patches[0].line, 0, "mesh-patch", "degenerate"};
+  const std::string svg = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g});
+  for (const char* id : {"iso", "top", "front", "side"}) {
+    const std::string v = view_text(svg, id);
+    // The segments on both sides of the point the finding is about, a ring round it.
+    EXPECT_EQ(count(v, "<path class=\"w mw\""), 2u) << id;
+    EXPECT_EQ(count(v, "<path class=\"w c1\""), 2u) << id;
+    EXPECT_EQ(count(v, "<path class=\"ring\""), 1u) << id;
+    EXPECT_EQ(count(v, "<path class=\"p m m"), 1u) << id;
+  }
+  EXPECT_NE(svg.find("Findings: 1 error, 1 warning; the items they touch are drawn in red"), std::string::npos);
+  EXPECT_NE(svg.find("a.tor:" + std::to_string(m->wire_points[2].line) + ": warning: too short<"), std::string::npos);
+  EXPECT_NE(svg.find("<tspan class=\"red\">(1 item with findings)</tspan>"), std::string::npos);
+}
+
+TEST(Svg, ALargeModelAtReducedDetail) {
+  // Ten copies of one wire and of one feed point: past the limit each is drawn once.
+  std::string tor = MESH_OBJECT;
+  for (int k = 0; k < 10; ++k) tor += wire_object("w" + std::to_string(k), {"0 0 0.5", "3 0 0.5"});
+  tor += GENERATOR;
+  auto m = model_of({{"a.tor", tor}, {"grid.msh", grid_mesh()}}, {"a.tor"});
+  const model::Scene s = model::build_scene(*m, {});
+  const std::string full = model::svg_text(*m, s, {});
+  EXPECT_EQ(count(view_text(full, "iso"), "<path class=\"w "), 11u);
+  model::SvgOptions reduced;
+  reduced.full_detail_limit = 10;
+  const std::string svg = model::svg_text(*m, s, {}, reduced);
+  EXPECT_NE(svg.find("Reduced detail for 15 items: lines of one colour merged at half pixels, patches by their corners, "
+                     "one dot per pixel"),
+            std::string::npos);
+  for (const char* id : {"iso", "top", "front", "side"}) {
+    const std::string v = view_text(svg, id);
+    // One path per colour: the mesh's wire record and the wires (one line).
+    EXPECT_EQ(count(v, "<path class=\"w c0\""), 1u) << id;
+    EXPECT_EQ(count(v, "<path class=\"w c1\""), 1u) << id;
+    const std::size_t at = v.find("<path class=\"w c1\" d=\"");
+    const std::string d = v.substr(at, v.find("\"/>", at) - at);
+    EXPECT_EQ(count(d, "M"), 1u) << id << ": " << d;
+    // The two patches as quadrilaterals by their corners, in one path.
+    const std::size_t p = v.find("<path class=\"p c0 f0\" d=\"");
+    ASSERT_NE(p, std::string::npos) << id;
+    const std::string q = v.substr(p, v.find("\"/>", p) - p);
+    EXPECT_EQ(count(q, "M"), 2u) << id;
+    EXPECT_EQ(count(q, "L"), 6u) << id;
+    EXPECT_EQ(count(v, "<path class=\"dots\""), 1u) << id;
+  }
+  // The legend: the ten wires are one entry.
+  EXPECT_NE(svg.find(">w0 \xE2\x80\xA6 w9: 10 piecewise_straight_wire<"), std::string::npos);
+}
+
+TEST(Svg, NamesAsTextWhateverTheirBytes) {
+  auto m = model_of({{"a.tor", wire_object("a<b&c>\xff\xc3\xa9", {"0 0 0", "1 0 0"})}}, {"a.tor"});
+  model::SvgOptions o;
+  o.title = "x<y.tor";
+  const std::string svg = model::svg_text(*m, model::build_scene(*m, {}), {}, o);
+  EXPECT_TRUE(valid_utf8(svg));
+  EXPECT_NE(svg.find(">a&lt;b&amp;c&gt;\xEF\xBF\xBD\xC3\xA9: piecewise_straight_wire<"), std::string::npos);
+  EXPECT_NE(svg.find("<title>tmomview: x&lt;y.tor</title>"), std::string::npos);
+}
+
+TEST(Svg, NothingToDraw) {
+  auto m = model_of({{"a.tor", "cs  coor_sys\n(\n  origin          : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m)\n)\n"}}, {"a.tor"});
+  const std::string svg = model::svg_text(*m, model::build_scene(*m, {}), {});
+  EXPECT_NE(svg.find(">nothing to draw \xC2\xB7 0 patches"), std::string::npos);
+  EXPECT_EQ(svg.find("nan"), std::string::npos);
+  EXPECT_EQ(svg.find("inf"), std::string::npos);
+  // One point is drawn in a tenth of a metre.
+  auto one = model_of({{"a.tor", wire_object("w", {"1 1 1", "1 1 1"})}}, {"a.tor"});
+  const std::string dot = model::svg_text(*one, model::build_scene(*one, {}), {});
+  EXPECT_EQ(dot.find("nan"), std::string::npos);
+  EXPECT_NE(dot.find(">0.02 m<"), std::string::npos);
+}
+
+}  // namespace

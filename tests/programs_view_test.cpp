@@ -1,0 +1,120 @@
+// tmomview on what the generators write: every example of examples/ reads and
+// checks without an error (the warnings it gives are listed here, each a fault of
+// the model the example describes), and quenlot's array is placed as quenlot
+// places its feeds.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fields.h"
+#include "model_files.h"
+#include "run.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const GENERATORS[] = {"brenvik", "altrosk", "pelvaro", "sundrel", "quenlot"};
+
+std::set<std::string> names_in(const TempDir& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir.path())) names.insert(entry.path().filename().string());
+  return names;
+}
+
+bool ends_with(const std::string& s, const std::string& end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The lines of tmomview's output that are findings.
+std::vector<std::string> findings_in(const std::string& out) {
+  std::vector<std::string> found;
+  for (const std::string& line : lines_of(out))
+    if (line.find(": warning: ") != std::string::npos || line.find(": error: ") != std::string::npos)
+      found.push_back(line);
+  return found;
+}
+
+TEST(ExamplesInTmomview, EveryExampleReadsAndChecksWithoutError) {
+  // The warnings of the examples: plates that meet without shared nodes (the corner
+  // reflector without a centre plate, pelvaro's plates side by side) and helix
+  // segments shorter than four wire radii (a last partial turn, a taper wound at
+  // twice the density).
+  const std::map<std::string, std::vector<std::string>> warnings = {
+      {"altrosk/single.ans",
+       {"single.msh:11: warning: distinct nodes 2 and 3 stand at the same point (0.5, 0, 0) m (and 1 more pair "
+        "between the same plates): the patches are not joined there"}},
+      {"pelvaro/pelvaro.ans",
+       {"ground.msh:129: warning: distinct nodes 26 and 87 stand at the same point (1.3, 0, 0) m (and 6 more pairs "
+        "between the same plates): the patches are not joined there",
+        "ground.msh:239: warning: distinct nodes 75 and 136 stand at the same point (1.9, 0, 0) m (and 6 more pairs "
+        "between the same plates): the patches are not joined there"}},
+      {"sundrel/helix_lh_plain.ans",
+       {"helix_lh_plain.tor:150: warning: curved_wire 'helix': segment 129 (nodes 129 and 130) is 0.002256 m long, "
+        "shorter than 4 times the wire radius 0.0008 m (the thin-wire model loses accuracy)"}},
+      {"sundrel/helix_rh_taper_cup.ans",
+       {"helix_rh_taper_cup.tor:153: warning: curved_wire 'helix': segments 132 to 150 are 0.002553 to 0.003184 m "
+        "long, shorter than 4 times the wire radius 0.0008 m (the thin-wire model loses accuracy)"}},
+  };
+  std::size_t runs = 0;
+  for (const char* prog : GENERATORS) {
+    for (const auto& entry : fs::directory_iterator(source_dir() + "/examples/" + prog)) {
+      const std::string answers = entry.path().filename().string();
+      if (!ends_with(answers, ".ans")) continue;
+      TempDir dir;
+      fs::copy(entry.path().parent_path(), dir.path(), fs::copy_options::recursive);
+      const std::set<std::string> before = names_in(dir);
+      RunResult gen = run_in(dir, prog, "1\n" + answers + "\n");
+      ASSERT_EQ(gen.status, 0) << prog << " " << answers << "\n" << gen.err;
+      // Every TOR and mesh file it wrote (a mesh file that a TOR file names is read
+      // once, as that object's).
+      std::vector<std::string> args;
+      for (const std::string& name : names_in(dir))
+        if (!before.count(name) && (ends_with(name, ".tor") || ends_with(name, ".msh"))) args.push_back(name);
+      ASSERT_FALSE(args.empty()) << prog << " " << answers;
+      RunResult view = run_in(dir, "tmomview", "", args);
+      const std::string key = std::string(prog) + "/" + answers;
+      EXPECT_EQ(view.status, 0) << key << "\n" << view.out;
+      auto it = warnings.find(key);
+      EXPECT_EQ(findings_in(view.out), it == warnings.end() ? std::vector<std::string>{} : it->second) << key;
+      ++runs;
+    }
+  }
+  EXPECT_EQ(runs, 12u);
+}
+
+TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
+  // The feed probe of every element rises from its origin to (0, 0, 0.1) of the
+  // element; quenlot's first generator feeds each element at that local point,
+  // placed by the element's GRASP angles.  tmomview places the probe's top through
+  // the same element system: the same 32-bit values, so the same digits.
+  TempDir dir;
+  fs::copy(source_dir() + "/examples/quenlot", dir.path(), fs::copy_options::recursive);
+  ASSERT_EQ(run_in(dir, "quenlot", "1\narray.ans\n").status, 0);
+  const std::string text = dir.read("array.tor");
+  auto m = model_of({{"array.tor", text}}, {"array.tor"});
+  EXPECT_TRUE(finding_lines(*m).empty());
+  ASSERT_EQ(m->generators.size(), 2u);
+  const model::VoltageGenerator& single = m->generators[0];
+  ASSERT_EQ(single.count, 4u);
+  for (std::uint32_t e = 0; e < 4; ++e) {
+    const std::string probe = "feed" + std::to_string(e + 1);
+    const model::Object& o = m->objects[static_cast<std::size_t>(m->find_object(probe))];
+    const model::WirePoint& top = m->wire_points[m->wires[o.item].first + 1];
+    std::string placed = "    struct(x:";
+    fld::E(placed, 14, 6, top.placed[0]);
+    placed += " m , y:";
+    fld::E(placed, 14, 6, top.placed[1]);
+    placed += " m , z:";
+    fld::E(placed, 14, 6, top.placed[2]);
+    placed += " m ,";
+    const model::Feed& feed = m->feeds[single.first + e];
+    EXPECT_EQ(placed, std::string(m->files[0].line(feed.line))) << probe;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,269 @@
+// tmomview as a whole process: its command line, its summary, its exit status and
+// its JSON document.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cctype>
+#include <string>
+#include <vector>
+
+#include "run.h"
+
+namespace {
+
+const std::string TRY = "Try 'tmomview --help' for more information.\n";
+
+const std::string PLATE_MESH =
+    "[version]\nTICRA Mesh File, Version 1.0\n[title]\n MoM Mesh Ground Plane instead of each Array Element\n"
+    "[region] 0\n 1.0  1.0  0.\n[node] 1\n  5.0000000E-01  2.9999998E-01  0.0000000E+00\n"
+    "[node] 2\n -5.0000000E-01  2.9999998E-01  0.0000000E+00\n[node] 3\n -5.0000000E-01 -2.9999998E-01  0.0000000E+00\n"
+    "[node] 4\n  5.0000000E-01 -2.9999998E-01  0.0000000E+00\n[patch]   1\n 4    0   0  0.0000  0.0000\n     1     2     3     4\n";
+
+std::string dipole(const std::string& z_feed) {
+  return "ground  tabulated_mesh\n(\n  coor_sys         : ref(dipole_cs)\n  file_name        : plate.msh\n)\n"
+         "dipole_x  piecewise_straight_wire\n(\n  coor_sys         : ref(dipole_cs),\n  nodes            : sequence\n    (\n"
+         "     struct(x: -2.500000E-01 m , y:  0.000000E+00 m , z:  2.500000E-01 m ),\n"
+         "     struct(x: -2.500000E-02 m , y:  0.000000E+00 m , z:  2.500000E-01 m ),\n"
+         "     struct(x:  0.000000E+00 m , y:  0.000000E+00 m , z:  " + z_feed + " m ),\n"
+         "     struct(x:  2.500000E-02 m , y:  0.000000E+00 m , z:  2.500000E-01 m ),\n"
+         "     struct(x:  2.500000E-01 m , y:  0.000000E+00 m , z:  2.500000E-01 m ),\n    ),\n"
+         "  radius           :  1.000000E-03 m \n)\n";
+}
+
+RunResult view(const std::vector<std::string>& args, const std::string& feed = "2.500000E-01") {
+  TempDir dir;
+  dir.write("a.tor", dipole(feed));
+  dir.write("plate.msh", PLATE_MESH);
+  dir.write("bad.tor", "w  curved_wire\n(\n  nodes  sequence()\n)\n");
+  return run_in(dir, "tmomview", "", args);
+}
+
+TEST(Tmomview, HelpAndVersion) {
+  RunResult help = view({"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: tmomview [OPTION]... FILE...\n", 0), 0u) << help.out;
+  for (const char* option : {"--json", "--werror", "--min-segment-ratio R", "--gap LENGTH", "--frequency F"})
+    EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  EXPECT_EQ(help.err, "");
+  RunResult version = view({"--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("tmomview ") + TMOM_VERSION + "\n");
+}
+
+TEST(Tmomview, UsageErrors) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string first_line;
+  };
+  const std::vector<Case> cases = {
+      {{"--frobnicate", "a.tor"}, "tmomview: unrecognized option '--frobnicate'"},
+      {{"a.tor", "-x"}, "tmomview: unrecognized option '-x'"},
+      {{}, "tmomview: missing file operand"},
+      {{"a.tor", "--gap"}, "tmomview: option '--gap' requires an argument"},
+      {{"--gap=wide", "a.tor"}, "tmomview: invalid argument 'wide' for '--gap'"},
+      {{"--gap", "3 parsecs", "a.tor"}, "tmomview: invalid argument '3 parsecs' for '--gap'"},
+      {{"--json=yes", "a.tor"}, "tmomview: option '--json' doesn't allow an argument"},
+      {{"--min-segment-ratio", "0", "a.tor"}, "tmomview: invalid argument '0' for '--min-segment-ratio'"},
+      {{"--frequency=-1", "a.tor"}, "tmomview: invalid argument '-1' for '--frequency'"},
+      // The first of a usage error, --help and --version decides.
+      {{"--bad", "--help"}, "tmomview: unrecognized option '--bad'"},
+  };
+  for (const Case& c : cases) {
+    RunResult r = view(c.args);
+    EXPECT_EQ(r.status, 2) << c.first_line;
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, c.first_line + "\n" + TRY);
+  }
+  EXPECT_EQ(view({"--help", "--bad"}).status, 0);
+}
+
+TEST(Tmomview, TheSummaryOfAModel) {
+  RunResult r = view({"a.tor"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out,
+            "files: a.tor (2 objects), plate.msh (mesh)\n"
+            "objects: 2\n"
+            "        1 tabulated_mesh\n"
+            "        1 piecewise_straight_wire\n"
+            "meshes: 1\n"
+            "  plate.msh: 4 nodes, 1 patch (1 of 4 nodes), area 0.6 m², box (-0.5, -0.3, 0) to (0.5, 0.3, 0) m\n"
+            "    used by ground\n"
+            "wires: 1 (1 piecewise_straight_wire), 5 points, 4 segments, length 0.5 m, shortest segment 0.025 m "
+            "(dipole_x segment 2), radius 0.001 m\n"
+            "voltage generators: 0\n"
+            "analysis objects: 0\n"
+            "bounding box: (-0.5, -0.3, 0) to (0.5, 0.3, 0.25) m\n"
+            "coordinate systems: 1 used, 0 defined; used: dipole_cs\n"
+            "  not defined in these files, taken as the global frame: dipole_cs\n"
+            "0 errors, 0 warnings\n");
+}
+
+TEST(Tmomview, ExitStatusOfWarningsAndErrors) {
+  // The feed 1 mm under the others: a segment of 25 mm is still 25 radii; the
+  // ratio 30 makes two of them short.
+  RunResult warn = view({"--min-segment-ratio=30", "a.tor"});
+  EXPECT_EQ(warn.status, 0);
+  EXPECT_NE(warn.out.find("a.tor:13: warning: piecewise_straight_wire 'dipole_x': segments 2 to 3 are 0.025 m long, shorter than 30 times the wire radius 0.001 m"),
+            std::string::npos)
+      << warn.out;
+  EXPECT_NE(warn.out.find("\n0 errors, 1 warning\n"), std::string::npos);
+  RunResult werror = view({"--werror", "--min-segment-ratio", "30", "a.tor"});
+  EXPECT_EQ(werror.status, 1);
+  EXPECT_NE(werror.out.find("\n0 errors, 1 warning (counted as errors)\n"), std::string::npos);
+  // A segment of zero length is an error.
+  RunResult error = view({"a.tor"}, "2.500000E-01 m ), struct(x: 0 m, y: 0 m, z: 0.25");
+  EXPECT_EQ(error.status, 1) << error.out;
+  EXPECT_NE(error.out.find(": error: piecewise_straight_wire 'dipole_x': segment 3 (nodes 3 and 4) has zero length"),
+            std::string::npos)
+      << error.out;
+}
+
+TEST(Tmomview, FilesThatCannotBeRead) {
+  RunResult missing = view({"a.tor", "missing.tor"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_NE(missing.out.find("\nmissing.tor: error: cannot be read: No such file or directory\n"), std::string::npos)
+      << missing.out;
+  RunResult bad = view({"--", "bad.tor"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("\nbad.tor:3:10: error: expected ':' after 'nodes'\nthe checks need every file read\n"
+                         "1 error, 0 warnings\n"),
+            std::string::npos)
+      << bad.out;
+  EXPECT_EQ(bad.err, "");
+}
+
+// A JSON value at s[i]: true when the text from i on is one well-formed value.
+class JsonCheck {
+ public:
+  explicit JsonCheck(const std::string& s) : s_(s) {}
+  bool document() {
+    if (!value()) return false;
+    space();
+    return i_ == s_.size();
+  }
+
+ private:
+  void space() {
+    while (i_ < s_.size() && std::isspace(static_cast<unsigned char>(s_[i_]))) ++i_;
+  }
+  bool literal(const char* w) {
+    const std::string word = w;
+    if (s_.compare(i_, word.size(), word) != 0) return false;
+    i_ += word.size();
+    return true;
+  }
+  bool string() {
+    if (s_[i_] != '"') return false;
+    for (++i_; i_ < s_.size(); ++i_) {
+      if (static_cast<unsigned char>(s_[i_]) < 0x20) return false;
+      if (s_[i_] == '\\') {
+        ++i_;
+        continue;
+      }
+      if (s_[i_] == '"') {
+        ++i_;
+        return true;
+      }
+    }
+    return false;
+  }
+  bool number() {
+    const std::size_t start = i_;
+    if (s_[i_] == '-') ++i_;
+    while (i_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[i_])) || s_[i_] == '.' || s_[i_] == 'e' ||
+                              s_[i_] == 'E' || s_[i_] == '+' || s_[i_] == '-'))
+      ++i_;
+    return i_ > start && std::isdigit(static_cast<unsigned char>(s_[i_ - 1]));
+  }
+  bool value() {
+    space();
+    if (i_ >= s_.size()) return false;
+    const char c = s_[i_];
+    if (c == '{' || c == '[') {
+      const char close = c == '{' ? '}' : ']';
+      ++i_;
+      space();
+      if (i_ < s_.size() && s_[i_] == close) return ++i_, true;
+      for (;;) {
+        if (c == '{') {
+          space();
+          if (!string()) return false;
+          space();
+          if (i_ >= s_.size() || s_[i_++] != ':') return false;
+        }
+        if (!value()) return false;
+        space();
+        if (i_ >= s_.size()) return false;
+        if (s_[i_] == close) return ++i_, true;
+        if (s_[i_++] != ',') return false;
+      }
+    }
+    if (c == '"') return string();
+    if (literal("true") || literal("false") || literal("null")) return true;
+    return number();
+  }
+  const std::string& s_;
+  std::size_t i_ = 0;
+};
+
+TEST(Tmomview, OneJsonDocument) {
+  RunResult r = view({"--json", "--gap", "2mm", "a.tor", "missing.tor"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(JsonCheck(r.out).document()) << r.out;
+  for (const char* part : {"\"objects_by_type\": {\"tabulated_mesh\": 1, \"piecewise_straight_wire\": 1}",
+                           "\"area_m2\": 0.599999964", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
+                           "{\"file\": \"missing.tor\", \"line\": null, \"severity\": \"error\", \"check\": \"file\", "
+                           "\"message\": \"cannot be read: No such file or directory\"}",
+                           "\"errors\": 1, \"warnings\": 0"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+  EXPECT_EQ(r.out.back(), '\n');
+  RunResult clean = view({"--json", "a.tor"});
+  EXPECT_EQ(clean.status, 0);
+  EXPECT_TRUE(JsonCheck(clean.out).document()) << clean.out;
+}
+
+}  // namespace
+
+// An interrupt ends tmomview like the other programs: one line, exit status 128 +
+// the signal, and no file of its own left behind.  The TOR file is a named pipe
+// that nobody writes, so the run is still reading when the signal comes.
+TEST(Tmomview, AnInterruptEndsTheRun) {
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    TempDir dir;
+    const std::string fifo = dir.file("slow.tor");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string err = dir.file("err.txt");
+    const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomview";
+    const std::string svg = dir.file("a.svg");
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int fd = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      if (fd < 0 || ::dup2(fd, 2) < 0) ::_exit(127);
+      ::execl(prog.c_str(), "tmomview", "--svg", svg.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    // tmomview waits in the open of the pipe; the signal may come before its
+    // handlers are set, so it is sent until the process has ended.
+    int status = 0;
+    for (int tries = 0; tries < 2000; ++tries) {
+      ::usleep(5000);
+      if (tries >= 40) ::kill(pid, sig);
+      if (::waitpid(pid, &status, WNOHANG) == pid) break;
+    }
+    ASSERT_TRUE(WIFEXITED(status) || WIFSIGNALED(status));
+    if (WIFEXITED(status)) {
+      EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+      EXPECT_EQ(read_file(err), "tmomview: error: interrupted\n");
+    }
+    ::unlink(fifo.c_str());
+    for (const auto& [name, content] : files_of(dir)) EXPECT_TRUE(name == "err.txt") << name;
+    EXPECT_FALSE(dir.exists("a.svg"));
+  }
+}

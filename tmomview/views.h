@@ -1,0 +1,15 @@
+// The files of --vtu and --svg: the placed model for VTK and its picture.
+#pragma once
+
+#include <vector>
+
+#include "model.h"
+#include "view.h"
+
+namespace tmomview {
+
+// Writes the files the options ask for; false (after a line on standard error for
+// each) when one cannot be written.
+bool write_views(const Options& options, const model::Model& model, const std::vector<model::Finding>& findings);
+
+}  // namespace tmomview
