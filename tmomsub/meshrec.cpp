@@ -8,19 +8,20 @@ namespace {
 // Columns of each node number on the last line of a patch record.
 int node_field_width = 6;
 
+// The line that node and patch records are built in, emptied for each line: it
+// keeps its storage from record to record.
+Line& record_line() {
+  static Line line;
+  return line.clear();
+}
+
 // One patch record of k nodes: the patch number, the node-count field with the
 // attributes, and the k node numbers on one line.
 void write_patch(int patch, const int* nodes, int k, const char* count_field, int a1, int a2,
                  const Cplx& c) {
-  Line head("[patch] ");
-  head.I(3, patch);
-  write_line(MESH_UNIT, head);
-
-  Line attributes(count_field);
-  attributes.I(4, a1).I(4, a2).F(8, 4, c.re).F(8, 4, c.im);
-  write_line(MESH_UNIT, attributes);
-
-  Line numbers;
+  write_line(MESH_UNIT, record_line().t("[patch] ").I(3, patch));
+  write_line(MESH_UNIT, record_line().t(count_field).I(4, a1).I(4, a2).F(8, 4, c.re).F(8, 4, c.im));
+  Line& numbers = record_line();
   for (int i = 0; i < k; ++i) numbers.I(node_field_width, nodes[i]);
   write_line(MESH_UNIT, numbers);
 }
@@ -50,10 +51,8 @@ void WRNODE(const int& node, const float& x, const float& y, const float& z) {
   // Exactly one blank between "[node]" and the digits.
   int width = 2;
   for (long long limit = 10; node >= limit && width < 12; limit *= 10) ++width;
-  Line head("[node]");
-  head.I(width, node);
-  write_line(MESH_UNIT, head);
-  write_line(MESH_UNIT, Line().E(15, 7, x).E(15, 7, y).E(15, 7, z));
+  write_line(MESH_UNIT, record_line().t("[node]").I(width, node));
+  write_line(MESH_UNIT, record_line().E(15, 7, x).E(15, 7, y).E(15, 7, z));
 }
 
 void PATCH3(const int& patch, const int (&nodes)[3], const int& a1, const int& a2, const Cplx& c) {
