@@ -33,7 +33,8 @@ if [ -z "$bin" ]; then
   # The CMake file API tells which build type the configuration chose.
   mkdir -p "$build/.cmake/api/v1/query"
   touch "$build/.cmake/api/v1/query/codemodel-v2"
-  cmake -S "$top" -B "$build" -G Ninja -U CMAKE_BUILD_TYPE -DTMOM_TESTS=OFF >/dev/null
+  # No build type and every program: the project's defaults, also in a folder configured before.
+  cmake -S "$top" -B "$build" -G Ninja -U CMAKE_BUILD_TYPE -U TMOM_BUILD_PROGRAMS -DTMOM_TESTS=OFF >/dev/null
   cmake --build "$build" --target programs -j4 >/dev/null
   bin="$build/bin"
   reply="$(ls -t "$build"/.cmake/api/v1/reply/target-quenlot-*.json | head -1)"
