@@ -40,7 +40,10 @@ if [ -z "$bin" ]; then
   reply="$(ls -t "$build"/.cmake/api/v1/reply/target-quenlot-*.json | head -1)"
   type="$(basename "$reply" | sed -E 's/^target-quenlot-(.*)-[0-9a-f]+\.json$/\1/')"
   case "$type" in target-quenlot-*|"") type="none" ;; esac
-  flags="$(grep -m1 '"fragment"' "$reply" | sed -E 's/.*"fragment" : "(.*)".*/\1/')"
+  # The compile flags of quenlot's sources, as the build gives them.
+  flags="$(awk '/"compileCommandFragments"/ { on = 1 }
+    on && /"fragment"/ { sub(/.*"fragment" : "/, ""); sub(/",?$/, ""); printf "%s%s", sep, $0; sep = " " }
+    on && /^[[:space:]]*\],?$/ { exit }' "$reply")"
   build_note="the project's default build, CMAKE_BUILD_TYPE $type ($flags), in build-bench"
 else
   build_note="the programs in $bin"
@@ -79,7 +82,7 @@ stats() {
 }
 
 echo "bench: $pairs pairs per case and write mode; build: $build_note"
-echo "floor: bench/floor.cpp copying the same bytes through user space into the same files (console bytes to /dev/null)"
+echo "floor: bench/floor.cpp copying the same bytes (a copy of the outputs just made) through user space into the same files (console bytes to /dev/null)"
 echo "times in ms (medians); ratio = program/floor per pair: median [min-max]; cat: new files, beside"
 echo "start: the program's own start and exit (--version); * marks a case whose time is under 4 times that:"
 echo "       there start-up dominates and the ratio says little"
