@@ -52,11 +52,11 @@ void ALTROSK() {
   ask_numbers(" Enter center plate width ", {centre_width});
 
   GMCORNER(x_height, side_length, angle, centre_width, units);
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
 
   const int mesh_reference = 1;
   GWCDIP(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
-  close_unit(TOR_UNIT);
+  close_channel(TOR_UNIT);
 }
 
 // What --help lists, one line per question in the order asked.

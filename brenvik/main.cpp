@@ -53,7 +53,7 @@ void large_plate(int units) {
   WRNODE(3, -a, -b, zero);
   WRNODE(4, a, -b, zero);
   PATCH4(1, {1, 2, 3, 4}, 0, 0, Cplx{});
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
 }
 
 void BRENVIK() {
@@ -96,14 +96,14 @@ void BRENVIK() {
 
   if (option == GROUND_EVERY_ELEMENT) {
     GMGROUD(projected, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-    close_unit(MESH_UNIT);
+    close_channel(MESH_UNIT);
   }
 
   GWCDIP(length, radius, height, tilt, rotation, count, separation, units, mesh_file, option);
 
   if (option == GROUND_LARGE) large_plate(units);
   // An option of 3 or more leaves its mesh file empty; it closes at the end.
-  close_unit(TOR_UNIT);
+  close_channel(TOR_UNIT);
 }
 
 // What --help lists, one line per question in the order asked.

@@ -17,8 +17,8 @@ std::string last_prompt;
 
 // The questions read from the keyboard are asked again when their answer is not
 // accepted.
-bool at_keyboard(int unit) {
-  return unit == CONSOLE_IN && current_input == CONSOLE_IN && unit_is_terminal(CONSOLE_IN);
+bool at_keyboard(int channel) {
+  return channel == CONSOLE_IN && current_input == CONSOLE_IN && channel_is_terminal(CONSOLE_IN);
 }
 
 // The values of a question before it was read, so that an answer asked again
@@ -70,7 +70,7 @@ std::string_view question_part(std::string_view text) {
 // Reads one answer at the keyboard: until it is accepted, each refusal is told and
 // the question asked again.  The saved copy of the answer lines keeps only the
 // accepted answer.
-void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars,
+void ask_at_keyboard(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars,
                      const AnswerCheck& check) {
   const SavedValues before(vars);
   std::string_view text = prompt_text;
@@ -80,7 +80,7 @@ void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_li
     bool read_ok = false;
     hold_copies();
     try {
-      read_ok = read_numbers_or_fault(unit, vars, fault);
+      read_ok = read_numbers_or_fault(channel, vars, fault);
     } catch (const Stop&) {
       release_copies();
       throw;
@@ -103,8 +103,8 @@ void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_li
 
 }  // namespace
 
-int input_unit() { return current_input; }
-void set_input_unit(int unit) { current_input = unit; }
+int input_channel() { return current_input; }
+void set_input_channel(int channel) { current_input = channel; }
 bool replaying() { return current_input == ANSWER_FILE; }
 
 void set_answer_options(const AnswerOptions& options) { answer_options = options; }
@@ -118,9 +118,9 @@ std::string open_question() {
   return std::string(q);
 }
 
-std::string read_name(int unit, std::size_t width) {
+std::string read_name(int channel, std::size_t width) {
   std::string line;
-  read_line_or_stop(unit, line);
+  read_line_or_stop(channel, line);
   if (line.size() > width) line.resize(width);
   line.append(width - line.size(), ' ');
   return line;
@@ -131,15 +131,15 @@ void prompt(std::string_view text) {
   write_open(CONSOLE_OUT, text);
 }
 
-void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
+void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
                     const AnswerCheck& check) {
-  if (at_keyboard(unit)) {
-    ask_at_keyboard(unit, prompt_text, vars, check);
+  if (at_keyboard(channel)) {
+    ask_at_keyboard(channel, prompt_text, vars, check);
     return;
   }
   prompt(prompt_text);
-  read_numbers(unit, vars);
-  if (echo && unit == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
+  read_numbers(channel, vars);
+  if (echo && channel == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
   if (check) {
     std::string refusal = check();
     if (!refusal.empty()) Stop::refuse(std::move(refusal));

@@ -17,8 +17,8 @@
 #include "freeform.h"
 
 // The current input channel: 5 at start, 50 once replay mode is chosen.
-int input_unit();
-void set_input_unit(int unit);
+int input_channel();
+void set_input_channel(int channel);
 bool replaying();
 
 // What the command line adds to the dialogue.  An answer file given there stands
@@ -43,7 +43,7 @@ std::string open_question();
 
 // A fixed-width name field read from one line: the first `width` characters of
 // the line, padded with blanks.
-std::string read_name(int unit, std::size_t width);
+std::string read_name(int channel, std::size_t width);
 
 // Writes the prompt (line left open).
 void prompt(std::string_view text);
@@ -63,7 +63,7 @@ void ask_numbers_checked(std::string_view prompt_text, std::initializer_list<Num
 void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumRef> vars);
 // A numeric question read from the given channel, echoed when that is the answer
 // file and `echo` is set, with an optional check.
-void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
+void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
                     const AnswerCheck& check = nullptr);
 
 // Name question: prompt, one line read into a field of `width` characters, echoed

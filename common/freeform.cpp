@@ -62,7 +62,7 @@ Fault convert(std::string_view text, const NumRef& var) {
 }
 
 // Stops the run on a fault, or, when the caller takes faults, says what was wrong.
-bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
+bool fail(int channel, Fault fault, std::string_view token, ReadFault* out) {
   std::string_view condition = condition::SYNTAX;
   const char* what = " is not a number";
   switch (fault) {
@@ -89,7 +89,7 @@ bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
       what = " has a repeat count outside 1 to 2147483647";
       break;
   }
-  if (!out) Stop::io(condition, unit);
+  if (!out) Stop::io(condition, channel);
   out->condition = condition;
   std::string& said = out->what;
   said.clear();
@@ -102,10 +102,10 @@ bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
 }
 
 // Reads the values of one answer or record; see read_numbers.
-bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out) {
+bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out) {
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
-  std::string_view line = next_line(unit);
+  std::string_view line = next_line(channel);
   std::size_t i = 0;
   // After a value the next comma is its separator; a comma with no value before it
   // is a null value.
@@ -113,7 +113,7 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out) {
   while (next != last) {
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i >= line.size()) {
-      line = next_line(unit);
+      line = next_line(channel);
       i = 0;
       continue;
     }
@@ -131,22 +131,22 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out) {
     value_before = true;
     std::size_t star = token.find('*');
     if (star == std::string_view::npos) {
-      if (Fault f = convert(token, *next++); f != Fault::NONE) return fail(unit, f, token, out);
+      if (Fault f = convert(token, *next++); f != Fault::NONE) return fail(channel, f, token, out);
       continue;
     }
     std::string_view count_text = token.substr(0, star);
     std::string_view value_text = token.substr(star + 1);
-    if (count_text.empty()) return fail(unit, Fault::REPEAT_FORM, token, out);
+    if (count_text.empty()) return fail(channel, Fault::REPEAT_FORM, token, out);
     long long count = 0;
     for (char d : count_text) {
-      if (d < '0' || d > '9') return fail(unit, Fault::REPEAT_FORM, token, out);
+      if (d < '0' || d > '9') return fail(channel, Fault::REPEAT_FORM, token, out);
       count = count * 10 + (d - '0');
-      if (count > 2147483647LL) return fail(unit, Fault::REPEAT_COUNT, token, out);
+      if (count > 2147483647LL) return fail(channel, Fault::REPEAT_COUNT, token, out);
     }
-    if (count == 0) return fail(unit, Fault::REPEAT_COUNT, token, out);
+    if (count == 0) return fail(channel, Fault::REPEAT_COUNT, token, out);
     for (long long k = 0; k < count && next != last; ++k) {
       if (!value_text.empty()) {
-        if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(unit, f, token, out);
+        if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(channel, f, token, out);
       }
       ++next;
     }
@@ -156,10 +156,10 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out) {
 
 }  // namespace
 
-void read_numbers(int unit, std::initializer_list<NumRef> vars) { read_values(unit, vars, nullptr); }
+void read_numbers(int channel, std::initializer_list<NumRef> vars) { read_values(channel, vars, nullptr); }
 
-bool read_numbers_or_fault(int unit, std::initializer_list<NumRef> vars, ReadFault& fault) {
-  return read_values(unit, vars, &fault);
+bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault) {
+  return read_values(channel, vars, &fault);
 }
 
 std::string wanted_values(std::initializer_list<NumRef> vars) {

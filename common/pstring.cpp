@@ -13,9 +13,9 @@ char pending[CAPACITY];
 int pending_count = 0;
 }  // namespace
 
-void PSTRING(int& position, std::string_view text, int unit) {
+void PSTRING(int& position, std::string_view text, int channel) {
   if (position == 80) {
-    write_wrapped(unit, std::string_view(pending, static_cast<std::size_t>(pending_count)), 80);
+    write_wrapped(channel, std::string_view(pending, static_cast<std::size_t>(pending_count)), 80);
     position = 0;
     return;
   }
@@ -24,7 +24,7 @@ void PSTRING(int& position, std::string_view text, int unit) {
   std::copy(piece.begin(), piece.end(), pending + start);
   position = start + static_cast<int>(piece.size());
   if (position > 60) {
-    write_wrapped(unit, std::string_view(pending, static_cast<std::size_t>(position)), 80);
+    write_wrapped(channel, std::string_view(pending, static_cast<std::size_t>(position)), 80);
     position = 0;
   }
   pending_count = position;

@@ -76,12 +76,12 @@ static void PELVARO() {
       next_patch += PATCHES_PER_PLATE;
       ++elements_placed;
     }
-    close_unit(ISP_UNIT);
+    close_channel(ISP_UNIT);
 
     ask_numbers(" Enter 1 for another *.ISP file ", {another});
   } while (another == 1);
 
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
 }
 
 // What --help lists, one line per question in the order asked.

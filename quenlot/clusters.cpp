@@ -199,6 +199,6 @@ void copy_scatterers(ArrayRun& run) {
     // Line 3 of every copy of this element.
     coor_sys_line.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),");
     if (!pass.write_again(run, idx, coor_sys_line)) pass.read_and_write(run, idx, coor_sys_line);
-    rewind_unit(SCATTERERS_UNIT);
+    rewind_channel(SCATTERERS_UNIT);
   }
 }

@@ -111,7 +111,7 @@ void write_generators(ArrayRun& run) {
 
     ask_feeds(run);
 
-    rewind_unit(POSITIONS_UNIT);
+    rewind_channel(POSITIONS_UNIT);
     run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
 
     std::string generator_name = ask_name(" Enter voltage_generator object name ", 20);
@@ -130,7 +130,7 @@ void write_generators(ArrayRun& run) {
     write_feed_points(run);
 
     prompt(" Enter S-parameter file ");
-    std::string parameter_field = read_name(input_unit(), 80);
+    std::string parameter_field = read_name(input_channel(), 80);
     std::string_view parameter_name = fld::trim(parameter_field);
     if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
     // The comma follows the whole name, also a name that fills its 80 characters.

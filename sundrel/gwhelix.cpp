@@ -28,10 +28,10 @@ float probe_y[2];
 float probe_z[2];
 
 // A name question on the given input channel, echoed when that is the answer file.
-std::string ask_name_on(int unit, std::string_view text) {
+std::string ask_name_on(int channel, std::string_view text) {
   prompt(text);
-  std::string name = read_name(unit, 40);
-  if (unit == ANSWER_FILE) write_line(CONSOLE_OUT, name);
+  std::string name = read_name(channel, 40);
+  if (channel == ANSWER_FILE) write_line(CONSOLE_OUT, name);
   return name;
 }
 
@@ -60,7 +60,7 @@ HelixPlan helix_plan(const float& N, const float& N0, const float& Nt, const int
 
 void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha0, const float& N0,
              const int& K0, const float& alpha, const int& sense, const float& N, const float& T,
-             const float& Nt, const int& units, const int& input_channel, std::string_view mesh_file,
+             const float& Nt, const int& units, const int& input, std::string_view mesh_file,
              const int& Np) {
   const double pi = d(f32::PI);
   // +1 for an odd sense (right hand), -1 for an even one (left hand).
@@ -68,11 +68,11 @@ void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha
   const float R = f32::r(d(D) / 2.0);
 
   const std::string coor_sys =
-      ask_name_on(input_channel, " Wire Helix\n Enter coordinate system name ");
-  std::string object = ask_name_on(input_channel, " Enter ground plane object name ");
+      ask_name_on(input, " Wire Helix\n Enter coordinate system name ");
+  std::string object = ask_name_on(input, " Enter ground plane object name ");
   write_tabulated_mesh(object, coor_sys, mesh_file);
 
-  object = ask_name_on(input_channel, " Enter feed probe object name ");
+  object = ask_name_on(input, " Enter feed probe object name ");
   probe_x[0] = R;
   probe_x[1] = R;
   probe_y[0] = 0.0f;
@@ -175,6 +175,6 @@ void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha
                                   .nl()
                                   .t(" Enter object name for helix curved wire ")
                                   .str();
-  object = ask_name_on(input_channel, summary);
+  object = ask_name_on(input, summary);
   CURVEW(np, hx, hy, hz, hr, units, object, coor_sys);
 }

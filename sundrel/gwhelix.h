@@ -26,12 +26,12 @@ struct HelixPlan {
 // turn (Np at least 4).
 HelixPlan helix_plan(const float& N, const float& N0, const float& Nt, const int& Np);
 
-// Asks the coordinate-system name and the three object names on `input_channel`
+// Asks the coordinate-system name and the three object names on the input channel `input`
 // and writes the tabulated_mesh reference to `mesh_file`, the feed probe and the
 // helix.  Prints a trace line for every helix point after the first.  Expects
 // K0 >= 1, Np >= 4 and a plan whose main count is not negative and whose total
 // fits the point list.
 void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha0, const float& N0,
              const int& K0, const float& alpha, const int& sense, const float& N, const float& T,
-             const float& Nt, const int& units, const int& input_channel, std::string_view mesh_file,
+             const float& Nt, const int& units, const int& input, std::string_view mesh_file,
              const int& Np);

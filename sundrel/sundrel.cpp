@@ -76,11 +76,11 @@ void SUNDREL() {
   if (cup == 1) ask_numbers(" Enter cup diameter, height ", {cup_diameter, cup_height});
 
   GMGROUD(D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
 
-  const int channel = input_unit();
+  const int channel = input_channel();
   GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, channel, mesh_file, Np);
-  close_unit(TOR_UNIT);
+  close_channel(TOR_UNIT);
 }
 
 // What --help lists, one line per question in the order asked.

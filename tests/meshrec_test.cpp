@@ -16,7 +16,7 @@ std::vector<std::string> mesh_lines(const std::function<void()>& write) {
   const std::string path = console.dir().file("records.msh");
   open_output(MESH_UNIT, path);
   write();
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
   return lines_of(read_file(path));
 }
 

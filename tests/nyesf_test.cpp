@@ -32,7 +32,7 @@ TEST(Nyes, EchoesTheTwentyCharactersWhenReplaying) {
   ConsoleFixture fx;
   fx.dir().write("answers", "yes please, twenty-one characters\r\n");
   open_input(ANSWER_FILE, fx.dir().file("answers"));
-  set_input_unit(ANSWER_FILE);
+  set_input_channel(ANSWER_FILE);
   int answer = 0;
   NYES(answer);
   EXPECT_EQ(answer, 1);

@@ -29,7 +29,7 @@ Outcome run(const std::vector<std::string>& pieces) {
     PSTRING(position, p, OUT);
     r.positions.push_back(position);
   }
-  close_unit(OUT);
+  close_channel(OUT);
   r.lines = lines_of(fx.dir().read("out"));
   return r;
 }

@@ -30,17 +30,17 @@ class TorFile : public ::testing::Test {
   void SetUp() override {
     console_in_ = std::tmpfile();
     console_out_ = std::tmpfile();
-    reset_units(console_in_, console_out_);
+    reset_channels(console_in_, console_out_);
     open_output(TOR_UNIT, dir_.file("out.tor"));
   }
   void TearDown() override {
-    close_all_units(true);
-    reset_units();
+    close_all_channels(true);
+    reset_channels();
     std::fclose(console_in_);
     std::fclose(console_out_);
   }
   Lines tor() {
-    close_unit(TOR_UNIT);
+    close_channel(TOR_UNIT);
     std::string text = read_file(dir_.file("out.tor"));
     EXPECT_FALSE(text.empty() || text.back() != '\n') << "last line not ended";
     return lines_of(text);

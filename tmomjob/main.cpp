@@ -47,7 +47,7 @@ void TMOMJOB() {
   const std::string tor_file = ask_name(" Enter TOR file for the analysis objects ");
   open_output(TOR_UNIT, tor_file);
 
-  const int input = input_unit();
+  const int input = input_channel();
   // One variable for the whole run: an empty answer asks for the last kind again.
   int code = END;
   for (;;) {
@@ -68,7 +68,7 @@ void TMOMJOB() {
         break;
     }
   }
-  close_unit(TOR_UNIT);
+  close_channel(TOR_UNIT);
 }
 
 }  // namespace

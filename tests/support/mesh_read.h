@@ -19,7 +19,7 @@ inline std::string write_mesh(const std::function<void()>& write) {
   const std::string path = console.dir().file("generated.msh");
   open_output(MESH_UNIT, path);
   write();
-  close_unit(MESH_UNIT);
+  close_channel(MESH_UNIT);
   return read_file(path);
 }
 
