@@ -32,9 +32,9 @@ void ALTROSK() {
   const int units = ask_units();
 
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
   const std::string mesh_file = ask_name(" Enter output mesh (*.msh) file for Corner Reflector ");
-  open_output(MESH_UNIT, mesh_file);
+  open_output(MESH_CHANNEL, mesh_file);
 
   float length = 0.0f, radius = 0.0f, height = 0.0f, tilt = 0.0f;
   int count = 0;
@@ -52,11 +52,11 @@ void ALTROSK() {
   ask_numbers(" Enter center plate width ", {centre_width});
 
   GMCORNER(x_height, side_length, angle, centre_width, units);
-  close_channel(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
 
   const int mesh_reference = 1;
   GWCDIP(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
-  close_channel(TOR_UNIT);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

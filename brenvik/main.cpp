@@ -53,7 +53,7 @@ void large_plate(int units) {
   WRNODE(3, -a, -b, zero);
   WRNODE(4, a, -b, zero);
   PATCH4(1, {1, 2, 3, 4}, 0, 0, Cplx{});
-  close_channel(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
 }
 
 void BRENVIK() {
@@ -61,14 +61,14 @@ void BRENVIK() {
   const int units = ask_units();
 
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
 
   int option = 0;
   ask_numbers(" Ground plane: 0 none, 1 every element, 2 Large ", {option});
   std::string mesh_file(40, ' ');
   if (option > 0) {
     mesh_file = ask_name(" Enter output mesh (*.msh) file for ground plane ");
-    open_output(MESH_UNIT, mesh_file);
+    open_output(MESH_CHANNEL, mesh_file);
   }
 
   float length = 0.0f, radius = 0.0f, height = 0.0f, tilt = 0.0f, rotation = 0.0f;
@@ -96,14 +96,14 @@ void BRENVIK() {
 
   if (option == GROUND_EVERY_ELEMENT) {
     GMGROUD(projected, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-    close_channel(MESH_UNIT);
+    close_channel(MESH_CHANNEL);
   }
 
   GWCDIP(length, radius, height, tilt, rotation, count, separation, units, mesh_file, option);
 
   if (option == GROUND_LARGE) large_plate(units);
   // An option of 3 or more leaves its mesh file empty; it closes at the end.
-  close_channel(TOR_UNIT);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

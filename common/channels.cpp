@@ -354,7 +354,7 @@ void copy_line(std::string_view line) {
 bool fetch_line(int channel, Channel& u, std::string_view& line) {
   if (pending_interrupt) Stop::interrupted();
   if (!u.file) return false;
-  if (channel == CONSOLE_IN || channel == ANSWER_FILE) {
+  if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
     // An interactive user sees the prompt before typing.
     if (channels[CONSOLE_OUT] && channels[CONSOLE_OUT]->buffer && !drain(*channels[CONSOLE_OUT]))
       Stop::io(condition::WRITE, CONSOLE_OUT);

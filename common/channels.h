@@ -13,8 +13,8 @@
 
 inline constexpr int CONSOLE_IN = 5;
 inline constexpr int CONSOLE_OUT = 6;
-inline constexpr int ANSWER_FILE = 50;
-inline constexpr int SAVED_ANSWERS = 51;  // --save-answers
+inline constexpr int ANSWER_CHANNEL = 50;
+inline constexpr int SAVED_ANSWERS_CHANNEL = 51;  // --save-answers
 
 // Opens an existing file for reading; a missing file stops with "file not found",
 // any other failure with "open failure".  The name is used without trailing blanks.

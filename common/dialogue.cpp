@@ -105,7 +105,7 @@ void ask_at_keyboard(int channel, std::string_view prompt_text, std::initializer
 
 int input_channel() { return current_input; }
 void set_input_channel(int channel) { current_input = channel; }
-bool replaying() { return current_input == ANSWER_FILE; }
+bool replaying() { return current_input == ANSWER_CHANNEL; }
 
 void set_answer_options(const AnswerOptions& options) { answer_options = options; }
 void set_program_name(std::string_view name) { program_name.assign(name); }
@@ -139,7 +139,7 @@ void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_
   }
   prompt(prompt_text);
   read_numbers(channel, vars);
-  if (echo && channel == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
+  if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, free_list(vars));
   if (check) {
     std::string refusal = check();
     if (!refusal.empty()) Stop::refuse(std::move(refusal));
@@ -181,20 +181,20 @@ void choose_replay(std::string_view title, std::string_view choice_prompt) {
     // the same 40-character field.
     prompt(text);
     prompt(" Enter file ");
-    open_input(ANSWER_FILE, std::string_view(answer_options.replay_file).substr(0, 40));
-    current_input = ANSWER_FILE;
+    open_input(ANSWER_CHANNEL, std::string_view(answer_options.replay_file).substr(0, 40));
+    current_input = ANSWER_CHANNEL;
   } else {
     int choice = 0;
     ask_numbers_on(CONSOLE_IN, text, {choice}, false);
     if (choice == 1) {
       prompt(" Enter file ");
-      open_input(ANSWER_FILE, read_name(CONSOLE_IN, 40));
-      current_input = ANSWER_FILE;
+      open_input(ANSWER_CHANNEL, read_name(CONSOLE_IN, 40));
+      current_input = ANSWER_CHANNEL;
     }
   }
   if (answer_options.save_given) {
-    open_output(SAVED_ANSWERS, answer_options.save_file);
-    copy_lines_read(current_input, SAVED_ANSWERS);
+    open_output(SAVED_ANSWERS_CHANNEL, answer_options.save_file);
+    copy_lines_read(current_input, SAVED_ANSWERS_CHANNEL);
   }
 }
 

@@ -26,7 +26,7 @@ void Stop::io(std::string_view condition, int channel) {
     const std::uint64_t line = lines_read(channel) + (condition == condition::END_OF_FILE ? 1 : 0);
     m += ", line ";
     m += std::to_string(line);
-    if (channel == CONSOLE_IN || channel == ANSWER_FILE) {
+    if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
       const std::string question = open_question();
       if (!question.empty()) {
         m += " (answer to \"";

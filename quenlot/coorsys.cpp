@@ -20,7 +20,7 @@ std::string index_text(int index) {
 
 void write_coordinate_systems(ArrayRun& run) {
   // The array system's origin is always written in metres.
-  write_line(TOR_UNIT, Line("array_coor_sys   coor_sys")
+  write_line(ARRAY_TOR_CHANNEL, Line("array_coor_sys   coor_sys")
                            .nl()
                            .t("(")
                            .nl()
@@ -31,14 +31,14 @@ void write_coordinate_systems(ArrayRun& run) {
                            .t(")")
                            .nl());
 
-  run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+  run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
   ElementRecord& e = run.element;
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_UNIT, e);
+    read_element_record(POSITIONS_CHANNEL, e);
     // The name carries the record's own number in a field as wide as the index.
-    write_line(TOR_UNIT, Line("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
-    write_line(TOR_UNIT, Line("  origin         :struct(x:")
+    write_line(ARRAY_TOR_CHANNEL, Line("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
+    write_line(ARRAY_TOR_CHANNEL, Line("  origin         :struct(x:")
                              .E(14, 6, e.x)
                              .X(1)
                              .A(2, u)
@@ -51,9 +51,9 @@ void write_coordinate_systems(ArrayRun& run) {
                              .X(1)
                              .A(2, u)
                              .t("),"));
-    write_line(TOR_UNIT, Line("  theta          :").E(14, 6, e.theta).t(","));
-    write_line(TOR_UNIT, Line("  phi            :").E(14, 6, e.phi).t(","));
-    write_line(TOR_UNIT, Line("  psi            :")
+    write_line(ARRAY_TOR_CHANNEL, Line("  theta          :").E(14, 6, e.theta).t(","));
+    write_line(ARRAY_TOR_CHANNEL, Line("  phi            :").E(14, 6, e.phi).t(","));
+    write_line(ARRAY_TOR_CHANNEL, Line("  psi            :")
                              .E(14, 6, e.psi)
                              .t(",")
                              .nl()

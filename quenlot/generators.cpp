@@ -70,8 +70,8 @@ void write_feed_points(ArrayRun& run) {
   at[4] = entry.mark();
   entry.F(9, 3, 0.0f).t("),");
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_UNIT, e);
-    read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
+    read_element_record(POSITIONS_CHANNEL, e);
+    read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
     const float magnitude = power_of_ten(run.excitation_amplitude, 20.0);
     const double angle = f32::d(run.excitation_phase) * f32::d(f32::DEG);
     const float excitation_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
@@ -93,7 +93,7 @@ void write_feed_points(ArrayRun& run) {
           .E_at(at[3], 13, 5, v_abs)
           .F_at(at[4], 9, 3, v_phase);
       write_line(CONSOLE_OUT, entry);
-      write_line(TOR_UNIT, entry);
+      write_line(ARRAY_TOR_CHANNEL, entry);
     }
   }
 }
@@ -106,16 +106,16 @@ void write_generators(ArrayRun& run) {
     if (run.feeds <= 0) return;
 
     std::string excitation_name = ask_name(" Enter excitation file (*.exi) ");
-    open_input(EXCITATION_UNIT, excitation_name);
-    skip_header(EXCITATION_UNIT);
+    open_input(EXCITATION_CHANNEL, excitation_name);
+    skip_header(EXCITATION_CHANNEL);
 
     ask_feeds(run);
 
-    rewind_channel(POSITIONS_UNIT);
-    run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+    rewind_channel(POSITIONS_CHANNEL);
+    run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
 
     std::string generator_name = ask_name(" Enter voltage_generator object name ", 20);
-    write_line(TOR_UNIT, Line()
+    write_line(ARRAY_TOR_CHANNEL, Line()
                              .A(20, generator_name)
                              .t("  voltage_generator")
                              .nl()
@@ -134,7 +134,7 @@ void write_generators(ArrayRun& run) {
     std::string_view parameter_name = fld::trim(parameter_field);
     if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
     // The comma follows the whole name, also a name that fills its 80 characters.
-    write_line(TOR_UNIT, Line()
+    write_line(ARRAY_TOR_CHANNEL, Line()
                              .X(3)
                              .t("),")
                              .nl()
@@ -143,6 +143,6 @@ void write_generators(ArrayRun& run) {
                              .t("  parameter_file   : ")
                              .t(parameter_name)
                              .t(","));
-    write_line(TOR_UNIT, Line("  coor_sys         : ref(array_coor_sys)").nl().t(")").nl());
+    write_line(ARRAY_TOR_CHANNEL, Line("  coor_sys         : ref(array_coor_sys)").nl().t(")").nl());
   }
 }

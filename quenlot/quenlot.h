@@ -7,10 +7,10 @@
 
 #include "elemfile.h"
 
-inline constexpr int TOR_UNIT = 31;         // TOR output file
-inline constexpr int POSITIONS_UNIT = 32;   // element position file (.isp)
-inline constexpr int SCATTERERS_UNIT = 33;  // scatterer TOR data file
-inline constexpr int EXCITATION_UNIT = 34;  // excitation file (.exi), one per cycle
+inline constexpr int ARRAY_TOR_CHANNEL = 31;   // TOR output file
+inline constexpr int POSITIONS_CHANNEL = 32;   // element position file (.isp)
+inline constexpr int SCATTERERS_CHANNEL = 33;  // scatterer TOR data file
+inline constexpr int EXCITATION_CHANNEL = 34;  // excitation file (.exi), one per cycle
 
 // Element names carry at most four digits.
 inline constexpr int MAX_ELEMENTS = 9999;

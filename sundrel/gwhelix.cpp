@@ -31,7 +31,7 @@ float probe_z[2];
 std::string ask_name_on(int channel, std::string_view text) {
   prompt(text);
   std::string name = read_name(channel, 40);
-  if (channel == ANSWER_FILE) write_line(CONSOLE_OUT, name);
+  if (channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
   return name;
 }
 

@@ -54,9 +54,9 @@ void SUNDREL() {
   choose_replay(" GRASP MoM Helix geometry file");
   units = ask_units();
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
   const std::string mesh_file = ask_name(" Enter output mesh (*.msh) file for ground plane ");
-  open_output(MESH_UNIT, mesh_file);
+  open_output(MESH_CHANNEL, mesh_file);
 
   ask_numbers(" Enter Helix diameter ", {D});
   ask_numbers(" Enter wire radius ", {a});
@@ -76,11 +76,11 @@ void SUNDREL() {
   if (cup == 1) ask_numbers(" Enter cup diameter, height ", {cup_diameter, cup_height});
 
   GMGROUD(D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-  close_channel(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
 
   const int channel = input_channel();
   GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, channel, mesh_file, Np);
-  close_channel(TOR_UNIT);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

@@ -51,7 +51,7 @@ TEST(Channels, OpenFailuresNameTheChannelAndFile) {
 TEST(Channels, AnOutputNamedLikeAnOpenFileIsRefusedAndTheFileKept) {
   ConsoleFixture fx;
   fx.dir().write("answers", "keep me\n");
-  open_input(ANSWER_FILE, fx.dir().file("answers"));
+  open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
   EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(41, fx.dir().file("answers")); }),
             "open failure, unit 41, file " + fx.dir().file("answers"));
   EXPECT_EQ(fx.dir().read("answers"), "keep me\n");

@@ -98,8 +98,8 @@ TEST(Dialogue, AtTheKeyboardARefusedAnswerStartsAgain) {
   reset_channels(keyboard.in(), out);
   set_input_channel(CONSOLE_IN);
   set_program_name("test");
-  open_output(SAVED_ANSWERS, dir.file("saved"));
-  copy_lines_read(CONSOLE_IN, SAVED_ANSWERS);
+  open_output(SAVED_ANSWERS_CHANNEL, dir.file("saved"));
+  copy_lines_read(CONSOLE_IN, SAVED_ANSWERS_CHANNEL);
   float a = 7.0f, b = 8.0f;
   int n = 0;
   keyboard.type("1\nabc\n,2\n3 4*\n*1\n0*1\nseven\n4\n2*5\nname\n");

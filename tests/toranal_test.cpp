@@ -108,7 +108,7 @@ TEST_F(Dialogue, MegahertzBand) {
 
 TEST_F(Dialogue, ConsoleAnswersAreNotEchoed) {
   // The input channel passed decides about the echo, not the program's current one.
-  set_input_channel(ANSWER_FILE);
+  set_input_channel(ANSWER_CHANNEL);
   typed("f1\n1 2 11\n2\n");
   FREQRAN(CONSOLE_IN, OUT);
   set_input_channel(CONSOLE_IN);

@@ -31,7 +31,7 @@ class TorFile : public ::testing::Test {
     console_in_ = std::tmpfile();
     console_out_ = std::tmpfile();
     reset_channels(console_in_, console_out_);
-    open_output(TOR_UNIT, dir_.file("out.tor"));
+    open_output(TOR_CHANNEL, dir_.file("out.tor"));
   }
   void TearDown() override {
     close_all_channels(true);
@@ -40,7 +40,7 @@ class TorFile : public ::testing::Test {
     std::fclose(console_out_);
   }
   Lines tor() {
-    close_channel(TOR_UNIT);
+    close_channel(TOR_CHANNEL);
     std::string text = read_file(dir_.file("out.tor"));
     EXPECT_FALSE(text.empty() || text.back() != '\n') << "last line not ended";
     return lines_of(text);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-inline constexpr int MESH_UNIT = 40;
+inline constexpr int MESH_CHANNEL = 40;
 
 // A complex patch or wire attribute (real part, imaginary part).
 struct Cplx {

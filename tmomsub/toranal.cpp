@@ -17,7 +17,7 @@ namespace {
 std::string ask_name_on(int input, std::string_view text, bool echo = true) {
   prompt(text);
   std::string name = read_name(input, 40);
-  if (echo && input == ANSWER_FILE) write_line(CONSOLE_OUT, name);
+  if (echo && input == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
   return name;
 }
 

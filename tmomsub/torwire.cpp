@@ -12,11 +12,11 @@ namespace {
 // Header line (name, two blanks, keyword) and "(" of one object.
 void write_header(std::string_view name, std::string_view keyword) {
   int position = 0;
-  PSTRING(position, name, TOR_UNIT);
-  PSTRING(position, keyword, TOR_UNIT);
+  PSTRING(position, name, TOR_CHANNEL);
+  PSTRING(position, keyword, TOR_CHANNEL);
   position = 80;
-  PSTRING(position, "", TOR_UNIT);
-  write_line(TOR_UNIT, "(");
+  PSTRING(position, "", TOR_CHANNEL);
+  write_line(TOR_CHANNEL, "(");
 }
 
 // The coordinate-system member; `tail` (")," or ")") closes it.  Its first 25
@@ -24,15 +24,15 @@ void write_header(std::string_view name, std::string_view keyword) {
 // Long names break the line where the pending line passes 60 characters.
 void write_coor_sys(std::string_view coor_sys, std::string_view tail) {
   int position = 0;
-  PSTRING(position, Line("  coor_sys").X(8).t(" : ref("), TOR_UNIT);
-  PSTRING(position, coor_sys, TOR_UNIT);
-  PSTRING(position, tail, TOR_UNIT);
+  PSTRING(position, Line("  coor_sys").X(8).t(" : ref("), TOR_CHANNEL);
+  PSTRING(position, coor_sys, TOR_CHANNEL);
+  PSTRING(position, tail, TOR_CHANNEL);
   position = 80;
-  PSTRING(position, "", TOR_UNIT);
+  PSTRING(position, "", TOR_CHANNEL);
 }
 
 void write_nodes_opening() {
-  write_line(TOR_UNIT, Line("  nodes").X(11).t(" : sequence").nl().X(3).t(" ("));
+  write_line(TOR_CHANNEL, Line("  nodes").X(11).t(" : sequence").nl().X(3).t(" ("));
 }
 
 // One length member value: E14.6, a blank and the unit label.
@@ -62,9 +62,9 @@ void CURVEW(const int& n, const float* x, const float* y, const float* z, const 
     Line line = node_line(x[i], y[i], z[i], lbl);
     line.t(", radius:");
     length(line, radii[i], lbl).t("),");
-    write_line(TOR_UNIT, line);
+    write_line(TOR_CHANNEL, line);
   }
-  write_line(TOR_UNIT, Line().X(4).t(")").nl().t(")").nl().t(" ").nl());
+  write_line(TOR_CHANNEL, Line().X(4).t(")").nl().t(")").nl().t(" ").nl());
 }
 
 void STRAITW(const int& n, const float* x, const float* y, const float* z, const float& radius,
@@ -73,11 +73,11 @@ void STRAITW(const int& n, const float* x, const float* y, const float* z, const
   write_header(name, "  piecewise_straight_wire");
   write_coor_sys(coor_sys, "),");
   write_nodes_opening();
-  for (int i = 0; i < n; ++i) write_line(TOR_UNIT, node_line(x[i], y[i], z[i], lbl).t("),"));
+  for (int i = 0; i < n; ++i) write_line(TOR_CHANNEL, node_line(x[i], y[i], z[i], lbl).t("),"));
   Line closing;
   closing.X(4).t("),").nl().t("  radius").X(10).t(" :");
   length(closing, radius, lbl).nl().t(")");
-  write_line(TOR_UNIT, closing);
+  write_line(TOR_CHANNEL, closing);
 }
 
 void write_tabulated_mesh(std::string_view name, std::string_view coor_sys, std::string_view mesh_file) {
@@ -85,6 +85,6 @@ void write_tabulated_mesh(std::string_view name, std::string_view coor_sys, std:
   write_coor_sys(coor_sys, ")");
   // 40A1 with the characters of the trimmed 40-character mesh file name.
   std::string_view file = fld::trim(mesh_file.substr(0, std::min<std::size_t>(mesh_file.size(), 40)));
-  write_line(TOR_UNIT, Line("  file_name").X(7).t(" : ").t(file));
-  write_line(TOR_UNIT, ")");
+  write_line(TOR_CHANNEL, Line("  file_name").X(7).t(" : ").t(file));
+  write_line(TOR_CHANNEL, ")");
 }

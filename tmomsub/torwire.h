@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-inline constexpr int TOR_UNIT = 41;
+inline constexpr int TOR_CHANNEL = 41;
 
 // Names are the 40-character fields as typed; they are written without trailing
 // blanks.
