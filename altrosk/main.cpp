@@ -16,11 +16,11 @@
 
 namespace {
 
-// The dipole TOR writer of the reflector: no rotation (the dipoles lie along the
-// axes), and the mesh reference written when the flag is 1.
-void GWCDIP(const float& length, const float& radius, const float& height, const float& tilt,
-            const int& count, const float& separation, const int& units, const std::string& mesh_file,
-            const int& mesh_reference) {
+// altrosk's variant of brenvik's dipole TOR writer GWCDIP: no rotation (the dipoles
+// lie along the axes), and the mesh reference written when the flag is 1.
+void GWCDIP_AXES(const float& length, const float& radius, const float& height, const float& tilt,
+                 const int& count, const float& separation, const int& units,
+                 const std::string& mesh_file, const int& mesh_reference) {
   const DipoleShape shape = dipole_shape(length, height, tilt, count, separation);
   DipoleWire first, second;
   axis_dipoles(shape, first, second);
@@ -55,7 +55,7 @@ void ALTROSK() {
   close_channel(MESH_CHANNEL);
 
   const int mesh_reference = 1;
-  GWCDIP(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
+  GWCDIP_AXES(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
   close_channel(TOR_CHANNEL);
 }
 
