@@ -18,9 +18,8 @@ namespace {
 
 // altrosk's variant of brenvik's dipole TOR writer GWCDIP: no rotation (the dipoles
 // lie along the axes), and the mesh reference written when the flag is 1.
-void GWCDIP_AXES(const float& length, const float& radius, const float& height, const float& tilt,
-                 const int& count, const float& separation, const int& units,
-                 const std::string& mesh_file, const int& mesh_reference) {
+void GWCDIP_AXES(float length, float radius, float height, float tilt, int count, float separation,
+                 int units, const std::string& mesh_file, int mesh_reference) {
   const DipoleShape shape = dipole_shape(length, height, tilt, count, separation);
   DipoleWire first, second;
   axis_dipoles(shape, first, second);

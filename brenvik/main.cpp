@@ -29,9 +29,8 @@ constexpr int GROUND_LARGE = 2;
 
 // The dipole TOR writer: the naming questions, the mesh reference for option 1 and
 // the dipoles turned by the rotation P.
-void GWCDIP(const float& length, const float& radius, const float& height, const float& tilt,
-            const float& rotation, const int& count, const float& separation, const int& units,
-            const std::string& mesh_file, const int& option) {
+void GWCDIP(float length, float radius, float height, float tilt, float rotation, int count,
+            float separation, int units, const std::string& mesh_file, int option) {
   const DipoleShape shape = dipole_shape(length, height, tilt, count, separation);
   DipoleWire first, second;
   rotated_dipoles(shape, rotation, first, second);
@@ -47,11 +46,10 @@ void large_plate(int units) {
   const float f = unit_factor(units);
   const float a = r(d(r(d(x_length) * d(f))) / 2.0);
   const float b = r(d(r(d(y_length) * d(f))) / 2.0);
-  const float zero = 0.0f;
-  WRNODE(1, a, b, zero);
-  WRNODE(2, -a, b, zero);
-  WRNODE(3, -a, -b, zero);
-  WRNODE(4, a, -b, zero);
+  WRNODE(1, a, b, 0.0f);
+  WRNODE(2, -a, b, 0.0f);
+  WRNODE(3, -a, -b, 0.0f);
+  WRNODE(4, a, -b, 0.0f);
   PATCH4(1, {1, 2, 3, 4}, 0, 0, Cplx{});
   close_channel(MESH_CHANNEL);
 }

@@ -46,7 +46,7 @@ double HelixPlan::total(int initial_points) const {
          (taper_rest > 0.0f ? 1 : 0);
 }
 
-HelixPlan helix_plan(const float& N, const float& N0, const float& Nt, const int& Np) {
+HelixPlan helix_plan(float N, float N0, float Nt, int Np) {
   HelixPlan plan;
   const float Nm = f32::r(d(N) - d(Nt) - d(N0));
   plan.main_points = std::trunc((d(Nm) + d(TURN_ALLOWANCE)) * Np);
@@ -58,10 +58,8 @@ HelixPlan helix_plan(const float& N, const float& N0, const float& Nt, const int
   return plan;
 }
 
-void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha0, const float& N0,
-             const int& K0, const float& alpha, const int& sense, const float& N, const float& T,
-             const float& Nt, const int& units, const int& input, std::string_view mesh_file,
-             const int& Np) {
+void GWHELIX(float D, float a, float Lp, float alpha0, float N0, int K0, float alpha, int sense,
+             float N, float T, float Nt, int units, int input, std::string_view mesh_file, int Np) {
   const double pi = d(f32::PI);
   // +1 for an odd sense (right hand), -1 for an even one (left hand).
   const double sigma = (sense % 2 != 0) ? 1.0 : -1.0;

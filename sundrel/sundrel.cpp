@@ -78,8 +78,7 @@ void SUNDREL() {
   GMGROUD(D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
   close_channel(MESH_CHANNEL);
 
-  const int channel = input_channel();
-  GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, channel, mesh_file, Np);
+  GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, input_channel(), mesh_file, Np);
   close_channel(TOR_CHANNEL);
 }
 

@@ -69,7 +69,7 @@ class Dialogue : public ::testing::Test {
     for (int c; (c = std::fgetc(console_out_)) != EOF;) text += static_cast<char>(c);
     return text;
   }
-  std::string stop_message(void (*routine)(const int&, const int&), int input) {
+  std::string stop_message(void (*routine)(int, int), int input) {
     try {
       routine(input, OUT);
     } catch (const Stop& s) {

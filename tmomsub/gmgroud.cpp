@@ -14,7 +14,6 @@ constexpr int MAX_NODE = 265;
 // Node coordinates by node number, kept for the whole run (index 0 unused).
 float X[MAX_NODE + 1], Y[MAX_NODE + 1], Z[MAX_NODE + 1];
 
-const int ZERO = 0;
 const Cplx NO_ATTRIBUTE{};
 
 // The 7 by 7 grid of the central square: node numbers by row (y from 3s down to
@@ -115,7 +114,7 @@ Station between(const Station& P, const Station& Q, int which) {
 void write_node(int n) { WRNODE(n, X[n], Y[n], Z[n]); }
 
 void write_patch(int patch, const int (&nodes)[16]) {
-  PATCH16(patch, nodes, ZERO, ZERO, NO_ATTRIBUTE);
+  PATCH16(patch, nodes, 0, 0, NO_ATTRIBUTE);
 }
 
 // Cup variant, cup ring (base 50) or outer ring (base 122): the nodes of one
@@ -139,8 +138,8 @@ void write_ring_quadrant(int base, int quadrant, int first_patch) {
 
 }  // namespace
 
-void GMGROUD(const float& antenna, const float& y_width, const float& x_top, const float& x_centre,
-             const int& cup, const float& cup_diameter, const float& cup_height, const int& units) {
+void GMGROUD(float antenna, float y_width, float x_top, float x_centre, int cup, float cup_diameter,
+             float cup_height, int units) {
   const double f = d(unit_factor(units));
   const float w = r(d(antenna) * f);
   const float W = r(d(y_width) * f);

@@ -46,7 +46,7 @@ void mesh_opening(std::string_view title) {
   mesh_region0();
 }
 
-void WRNODE(const int& node, const float& x, const float& y, const float& z) {
+void WRNODE(int node, float x, float y, float z) {
   // Exactly one blank between "[node]" and the digits.
   int width = 2;
   for (long long limit = 10; node >= limit && width < 12; limit *= 10) ++width;
@@ -56,41 +56,38 @@ void WRNODE(const int& node, const float& x, const float& y, const float& z) {
   write_line(MESH_CHANNEL, Line().E(15, 7, x).E(15, 7, y).E(15, 7, z));
 }
 
-void PATCH3(const int& patch, const int (&nodes)[3], const int& a1, const int& a2, const Cplx& c) {
+void PATCH3(int patch, const int (&nodes)[3], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 3, " 3 ", a1, a2, c);
 }
 
-void PATCH4(const int& patch, const int (&nodes)[4], const int& a1, const int& a2, const Cplx& c) {
+void PATCH4(int patch, const int (&nodes)[4], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 4, " 4 ", a1, a2, c);
 }
 
-void PATCH7(const int& patch, const int (&nodes)[7], const int& a1, const int& a2, const Cplx& c) {
+void PATCH7(int patch, const int (&nodes)[7], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 7, " 7 ", a1, a2, c);
 }
 
-void PATCH9(const int& patch, const int (&nodes)[9], const int& a1, const int& a2, const Cplx& c) {
+void PATCH9(int patch, const int (&nodes)[9], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 9, " 9 ", a1, a2, c);
 }
 
-void PATCH16(const int& patch, const int (&nodes)[16], const int& a1, const int& a2,
-             const Cplx& c) {
+void PATCH16(int patch, const int (&nodes)[16], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 16, " 16 ", a1, a2, c);
 }
 
-void PATCH25(const int& patch, const int (&nodes)[25], const int& a1, const int& a2,
-             const Cplx& c) {
+void PATCH25(int patch, const int (&nodes)[25], int a1, int a2, const Cplx& c) {
   write_patch(patch, nodes, 25, " 25 ", a1, a2, c);
 }
 
-void MWIRE(const int& wire, const int& lead, const int& node1, const int& node2, const float&,
-           const float&, const int& second, const Cplx& c, const float&, const float&) {
+void MWIRE(int wire, int lead, int node1, int node2, float, float, int second, const Cplx& c, float,
+           float) {
   write_line(MESH_CHANNEL, Line("[wire] ").I(4, wire));
   write_line(MESH_CHANNEL,
              Line().I(2, lead).I(3, second).F(8, 4, c.re).F(8, 4, c.im).I(5, node1).I(5, node2));
 }
 
-void MREGION(const int& region, const float& v1, const float& v2, const float& v3,
-             const float& v4) {
+void MREGION(int region, float v1, float v2, float v3, float v4) {
   write_line(MESH_CHANNEL, Line("[region] ").I(2, region));
   write_line(MESH_CHANNEL, Line().E(12, 3, v1).E(12, 3, v2).E(12, 3, v3).E(12, 3, v4));
 }

@@ -63,7 +63,7 @@ void reset_analysis_answers() {
   cut = CutAnswers{};
 }
 
-void FREQRAN(const int& input, const int& output) {
+void FREQRAN(int input, int output) {
   std::string name = ask_name_on(input, " Frequency range; Enter object name ");
   pending_line(output, {name, "  frequency_range"});
   auto& [start, stop, count, band] = frequency;
@@ -81,7 +81,7 @@ void FREQRAN(const int& input, const int& output) {
                          .t(")").nl());
 }
 
-void MOMCOMM(const int& input, const int& output) {
+void MOMCOMM(int input, int output) {
   std::string name = ask_name_on(input, " mom; Enter object name ");
   pending_line(output, {name, "  mom"});
   write_line(output, "(");
@@ -100,7 +100,7 @@ void MOMCOMM(const int& input, const int& output) {
   write_line(output, Line(")").nl());
 }
 
-void SPHERCUT(const int& input, const int& output) {
+void SPHERCUT(int input, int output) {
   std::string name = ask_name_on(input, " spherical cut; Enter object name ");
   pending_line(output, {name, "  spherical_cut"});
   write_line(output, "(");

@@ -4,9 +4,9 @@
 // of the call before.
 #pragma once
 
-void FREQRAN(const int& input, const int& output);
-void MOMCOMM(const int& input, const int& output);
-void SPHERCUT(const int& input, const int& output);
+void FREQRAN(int input, int output);
+void MOMCOMM(int input, int output);
+void SPHERCUT(int input, int output);
 
 // Sets every kept answer of the three routines to zero, as at the start of a run.
 void reset_analysis_answers();

@@ -52,8 +52,8 @@ Line node_line(float x, float y, float z, std::string_view lbl) {
 
 }  // namespace
 
-void CURVEW(const int& n, const float* x, const float* y, const float* z, const float* radii,
-            const int& units, std::string_view name, std::string_view coor_sys) {
+void CURVEW(int n, const float* x, const float* y, const float* z, const float* radii, int units,
+            std::string_view name, std::string_view coor_sys) {
   std::string_view lbl = unit_label(units);
   write_header(name, "  curved_wire");
   write_coor_sys(coor_sys, "),");
@@ -67,8 +67,8 @@ void CURVEW(const int& n, const float* x, const float* y, const float* z, const 
   write_line(TOR_CHANNEL, Line().X(4).t(")").nl().t(")").nl().t(" ").nl());
 }
 
-void STRAITW(const int& n, const float* x, const float* y, const float* z, const float& radius,
-             const int& units, std::string_view name, std::string_view coor_sys) {
+void STRAITW(int n, const float* x, const float* y, const float* z, float radius, int units,
+             std::string_view name, std::string_view coor_sys) {
   std::string_view lbl = unit_label(units);
   write_header(name, "  piecewise_straight_wire");
   write_coor_sys(coor_sys, "),");
