@@ -159,16 +159,15 @@ void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumR
   ask_numbers_on(current_input, prompt_text, vars, false);
 }
 
-std::string ask_name(std::string_view prompt_text, std::size_t width) {
+std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width, bool echo) {
   prompt(prompt_text);
-  std::string name = read_name(current_input, width);
-  if (replaying()) write_line(CONSOLE_OUT, name);
+  std::string name = read_name(channel, width);
+  if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
   return name;
 }
 
-std::string ask_name_silent(std::string_view prompt_text, std::size_t width) {
-  prompt(prompt_text);
-  return read_name(current_input, width);
+std::string ask_name(std::string_view prompt_text, std::size_t width) {
+  return ask_name_on(current_input, prompt_text, width);
 }
 
 void choose_replay(std::string_view title, std::string_view choice_prompt) {

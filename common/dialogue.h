@@ -69,8 +69,9 @@ void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_
 // Name question: prompt, one line read into a field of `width` characters, echoed
 // with Aw when replaying.  Returns the padded field.
 std::string ask_name(std::string_view prompt_text, std::size_t width = 40);
-// The same without the echo.
-std::string ask_name_silent(std::string_view prompt_text, std::size_t width = 40);
+// A name question read from the given channel, echoed when that is the answer file
+// and `echo` is set.
+std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width = 40, bool echo = true);
 
 // Replay choice: writes the title template (title, line end, `choice_prompt`),
 // reads one integer from the console; on 1 asks " Enter file ", opens the answer

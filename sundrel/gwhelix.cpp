@@ -27,14 +27,6 @@ float probe_x[2];
 float probe_y[2];
 float probe_z[2];
 
-// A name question on the given input channel, echoed when that is the answer file.
-std::string ask_name_on(int channel, std::string_view text) {
-  prompt(text);
-  std::string name = read_name(channel, 40);
-  if (channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
-  return name;
-}
-
 void trace(std::string_view label, float x, int index, float y) {
   write_line(CONSOLE_OUT, FreeList().text(label).num(x).num(index).num(y).str());
 }

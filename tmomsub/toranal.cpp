@@ -11,16 +11,6 @@
 
 namespace {
 
-// The questions of these routines read from the input channel they are given,
-// which is not necessarily the program's current one; answers from the answer
-// file are echoed on the console (numbers through ask_numbers_on).
-std::string ask_name_on(int input, std::string_view text, bool echo = true) {
-  prompt(text);
-  std::string name = read_name(input, 40);
-  if (echo && input == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
-  return name;
-}
-
 // One pending line of pieces, each appended without its trailing blanks, then
 // forced out.
 void pending_line(int output, std::initializer_list<std::string_view> pieces) {
@@ -118,7 +108,7 @@ void SPHERCUT(int input, int output) {
   });
   pending_line(output, {"  polarization     :", polarization == 1 ? " linear," : " circular,"});
   // The output file name is never echoed, not even from the answer file.
-  name = ask_name_on(input, " Enter output file name (include .cut) ", false);
+  name = ask_name_on(input, " Enter output file name (include .cut) ", 40, false);
   pending_line(output, {"  file_name        : ", name, ","});
   name = ask_name_on(input, " Enter frequency object name ");
   pending_line(output, {"  frequency        : ref(", name, "),"});
