@@ -16,6 +16,19 @@ namespace {
 // 10 raised to the 32-bit quotient dB / divisor.
 float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::r(f32::d(db) / divisor)); }
 
+// A complex value given by its amplitude in dB and its phase in degrees:
+// 10^(dB/20) (cos phase, sin phase), each part rounded.
+struct Phasor {
+  float re = 0.0f;
+  float im = 0.0f;
+};
+Phasor from_db_and_phase(float db, float degrees) {
+  const float magnitude = power_of_ten(db, 20.0);
+  const double angle = f32::d(degrees) * f32::d(f32::DEG);
+  return {f32::r(f32::d(magnitude) * f32::d(f32::cos(angle))),
+          f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)))};
+}
+
 // Asks the feeds of one cycle and fills their weights.
 void ask_feeds(ArrayRun& run) {
   const int count = run.feeds;
@@ -28,10 +41,9 @@ void ask_feeds(ArrayRun& run) {
     ask_numbers(position_prompt, {feed.local[0], feed.local[1], feed.local[2]});
     if (count >= 2) {
       ask_numbers(" Enter multiple feed amplitude dB, phase ", {run.feed_amplitude, run.feed_phase});
-      const float magnitude = power_of_ten(run.feed_amplitude, 20.0);
-      const double angle = f32::d(run.feed_phase) * f32::d(f32::DEG);
-      feed.weight_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
-      feed.weight_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+      const Phasor weight = from_db_and_phase(run.feed_amplitude, run.feed_phase);
+      feed.weight_re = weight.re;
+      feed.weight_im = weight.im;
       power_sum = f32::r(f32::d(power_sum) + f32::d(power_of_ten(run.feed_amplitude, 10.0)));
     }
   }
@@ -72,19 +84,16 @@ void write_feed_points(ArrayRun& run) {
   for (int index = 1; index <= run.elements; ++index) {
     read_element_record(POSITIONS_CHANNEL, e);
     read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
-    const float magnitude = power_of_ten(run.excitation_amplitude, 20.0);
-    const double angle = f32::d(run.excitation_phase) * f32::d(f32::DEG);
-    const float excitation_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
-    const float excitation_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+    const Phasor excitation = from_db_and_phase(run.excitation_amplitude, run.excitation_phase);
     grasp_rotation(e.theta, e.phi, e.psi, rotation);
     const float origin[3] = {e.x, e.y, e.z};
     for (int g = 0; g < run.feeds; ++g) {
       const Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
       grasp_place(rotation, feed.local, origin, point);
-      const float v_re = f32::r(f32::d(excitation_re) * f32::d(feed.weight_re) -
-                                f32::d(excitation_im) * f32::d(feed.weight_im));
-      const float v_im = f32::r(f32::d(excitation_im) * f32::d(feed.weight_re) +
-                                f32::d(excitation_re) * f32::d(feed.weight_im));
+      const float v_re = f32::r(f32::d(excitation.re) * f32::d(feed.weight_re) -
+                                f32::d(excitation.im) * f32::d(feed.weight_im));
+      const float v_im = f32::r(f32::d(excitation.im) * f32::d(feed.weight_re) +
+                                f32::d(excitation.re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
       entry.E_at(at[0], 14, 6, point[0])
