@@ -29,3 +29,8 @@ void PSTRING(int& position, std::string_view text, int channel) {
   }
   pending_count = position;
 }
+
+void write_pending_line(int& position, int channel) {
+  position = 80;
+  PSTRING(position, "", channel);
+}

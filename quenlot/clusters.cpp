@@ -22,8 +22,7 @@ void cluster_head(std::string_view name_field) {
 // Forces the pending sequence out and closes the object with an empty line.
 void cluster_tail(int& position) {
   PSTRING(position, ")", ARRAY_TOR_CHANNEL);
-  position = 80;
-  PSTRING(position, "", ARRAY_TOR_CHANNEL);
+  write_pending_line(position, ARRAY_TOR_CHANNEL);
   write_line(ARRAY_TOR_CHANNEL, Line(")").nl());
 }
 

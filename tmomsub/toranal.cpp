@@ -16,8 +16,7 @@ namespace {
 void pending_line(int output, std::initializer_list<std::string_view> pieces) {
   int position = 0;
   for (std::string_view piece : pieces) PSTRING(position, piece, output);
-  position = 80;
-  PSTRING(position, "", output);
+  write_pending_line(position, output);
 }
 
 // "  <member>: struct(start: ..., end: ... np: ...)" of a cut range.

@@ -14,8 +14,7 @@ void write_header(std::string_view name, std::string_view keyword) {
   int position = 0;
   PSTRING(position, name, TOR_CHANNEL);
   PSTRING(position, keyword, TOR_CHANNEL);
-  position = 80;
-  PSTRING(position, "", TOR_CHANNEL);
+  write_pending_line(position, TOR_CHANNEL);
   write_line(TOR_CHANNEL, "(");
 }
 
@@ -27,8 +26,7 @@ void write_coor_sys(std::string_view coor_sys, std::string_view tail) {
   PSTRING(position, Line("  coor_sys").X(8).t(" : ref("), TOR_CHANNEL);
   PSTRING(position, coor_sys, TOR_CHANNEL);
   PSTRING(position, tail, TOR_CHANNEL);
-  position = 80;
-  PSTRING(position, "", TOR_CHANNEL);
+  write_pending_line(position, TOR_CHANNEL);
 }
 
 void write_nodes_opening() {
