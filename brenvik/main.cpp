@@ -50,7 +50,7 @@ void large_plate(int units) {
   WRNODE(2, -a, b, 0.0f);
   WRNODE(3, -a, -b, 0.0f);
   WRNODE(4, a, -b, 0.0f);
-  PATCH4(1, {1, 2, 3, 4}, 0, 0, Cplx{});
+  PATCH4(1, {1, 2, 3, 4}, 0, 0, NO_ATTRIBUTE);
   close_channel(MESH_CHANNEL);
 }
 

@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "fields.h"
 #include "interrupt.h"
 #include "outfile.h"
 #include "stop.h"
@@ -71,12 +72,6 @@ Channel& channel_or_abort(int channel) {
   // Channels are fixed numbers chosen by the programs, never by input.
   if (channel < 0 || channel >= MAX_CHANNEL || !channels[channel]) std::abort();
   return *channels[channel];
-}
-
-std::string trimmed(std::string_view name) {
-  std::size_t n = name.size();
-  while (n > 0 && name[n - 1] == ' ') --n;
-  return std::string(name.substr(0, n));
 }
 
 void remember_identity(Channel& u) {
@@ -215,7 +210,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
 void open_input(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Channel>();
-  u->name = trimmed(name);
+  u->name = fld::trim(name);
   u->input = true;
   install(channel, std::move(u));
   Channel& nu = *channels[channel];
@@ -247,7 +242,7 @@ void open_input(int channel, std::string_view name) {
 void open_output(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Channel>();
-  u->name = trimmed(name);
+  u->name = fld::trim(name);
   install(channel, std::move(u));
   Channel& nu = *channels[channel];
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);

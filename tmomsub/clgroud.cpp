@@ -10,8 +10,6 @@ namespace {
 using f32::d;
 using f32::r;
 
-const Cplx NO_ATTRIBUTE{};
-
 // Node offset from the centre node by grid position: row i from 3 down to -3,
 // column j from -3 to 3.
 constexpr int OFFSET[7][7] = {

@@ -4,10 +4,6 @@
 #include "meshrec.h"
 #include "units.h"
 
-namespace {
-const Cplx NO_ATTRIBUTE{};
-}  // namespace
-
 void GMCORNER(float x_height, float side_length, float angle, float centre_width, int units) {
   using f32::d;
   using f32::r;

@@ -14,8 +14,6 @@ constexpr int MAX_NODE = 265;
 // Node coordinates by node number, kept for the whole run (index 0 unused).
 float X[MAX_NODE + 1], Y[MAX_NODE + 1], Z[MAX_NODE + 1];
 
-const Cplx NO_ATTRIBUTE{};
-
 // The 7 by 7 grid of the central square: node numbers by row (y from 3s down to
 // -3s) and column (x from -3s to 3s).
 constexpr int SQUARE[7][7] = {

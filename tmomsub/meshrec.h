@@ -12,6 +12,10 @@ struct Cplx {
   float im = 0.0f;
 };
 
+// The complex attribute of the surfaces' patches, which carry none (their two
+// attribute numbers are 0 as well).
+inline constexpr Cplx NO_ATTRIBUTE{};
+
 // Width of each node-number field on line 3 of a patch record: 6 columns, or 5 in
 // the helix program, which selects it once at its start.
 void set_patch_node_width(int width);
