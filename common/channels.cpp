@@ -55,23 +55,29 @@ struct Channel {
   bool terminal = false;
 };
 
-std::array<std::unique_ptr<Channel>, MAX_CHANNEL> channels;
-
-// The regular files this run has opened for reading, also those closed again: an
-// output never goes to one of them.
-std::vector<std::pair<dev_t, ino_t>> files_read;
-// The copy of the lines read from one channel (the saved answers): the channel
-// copied, the channel written, and the lines held back while an answer may still
-// be refused.
-int copy_from = -1;
-int copy_to = -1;
-bool copies_held = false;
-std::string held_copies;
+// Everything the channel layer knows about the run.  Channel numbers are shared by
+// every routine of a program (each writes to the channel it is given, or that its
+// program names), so there is one table for the whole process; reset_channels
+// starts it afresh.
+struct ChannelTable {
+  std::array<std::unique_ptr<Channel>, MAX_CHANNEL> slots;
+  // The regular files this run has opened for reading, also those closed again: an
+  // output never goes to one of them.
+  std::vector<std::pair<dev_t, ino_t>> files_read;
+  // The copy of the lines read from one channel (the saved answers): the channel
+  // copied, the channel written, and the lines held back while an answer may still
+  // be refused.
+  int copy_from = -1;
+  int copy_to = -1;
+  bool copies_held = false;
+  std::string held_copies;
+};
+ChannelTable table;
 
 Channel& channel_or_abort(int channel) {
   // Channels are fixed numbers chosen by the programs, never by input.
-  if (channel < 0 || channel >= MAX_CHANNEL || !channels[channel]) std::abort();
-  return *channels[channel];
+  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) std::abort();
+  return *table.slots[channel];
 }
 
 void remember_identity(Channel& u) {
@@ -85,8 +91,8 @@ void remember_identity(Channel& u) {
 
 void install(int channel, std::unique_ptr<Channel> u) {
   if (channel < 0 || channel >= MAX_CHANNEL) std::abort();
-  if (channels[channel] && !channels[channel]->console) close_channel(channel);
-  channels[channel] = std::move(u);
+  if (table.slots[channel] && !table.slots[channel]->console) close_channel(channel);
+  table.slots[channel] = std::move(u);
 }
 
 // Writes all bytes to a descriptor; false when the write fails.
@@ -161,18 +167,18 @@ bool close_quietly(Channel& u) {
 // Closes an output channel without putting its file in place: the file it would
 // have replaced keeps what it held.
 void drop_output(int channel) {
-  Channel& u = *channels[channel];
+  Channel& u = *table.slots[channel];
   u.used = 0;
   std::fclose(u.file);
   drop_output_file(u.out);
-  channels[channel].reset();
+  table.slots[channel].reset();
 }
 
 // The channel, other than `channel`, that has the regular file (dev, ino) open.
 int channel_with_file(int channel, dev_t dev, ino_t ino) {
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    if (k == channel || !channels[k] || !channels[k]->has_id) continue;
-    if (channels[k]->dev == dev && channels[k]->ino == ino) return k;
+    if (k == channel || !table.slots[k] || !table.slots[k]->has_id) continue;
+    if (table.slots[k]->dev == dev && table.slots[k]->ino == ino) return k;
   }
   return -1;
 }
@@ -181,14 +187,10 @@ int channel_with_file(int channel, dev_t dev, ino_t ino) {
 
 void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   // A file left open is closed before its channel (and its buffer) goes.
-  for (auto& u : channels) {
+  for (auto& u : table.slots) {
     if (u && u->file && !u->console) close_quietly(*u);
-    u.reset();
   }
-  files_read.clear();
-  copy_from = copy_to = -1;
-  copies_held = false;
-  held_copies.clear();
+  table = ChannelTable{};
   auto in = std::make_unique<Channel>();
   in->name = "stdin";
   in->file = console_in;
@@ -196,7 +198,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   in->console = true;
   in->terminal = console_in && isatty(fileno(console_in)) != 0;
   remember_identity(*in);
-  channels[CONSOLE_IN] = std::move(in);
+  table.slots[CONSOLE_IN] = std::move(in);
   auto out = std::make_unique<Channel>();
   out->name = "stdout";
   out->file = console_out;
@@ -204,7 +206,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   std::fflush(console_out);
   start_output(*out);
   remember_identity(*out);
-  channels[CONSOLE_OUT] = std::move(out);
+  table.slots[CONSOLE_OUT] = std::move(out);
 }
 
 void open_input(int channel, std::string_view name) {
@@ -213,7 +215,7 @@ void open_input(int channel, std::string_view name) {
   u->name = fld::trim(name);
   u->input = true;
   install(channel, std::move(u));
-  Channel& nu = *channels[channel];
+  Channel& nu = *table.slots[channel];
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   errno = 0;
   nu.file = std::fopen(nu.name.c_str(), "r");
@@ -229,14 +231,14 @@ void open_input(int channel, std::string_view name) {
   // A file that an output of this run is to replace is not read: the output is
   // dropped, and the file stays as it was before the run.
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    const Channel* w = channels[k].get();
+    const Channel* w = table.slots[k].get();
     if (!w || w->input || w->console || !w->has_id || w->dev != nu.dev || w->ino != nu.ino) continue;
     drop_output(k);
     Stop::io(condition::OPEN, channel);
   }
-  for (const auto& [dev, ino] : files_read)
+  for (const auto& [dev, ino] : table.files_read)
     if (dev == nu.dev && ino == nu.ino) return;
-  files_read.emplace_back(nu.dev, nu.ino);
+  table.files_read.emplace_back(nu.dev, nu.ino);
 }
 
 void open_output(int channel, std::string_view name) {
@@ -244,7 +246,7 @@ void open_output(int channel, std::string_view name) {
   auto u = std::make_unique<Channel>();
   u->name = fld::trim(name);
   install(channel, std::move(u));
-  Channel& nu = *channels[channel];
+  Channel& nu = *table.slots[channel];
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   OutputFile& out = nu.out;
   if (!open_output_file(nu.name, out)) {
@@ -256,7 +258,7 @@ void open_output(int channel, std::string_view name) {
   bool refused = false;
   if (out.regular && !out.created) {
     refused = channel_with_file(channel, out.dev, out.ino) >= 0;
-    for (const auto& [dev, ino] : files_read) refused = refused || (dev == out.dev && ino == out.ino);
+    for (const auto& [dev, ino] : table.files_read) refused = refused || (dev == out.dev && ino == out.ino);
   }
   if (refused) {
     std::fclose(out.file);
@@ -271,10 +273,10 @@ void open_output(int channel, std::string_view name) {
 }
 
 void close_channel(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !channels[channel]) return;
-  Channel& u = *channels[channel];
+  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return;
+  Channel& u = *table.slots[channel];
   if (!u.file) {
-    channels[channel].reset();
+    table.slots[channel].reset();
     return;
   }
   bool ok = close_quietly(u);
@@ -284,7 +286,7 @@ void close_channel(int channel) {
   }
   std::string name = u.name;
   bool was_input = u.input;
-  channels[channel].reset();
+  table.slots[channel].reset();
   if (!ok && !was_input) Stop::io_named(condition::WRITE, channel, name);
 }
 
@@ -313,12 +315,12 @@ void rewind_channel(int channel) {
 }
 
 bool channel_is_open(int channel) {
-  return channel >= 0 && channel < MAX_CHANNEL && channels[channel] && channels[channel]->file;
+  return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->file;
 }
 
 std::string channel_file_name(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !channels[channel]) return "";
-  return channels[channel]->name;
+  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return "";
+  return table.slots[channel]->name;
 }
 
 namespace {
@@ -336,13 +338,13 @@ ssize_t read_some(int fd, char* into, std::size_t size) {
 // Writes one line read from the copied channel to the copy, at once (a run that
 // stops keeps what it has read so far), or holds it back.
 void copy_line(std::string_view line) {
-  if (!channel_is_open(copy_to)) return;  // closed with the others at the end
-  if (copies_held) {
-    held_copies.append(line).append(1, '\n');
+  if (!channel_is_open(table.copy_to)) return;  // closed with the others at the end
+  if (table.copies_held) {
+    table.held_copies.append(line).append(1, '\n');
     return;
   }
-  write_line(copy_to, line);
-  flush_channel(copy_to);
+  write_line(table.copy_to, line);
+  flush_channel(table.copy_to);
 }
 
 // Reads the next line into the channel's buffer; false at the end of the data.
@@ -351,7 +353,7 @@ bool fetch_line(int channel, Channel& u, std::string_view& line) {
   if (!u.file) return false;
   if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
     // An interactive user sees the prompt before typing.
-    if (channels[CONSOLE_OUT] && channels[CONSOLE_OUT]->buffer && !drain(*channels[CONSOLE_OUT]))
+    if (table.slots[CONSOLE_OUT] && table.slots[CONSOLE_OUT]->buffer && !drain(*table.slots[CONSOLE_OUT]))
       Stop::io(condition::WRITE, CONSOLE_OUT);
   }
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
@@ -392,7 +394,7 @@ bool fetch_line(int channel, Channel& u, std::string_view& line) {
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   ++u.lines;
-  if (channel == copy_from) copy_line(line);
+  if (channel == table.copy_from) copy_line(line);
   return true;
 }
 
@@ -484,54 +486,54 @@ void close_all_channels(bool quiet) {
   std::string failed_name;
   // Files first, the console last, so that output already on its way is kept.
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    if (!channels[k] || channels[k]->console) continue;
-    Channel& u = *channels[k];
+    if (!table.slots[k] || table.slots[k]->console) continue;
+    Channel& u = *table.slots[k];
     bool ok = u.file ? close_quietly(u) : true;
     if (!ok && !u.input && failed < 0) {
       failed = k;
       failed_name = u.name;
     }
-    channels[k].reset();
+    table.slots[k].reset();
   }
   for (int k : {CONSOLE_OUT, CONSOLE_IN}) {
-    if (!channels[k]) continue;
-    bool ok = close_quietly(*channels[k]);
-    if (!ok && !channels[k]->input && failed < 0) {
+    if (!table.slots[k]) continue;
+    bool ok = close_quietly(*table.slots[k]);
+    if (!ok && !table.slots[k]->input && failed < 0) {
       failed = k;
-      failed_name = channels[k]->name;
+      failed_name = table.slots[k]->name;
     }
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
 }
 
 std::uint64_t lines_read(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !channels[channel]) return 0;
-  return channels[channel]->lines;
+  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return 0;
+  return table.slots[channel]->lines;
 }
 
-bool line_is_open(int channel) { return channel >= 0 && channel < MAX_CHANNEL && channels[channel] && channels[channel]->line_open; }
+bool line_is_open(int channel) { return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->line_open; }
 
-bool channel_is_terminal(int channel) { return channel >= 0 && channel < MAX_CHANNEL && channels[channel] && channels[channel]->terminal; }
+bool channel_is_terminal(int channel) { return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->terminal; }
 
 void copy_lines_read(int from, int to) {
-  copy_from = from;
-  copy_to = to;
+  table.copy_from = from;
+  table.copy_to = to;
 }
 
-void hold_copies() { copies_held = copy_from >= 0; }
+void hold_copies() { table.copies_held = table.copy_from >= 0; }
 
 void release_copies() {
-  if (!copies_held) return;
-  copies_held = false;
+  if (!table.copies_held) return;
+  table.copies_held = false;
   std::string lines;
-  lines.swap(held_copies);
-  if (lines.empty() || !channel_is_open(copy_to)) return;
+  lines.swap(table.held_copies);
+  if (lines.empty() || !channel_is_open(table.copy_to)) return;
   lines.pop_back();  // the last line end is the one write_line adds
-  write_line(copy_to, lines);
-  flush_channel(copy_to);
+  write_line(table.copy_to, lines);
+  flush_channel(table.copy_to);
 }
 
 void drop_copies() {
-  copies_held = false;
-  held_copies.clear();
+  table.copies_held = false;
+  table.held_copies.clear();
 }

@@ -9,6 +9,9 @@ namespace {
 // 60 characters before a write plus one piece of at most 80; kept larger so that
 // no caller's position can index past it.
 constexpr int CAPACITY = 256;
+// The pending line lives for the whole run, whoever calls: a write on demand
+// writes as many characters as the most recent append left pending, also when
+// that append was another writer's.
 char pending[CAPACITY];
 int pending_count = 0;
 }  // namespace

@@ -5,10 +5,6 @@
 #include "f32.h"
 
 namespace {
-// Working matrices of EULER and ROTATE, kept for the whole run.
-float euler_T[9], euler_U[9];
-float rotate_T[9], rotate_U[9];
-
 inline float& at(float* m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
 }  // namespace
 
@@ -42,20 +38,24 @@ void MTMULT(const float* A, const float* B, float* P, int L, int M, int N) {
   }
 }
 
+// The working matrices T and U of EULER and ROTATE are written before they are
+// read, so nothing of one call reaches the next.
 void EULER(const float* angles, const int* axes, float* R) {
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], euler_T);
-  MTMULT(euler_T, R, euler_U, 3, 3, 3);
-  AXRTA(angles[2], axes[2], euler_T);
-  MTMULT(euler_T, euler_U, R, 3, 3, 3);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(T, R, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(T, U, R, 3, 3, 3);
 }
 
 void ROTATE(const float* angles, const int* axes, float* R) {
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], rotate_T);
-  MTMULT(R, rotate_T, rotate_U, 3, 3, 3);
-  AXRTA(angles[2], axes[2], rotate_T);
-  MTMULT(rotate_U, rotate_T, R, 3, 3, 3);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(R, T, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(U, T, R, 3, 3, 3);
 }
 
 void VLINC(float a, const float* u, float b, const float* w, float* r) {

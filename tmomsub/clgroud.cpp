@@ -34,12 +34,6 @@ constexpr int PATCH_OFFSETS[4][16] = {
     {43, 44, 45, 46, 21, 22, 23, 47, 7, 8, 24, 48, 0, 1, 9, 25},
 };
 
-// Local coordinates of the grid by offset, the rotation of the element and the
-// working vectors, kept for the whole run.
-float local_x[49], local_y[49];
-float rotation[9];
-float turned[3], placed[3];
-
 }  // namespace
 
 void CLGROUD(int q, int r_first, float y_width, float x_top, float x_centre, float theta, float phi,
@@ -58,6 +52,9 @@ void CLGROUD(int q, int r_first, float y_width, float x_top, float x_centre, flo
   // Weights of the centre width and the top width in the rows |i| = 1 and 2.
   const double centre_weight[3] = {1.0, two_thirds, third};
   const double top_weight[3] = {0.0, third, two_thirds};
+
+  // Local coordinates of the grid by offset.
+  float local_x[49], local_y[49];
 
   for (int row = 0; row < 7; ++row) {
     const int i = 3 - row;
@@ -83,6 +80,7 @@ void CLGROUD(int q, int r_first, float y_width, float x_top, float x_centre, flo
     }
   }
 
+  float rotation[9];
   grasp_rotation(theta, phi, psi, rotation);
 
   for (int k : WRITE_ORDER) {
@@ -92,6 +90,7 @@ void CLGROUD(int q, int r_first, float y_width, float x_top, float x_centre, flo
       continue;
     }
     const float p[3] = {local_x[k], local_y[k], 0.0f};
+    float turned[3], placed[3];
     MTMULT(p, rotation, turned, 1, 3, 3);
     VLINC(1.0f, origin, 1.0f, turned, placed);
     WRNODE(node, placed[0], placed[1], placed[2]);

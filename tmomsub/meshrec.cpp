@@ -5,7 +5,8 @@
 
 namespace {
 
-// Columns of each node number on the last line of a patch record.
+// Columns of each node number on the last line of a patch record: a setting of the
+// program, chosen once at its start (sundrel), that every patch writer follows.
 int node_field_width = 6;
 
 // One patch record of k nodes: the patch number, the node-count field with the
