@@ -417,16 +417,21 @@ std::string_view next_line(int channel) {
   return view;
 }
 
-bool input_from_start(int channel, std::string_view& bytes) {
-  Channel& u = channel_or_abort(channel);
+namespace {
+
+// The bytes the channel has given since it was opened or rewound, when its block
+// still holds them all (false otherwise).  The view stays valid until the next
+// read of that channel.
+bool input_from_start(Channel& u, std::string_view& bytes) {
   if (!u.input || !u.in_buffer || u.in_base != 0) return false;
   bytes = std::string_view(u.in_buffer.get(), u.in_pos);
   return true;
 }
 
-std::string_view peek_input(int channel, std::size_t n) {
+// Up to n of the coming bytes of an input channel (fewer at the end of the data),
+// without taking them; n is at most the block's size.
+std::string_view peek_input(Channel& u, std::size_t n) {
   if (pending_interrupt) Stop::interrupted();
-  Channel& u = channel_or_abort(channel);
   if (!u.input || n > INPUT_BUFFER) std::abort();
   if (!u.file) return {};
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
@@ -450,11 +455,35 @@ std::string_view peek_input(int channel, std::size_t n) {
   return std::string_view(u.in_buffer.get() + u.in_pos, have < n ? have : n);
 }
 
-void skip_input(int channel, std::size_t n, std::uint64_t lines) {
-  Channel& u = channel_or_abort(channel);
+// Takes n of the coming bytes, looked at with peek_input; they hold `lines` lines,
+// which count as read.
+void skip_input(Channel& u, std::size_t n, std::uint64_t lines) {
   if (n > u.in_len - u.in_pos) std::abort();
   u.in_pos += n;
   u.lines += lines;
+}
+
+}  // namespace
+
+bool InputReplay::keep(int channel) {
+  Channel& u = channel_or_abort(channel);
+  std::string_view bytes;
+  kept_ = input_from_start(u, bytes);
+  if (kept_) {
+    bytes_.assign(bytes);
+    lines_ = u.lines;
+  }
+  return kept_;
+}
+
+bool InputReplay::take_again(int channel) {
+  if (!kept_) return false;
+  Channel& u = channel_or_abort(channel);
+  // Every line of the kept pass ended in a line end, so the same bytes give the
+  // same lines.
+  if (peek_input(u, bytes_.size()) != bytes_) return false;
+  skip_input(u, bytes_.size(), lines_);
+  return true;
 }
 
 void write_line(int channel, std::string_view text) {

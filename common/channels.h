@@ -53,16 +53,32 @@ void read_line_or_stop(int channel, std::string& line);
 // until the next read of that channel.  The end of the data stops the run.
 std::string_view next_line(int channel);
 
-// The bytes an input channel has given since it was opened or rewound, when its
-// block still holds them all (false otherwise).  The view stays valid until the
-// next read of that channel.
-bool input_from_start(int channel, std::string_view& bytes);
+// Replay of an input file that a program reads again and again from its start (a
+// file copied once per element): the bytes one pass took are kept, and a later
+// pass that meets the same bytes takes them all at once instead of line by line,
+// so that its caller can write again what it wrote from them.  Only a pass that
+// the channel's input block (64 KiB) still holds from the start of the file is
+// kept.
+class InputReplay {
+ public:
+  // Keeps the bytes the channel has given since it was opened or last rewound and
+  // the lines they hold; when the block no longer holds them all, keeps nothing.
+  // Returns whether they are kept.
+  bool keep(int channel);
+  // Whether a pass is kept.
+  bool kept() const { return kept_; }
+  // When a pass is kept and the coming bytes of the channel are its bytes, takes
+  // them (their lines count as read) and returns true; otherwise takes nothing
+  // and returns false.
+  bool take_again(int channel);
+  // Keeps nothing.
+  void forget() { kept_ = false; }
 
-// Up to n of the coming bytes of an input channel (fewer at the end of the data),
-// without taking them; n is at most 64 KiB.  skip_input then takes n of them, which
-// hold `lines` lines (they count as read).
-std::string_view peek_input(int channel, std::size_t n);
-void skip_input(int channel, std::size_t n, std::uint64_t lines);
+ private:
+  std::string bytes_;
+  std::uint64_t lines_ = 0;
+  bool kept_ = false;
+};
 
 // Writes text and ends the line (a template without "$").  Text may hold line ends.
 void write_line(int channel, std::string_view text);

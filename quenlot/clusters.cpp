@@ -94,11 +94,9 @@ class ScattererPass {
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
-  bool kept_ = false;
+  InputReplay replay_;  // the bytes the pieces were made from
   int start_lines_ = 0;
   int end_lines_ = 0;
-  std::string bytes_;
-  std::uint64_t bytes_lines_ = 0;  // the lines those bytes hold
   std::string name_line_;
 };
 
@@ -125,7 +123,7 @@ void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
 }
 
 void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
-  kept_ = false;
+  replay_.forget();
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
@@ -154,20 +152,12 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
     }
   }
   end_lines_ = run.record_lines;
-  std::string_view bytes;
-  if (input_from_start(SCATTERERS_CHANNEL, bytes)) {
-    bytes_.assign(bytes);
-    bytes_lines_ = lines_read(SCATTERERS_CHANNEL);
-    kept_ = true;
-  }
+  replay_.keep(SCATTERERS_CHANNEL);
 }
 
 bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
-  if (!kept_ || run.record_lines != start_lines_) return false;
-  // Every line of the kept pass ended in a line end, so the same bytes give the
-  // same lines.
-  if (peek_input(SCATTERERS_CHANNEL, bytes_.size()) != bytes_) return false;
-  skip_input(SCATTERERS_CHANNEL, bytes_.size(), bytes_lines_);
+  if (!replay_.kept() || run.record_lines != start_lines_) return false;
+  if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
   for (std::size_t p = 0; p < used_; ++p) {
     const Piece& piece = pieces_[p];
     switch (piece.kind) {

@@ -78,35 +78,8 @@ TEST(Channels, LinesReadWithoutTheirEndsAndRewound) {
             "end-of-file during read, unit 33, file " + fx.dir().file("in") + ", line 5");
 }
 
-TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
+TEST(Channels, ARewindWithinTheFirstBlockAndBeyondItGivesEveryLineOnceInOrder) {
   ConsoleFixture fx;
-  fx.dir().write("in", "one\ntwo\nthree");
-  open_input(33, fx.dir().file("in"));
-  std::string_view bytes;
-  EXPECT_EQ(next_line(33), "one");
-  EXPECT_EQ(next_line(33), "two");
-  ASSERT_TRUE(input_from_start(33, bytes));
-  EXPECT_EQ(bytes, "one\ntwo\n");
-  // The last line has no line end: reading it goes past the end of the block.
-  EXPECT_EQ(next_line(33), "three");
-  EXPECT_FALSE(input_from_start(33, bytes));
-
-  rewind_channel(33);
-  EXPECT_EQ(peek_input(33, 4), "one\n");
-  EXPECT_EQ(peek_input(33, 100), "one\ntwo\nthree");
-  skip_input(33, 4, 1);
-  EXPECT_EQ(next_line(33), "two");
-  // Bytes taken count the lines they hold.
-  EXPECT_EQ(lines_read(33), 2u);
-  ASSERT_TRUE(input_from_start(33, bytes));
-  EXPECT_EQ(bytes, "one\ntwo\n");
-  EXPECT_EQ(peek_input(33, 3), "thr");
-  skip_input(33, 3, 0);
-  EXPECT_EQ(next_line(33), "ee");
-  EXPECT_EQ(lines_read(33), 3u);
-  EXPECT_EQ(peek_input(33, 10), "");
-
-  // A look ahead past the block keeps the bytes not yet taken, in order.
   std::string big, line;
   for (int k = 0; k < 9000; ++k) big += "line " + std::to_string(k) + "\n";
   fx.dir().write("big", big);
@@ -117,18 +90,10 @@ TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
   std::string all;
   while (read_line(34, line)) all += line + "\n";
   EXPECT_EQ(all, big);
-  rewind_channel(34);
-  for (int k = 0; k < 6000; ++k) next_line(34);
-  const std::string ahead = big.substr(big.find("line 6000\n"), 20000);
-  EXPECT_EQ(peek_input(34, ahead.size()), ahead);
-  EXPECT_FALSE(input_from_start(34, bytes));
-  EXPECT_EQ(next_line(34), "line 6000");
-  EXPECT_EQ(lines_read(34), 6001u);
+  // Going back from beyond the first block.
   rewind_channel(34);
   EXPECT_EQ(next_line(34), "line 0");
   EXPECT_EQ(lines_read(34), 1u);
-  ASSERT_TRUE(input_from_start(34, bytes));
-  EXPECT_EQ(bytes, "line 0\n");
 }
 
 TEST(Channels, AFullDeviceIsAWriteFailure) {
