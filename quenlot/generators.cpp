@@ -68,19 +68,10 @@ void write_feed_points(ArrayRun& run) {
   float rotation[9];
   float point[3];
   // Every entry has the same layout; only its five values change.
-  Line entry;
-  std::size_t at[5];
-  entry.X(4).t("struct(x:");
-  at[0] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
-  at[1] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
-  at[2] = entry.mark();
-  entry.E(14, 6, 0.0f).X(1).A(2, u).t(",").nl().X(4).t("amplitude:");
-  at[3] = entry.mark();
-  entry.E(13, 5, 0.0f).t(" V,").t(" phase:");
-  at[4] = entry.mark();
-  entry.F(9, 3, 0.0f).t("),");
+  FixedLine entry;
+  entry.X(4).t("struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u).t(", z:");
+  entry.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
+  entry.F(9, 3).t("),");
   for (int index = 1; index <= run.elements; ++index) {
     read_element_record(POSITIONS_CHANNEL, e);
     read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -96,13 +87,9 @@ void write_feed_points(ArrayRun& run) {
                                 f32::d(excitation.re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      entry.E_at(at[0], 14, 6, point[0])
-          .E_at(at[1], 14, 6, point[1])
-          .E_at(at[2], 14, 6, point[2])
-          .E_at(at[3], 13, 5, v_abs)
-          .F_at(at[4], 9, 3, v_phase);
-      write_line(CONSOLE_OUT, entry);
-      write_line(ARRAY_TOR_CHANNEL, entry);
+      const std::string_view text = entry.fill(point[0], point[1], point[2], v_abs, v_phase);
+      write_line(CONSOLE_OUT, text);
+      write_line(ARRAY_TOR_CHANNEL, text);
     }
   }
 }

@@ -37,14 +37,16 @@ void write_nodes_opening() {
 Line& length(Line& line, float value, std::string_view label) {
   return line.E(14, 6, value).X(1).A(2, label);
 }
+FixedLine& length(FixedLine& line, std::string_view label) { return line.E(14, 6).X(1).A(2, label); }
 
-// The start of one node line: "     struct(x:" and the three coordinates.
-Line node_line(float x, float y, float z, std::string_view lbl) {
-  Line line;
+// The layout of the start of a node line: "     struct(x:" and the three
+// coordinates.
+FixedLine node_line(std::string_view lbl) {
+  FixedLine line;
   line.X(4).t(" struct(x:");
-  length(line, x, lbl).t(", y:");
-  length(line, y, lbl).t(", z:");
-  length(line, z, lbl);
+  length(line, lbl).t(", y:");
+  length(line, lbl).t(", z:");
+  length(line, lbl);
   return line;
 }
 
@@ -56,12 +58,9 @@ void CURVEW(int n, const float* x, const float* y, const float* z, const float* 
   write_header(name, "  curved_wire");
   write_coor_sys(coor_sys, "),");
   write_nodes_opening();
-  for (int i = 0; i < n; ++i) {
-    Line line = node_line(x[i], y[i], z[i], lbl);
-    line.t(", radius:");
-    length(line, radii[i], lbl).t("),");
-    write_line(TOR_CHANNEL, line);
-  }
+  FixedLine node = node_line(lbl);
+  length(node.t(", radius:"), lbl).t("),");
+  for (int i = 0; i < n; ++i) write_line(TOR_CHANNEL, node.fill(x[i], y[i], z[i], radii[i]));
   write_line(TOR_CHANNEL, Line().X(4).t(")").nl().t(")").nl().t(" ").nl());
 }
 
@@ -71,7 +70,9 @@ void STRAITW(int n, const float* x, const float* y, const float* z, float radius
   write_header(name, "  piecewise_straight_wire");
   write_coor_sys(coor_sys, "),");
   write_nodes_opening();
-  for (int i = 0; i < n; ++i) write_line(TOR_CHANNEL, node_line(x[i], y[i], z[i], lbl).t("),"));
+  FixedLine node = node_line(lbl);
+  node.t("),");
+  for (int i = 0; i < n; ++i) write_line(TOR_CHANNEL, node.fill(x[i], y[i], z[i]));
   Line closing;
   closing.X(4).t("),").nl().t("  radius").X(10).t(" :");
   length(closing, radius, lbl).nl().t(")");
