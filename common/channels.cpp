@@ -71,13 +71,24 @@ struct ChannelTable {
   int copy_to = -1;
   bool copies_held = false;
   std::string held_copies;
+
+  // The slot of a channel number.  Channels are fixed numbers chosen by the
+  // programs, never by input: a number outside the table is a fault of the program.
+  std::unique_ptr<Channel>& slot(int channel) {
+    if (channel < 0 || channel >= MAX_CHANNEL) std::abort();
+    return slots[static_cast<std::size_t>(channel)];
+  }
+  // The channel of a number, or null when it has none.
+  Channel* find(int channel) {
+    return channel < 0 || channel >= MAX_CHANNEL ? nullptr : slots[static_cast<std::size_t>(channel)].get();
+  }
 };
 ChannelTable table;
 
 Channel& channel_or_abort(int channel) {
-  // Channels are fixed numbers chosen by the programs, never by input.
-  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) std::abort();
-  return *table.slots[channel];
+  Channel* u = table.find(channel);
+  if (!u) std::abort();
+  return *u;
 }
 
 void remember_identity(Channel& u) {
@@ -90,9 +101,8 @@ void remember_identity(Channel& u) {
 }
 
 void install(int channel, std::unique_ptr<Channel> u) {
-  if (channel < 0 || channel >= MAX_CHANNEL) std::abort();
-  if (table.slots[channel] && !table.slots[channel]->console) close_channel(channel);
-  table.slots[channel] = std::move(u);
+  if (const Channel* old = table.slot(channel).get(); old && !old->console) close_channel(channel);
+  table.slot(channel) = std::move(u);
 }
 
 // Writes all bytes to a descriptor; false when the write fails.
@@ -167,18 +177,19 @@ bool close_quietly(Channel& u) {
 // Closes an output channel without putting its file in place: the file it would
 // have replaced keeps what it held.
 void drop_output(int channel) {
-  Channel& u = *table.slots[channel];
+  Channel& u = channel_or_abort(channel);
   u.used = 0;
   std::fclose(u.file);
   drop_output_file(u.out);
-  table.slots[channel].reset();
+  table.slot(channel).reset();
 }
 
 // The channel, other than `channel`, that has the regular file (dev, ino) open.
 int channel_with_file(int channel, dev_t dev, ino_t ino) {
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    if (k == channel || !table.slots[k] || !table.slots[k]->has_id) continue;
-    if (table.slots[k]->dev == dev && table.slots[k]->ino == ino) return k;
+    const Channel* u = table.find(k);
+    if (k == channel || !u || !u->has_id) continue;
+    if (u->dev == dev && u->ino == ino) return k;
   }
   return -1;
 }
@@ -198,7 +209,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   in->console = true;
   in->terminal = console_in && isatty(fileno(console_in)) != 0;
   remember_identity(*in);
-  table.slots[CONSOLE_IN] = std::move(in);
+  table.slot(CONSOLE_IN) = std::move(in);
   auto out = std::make_unique<Channel>();
   out->name = "stdout";
   out->file = console_out;
@@ -206,7 +217,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   std::fflush(console_out);
   start_output(*out);
   remember_identity(*out);
-  table.slots[CONSOLE_OUT] = std::move(out);
+  table.slot(CONSOLE_OUT) = std::move(out);
 }
 
 void open_input(int channel, std::string_view name) {
@@ -215,7 +226,7 @@ void open_input(int channel, std::string_view name) {
   u->name = fld::trim(name);
   u->input = true;
   install(channel, std::move(u));
-  Channel& nu = *table.slots[channel];
+  Channel& nu = channel_or_abort(channel);
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   errno = 0;
   nu.file = std::fopen(nu.name.c_str(), "r");
@@ -231,7 +242,7 @@ void open_input(int channel, std::string_view name) {
   // A file that an output of this run is to replace is not read: the output is
   // dropped, and the file stays as it was before the run.
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    const Channel* w = table.slots[k].get();
+    const Channel* w = table.find(k);
     if (!w || w->input || w->console || !w->has_id || w->dev != nu.dev || w->ino != nu.ino) continue;
     drop_output(k);
     Stop::io(condition::OPEN, channel);
@@ -246,7 +257,7 @@ void open_output(int channel, std::string_view name) {
   auto u = std::make_unique<Channel>();
   u->name = fld::trim(name);
   install(channel, std::move(u));
-  Channel& nu = *table.slots[channel];
+  Channel& nu = channel_or_abort(channel);
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   OutputFile& out = nu.out;
   if (!open_output_file(nu.name, out)) {
@@ -273,10 +284,11 @@ void open_output(int channel, std::string_view name) {
 }
 
 void close_channel(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return;
-  Channel& u = *table.slots[channel];
+  Channel* found = table.find(channel);
+  if (!found) return;
+  Channel& u = *found;
   if (!u.file) {
-    table.slots[channel].reset();
+    table.slot(channel).reset();
     return;
   }
   bool ok = close_quietly(u);
@@ -286,7 +298,7 @@ void close_channel(int channel) {
   }
   std::string name = u.name;
   bool was_input = u.input;
-  table.slots[channel].reset();
+  table.slot(channel).reset();
   if (!ok && !was_input) Stop::io_named(condition::WRITE, channel, name);
 }
 
@@ -315,12 +327,13 @@ void rewind_channel(int channel) {
 }
 
 bool channel_is_open(int channel) {
-  return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->file;
+  const Channel* u = table.find(channel);
+  return u && u->file;
 }
 
 std::string channel_file_name(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return "";
-  return table.slots[channel]->name;
+  const Channel* u = table.find(channel);
+  return u ? u->name : "";
 }
 
 namespace {
@@ -353,8 +366,8 @@ bool fetch_line(int channel, Channel& u, std::string_view& line) {
   if (!u.file) return false;
   if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
     // An interactive user sees the prompt before typing.
-    if (table.slots[CONSOLE_OUT] && table.slots[CONSOLE_OUT]->buffer && !drain(*table.slots[CONSOLE_OUT]))
-      Stop::io(condition::WRITE, CONSOLE_OUT);
+    Channel* console = table.find(CONSOLE_OUT);
+    if (console && console->buffer && !drain(*console)) Stop::io(condition::WRITE, CONSOLE_OUT);
   }
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
   u.carry.clear();
@@ -515,34 +528,42 @@ void close_all_channels(bool quiet) {
   std::string failed_name;
   // Files first, the console last, so that output already on its way is kept.
   for (int k = 0; k < MAX_CHANNEL; ++k) {
-    if (!table.slots[k] || table.slots[k]->console) continue;
-    Channel& u = *table.slots[k];
+    Channel* found = table.find(k);
+    if (!found || found->console) continue;
+    Channel& u = *found;
     bool ok = u.file ? close_quietly(u) : true;
     if (!ok && !u.input && failed < 0) {
       failed = k;
       failed_name = u.name;
     }
-    table.slots[k].reset();
+    table.slot(k).reset();
   }
   for (int k : {CONSOLE_OUT, CONSOLE_IN}) {
-    if (!table.slots[k]) continue;
-    bool ok = close_quietly(*table.slots[k]);
-    if (!ok && !table.slots[k]->input && failed < 0) {
+    Channel* u = table.find(k);
+    if (!u) continue;
+    bool ok = close_quietly(*u);
+    if (!ok && !u->input && failed < 0) {
       failed = k;
-      failed_name = table.slots[k]->name;
+      failed_name = u->name;
     }
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
 }
 
 std::uint64_t lines_read(int channel) {
-  if (channel < 0 || channel >= MAX_CHANNEL || !table.slots[channel]) return 0;
-  return table.slots[channel]->lines;
+  const Channel* u = table.find(channel);
+  return u ? u->lines : 0;
 }
 
-bool line_is_open(int channel) { return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->line_open; }
+bool line_is_open(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->line_open;
+}
 
-bool channel_is_terminal(int channel) { return channel >= 0 && channel < MAX_CHANNEL && table.slots[channel] && table.slots[channel]->terminal; }
+bool channel_is_terminal(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->terminal;
+}
 
 void copy_lines_read(int from, int to) {
   table.copy_from = from;

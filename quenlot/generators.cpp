@@ -14,7 +14,7 @@
 namespace {
 
 // 10 raised to the 32-bit quotient dB / divisor.
-float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::r(f32::d(db) / divisor)); }
+float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::d(f32::r(f32::d(db) / divisor))); }
 
 // A complex value given by its amplitude in dB and its phase in degrees:
 // 10^(dB/20) (cos phase, sin phase), each part rounded.

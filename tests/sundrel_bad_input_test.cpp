@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"initial_points_past_501", "0.5 4", "0.5 600", "50 0", TOO_MANY},
         // 1 + 2 + 0 + 2 * 62.5 * 4 = 503.
         Refusal{"taper_past_501", "63 4", "0.5 2", "50 62.5", TOO_MANY}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Refusal>& test) { return std::string(test.param.what); });
 
 TEST(SundrelBadInput, SmallDeficitGivesEmptyMainSection) {
   // Nm = -0.2: trunc(-0.19 * 4) = 0 points, not negative; the helix is built: point 3
@@ -148,7 +148,7 @@ TEST(SundrelBadInput, MalformedAnswers) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> a = example_answers();
-    a[c.row] = c.answer;
+    a[static_cast<std::size_t>(c.row)] = c.answer;
     Stopped s = run_answers(joined(a));
     expect_one_diagnostic(s, std::string(c.condition) + ", unit 50, file h.ans, line " + std::to_string(c.row + 1) +
                                  " (answer to \"" + c.question + "\")");

@@ -334,7 +334,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sections{"np_raised_to_4", "12.5 2", "0.5 2", "50 0", 2, 48, 0, 0, 0},
         // 1 + 2 + 498 = 501 points: the fullest helix the point list holds.
         Sections{"full_point_list", "62.75 8", "0.5 2", "50 0", 2, 498, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<Sections>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Sections>& test) { return std::string(test.param.what); });
 
 // Fewer than 4 points per turn (also 0 or a negative count) are raised to 4 right
 // after the echo: files, traces and summary are those of 4, the echo shows the
@@ -376,7 +376,7 @@ TEST(SundrelRun, InitialSectionWithoutTurnsStaysAtProbeTop) {
   EXPECT_EQ(ts[2].line, "  15 x:   1.000000               4   0.000000    ");
   const std::vector<std::string> nodes = helix_nodes(run.tor);
   ASSERT_EQ(nodes.size(), 36u);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(nodes[i], nodes[0]);
+  for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(nodes[i], nodes[0]);
 }
 
 TEST(SundrelRun, NoTaperEndsWithMainSection) {
