@@ -23,7 +23,9 @@ namespace {
 using f32::d;
 using f32::r;
 
-// The ground-plane options: none, a ground plane under the dipole, a large plate.
+// The ground-plane options as the question names them: 0 none, 1 "every element"
+// (the shaped ground plane of GMGROUD under the dipoles, referred to from the TOR
+// file), 2 "Large" (one large flat plate).
 constexpr int GROUND_EVERY_ELEMENT = 1;
 constexpr int GROUND_LARGE = 2;
 

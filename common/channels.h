@@ -80,21 +80,21 @@ class InputReplay {
   bool kept_ = false;
 };
 
-// Writes text and ends the line (a template without "$").  Text may hold line ends.
+// Writes text and ends the line.  Text may hold line ends.
 void write_line(int channel, std::string_view text);
 
-// Writes text and leaves the line open (a template ending with "$"): the next
-// output to the channel continues on the same line.
+// Writes text and leaves the line open (a prompt): the next output to the
+// channel continues on the same line.
 void write_open(int channel, std::string_view text);
 
-// Writes characters n per line (an "nA1" template given more values than fields
-// starts again on a new line).  No characters at all write one empty line.
+// Writes the characters in lines of at most per_line characters.  No characters
+// at all write one empty line.
 void write_wrapped(int channel, std::string_view chars, std::size_t per_line);
 
-// Ends an open line, flushes and closes every channel the run has open (output files
-// take the place of the files they replace).  At the
-// normal end a failed flush stops with "write failure"; with quiet set (at a stop)
-// failures are ignored, since the run already has its diagnostic.
+// Ends an open line, flushes and closes every channel the run has open (output
+// files take the place of the files they replace).  At the normal end a failed
+// flush stops with "write failure"; with quiet set (at a stop) failures are
+// ignored, since the run already has its diagnostic.
 void close_all_channels(bool quiet);
 
 // Resets the channel table to the console alone (start of a run).  The console
@@ -104,7 +104,7 @@ void reset_channels(std::FILE* console_in = stdin, std::FILE* console_out = stdo
 // The lines an input channel has given since it was opened or last rewound.
 std::uint64_t lines_read(int channel);
 
-// Whether an output channel's current line was left open by a template ending in "$".
+// Whether an output channel's current line was left open by write_open.
 bool line_is_open(int channel);
 
 // Whether the channel is a terminal (the console channel 5 at the keyboard).

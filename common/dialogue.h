@@ -67,13 +67,13 @@ void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_
                     const AnswerCheck& check = nullptr);
 
 // Name question: prompt, one line read into a field of `width` characters, echoed
-// with Aw when replaying.  Returns the padded field.
+// as the padded field when replaying.  Returns the padded field.
 std::string ask_name(std::string_view prompt_text, std::size_t width = 40);
 // A name question read from the given channel, echoed when that is the answer file
 // and `echo` is set.
 std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width = 40, bool echo = true);
 
-// Replay choice: writes the title template (title, line end, `choice_prompt`),
+// Replay choice: writes the title, a line end and `choice_prompt` (left open),
 // reads one integer from the console; on 1 asks " Enter file ", opens the answer
 // file on channel 50 and makes it the current input channel.  An answer file given
 // on the command line takes the place of both answers.  Then the file to save the

@@ -19,7 +19,7 @@ void F(std::string& out, int w, int d, float value);
 void E(std::string& out, int w, int d, float value);
 // Aw: the first w characters of a longer value; a shorter one preceded by blanks.
 void A(std::string& out, int w, std::string_view value);
-// nX (also TRn in the line templates): n blanks.
+// nX: n blanks.
 void X(std::string& out, int n);
 
 // The text without its trailing blanks.
@@ -27,9 +27,9 @@ std::string_view trim(std::string_view text);
 
 }  // namespace fld
 
-// One output template being assembled.  "/" of a template is nl(); the finished
-// text goes to a channel with write_line (or write_open for a template ending in
-// "$").
+// One output line being assembled from literal text and fields; nl() starts a new
+// line within it.  The finished text goes to a channel with write_line, or with
+// write_open for a line left open (a prompt).
 class Line {
  public:
   Line() = default;

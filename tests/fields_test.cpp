@@ -56,7 +56,7 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"A4 of a longer value", A(4, "abcdef"), "abcd"},
       {"A6 of a shorter value", A(6, "ab"), "    ab"},
       {"3X", Line().t("a").X(3).t("b").str(), "a   b"},
-      {"template with a line end", Line("x").nl().t("y").str(), "x\ny"},
+      {"a line end within the line", Line("x").nl().t("y").str(), "x\ny"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
 }

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Answer lines of one run, the worked example by default (N = 3, Np = 8, N0 = 0.5,
-// K0 = 2, T = 50, Nt = 1).
+// Answer lines of one run, by default those of examples/sundrel/helix_rh_taper_nocup.ans
+// (N = 3, Np = 8, N0 = 0.5, K0 = 2, T = 50, Nt = 1).
 std::vector<std::string> example_answers() {
   return {"5", "h.tor", "h.msh", "2", "0.01", "1", "3 8", "45", "0.5 2", "45 1", "50 1", "6 6", "6", "no",
           "cs", "ground", "feed", "helix"};

@@ -82,7 +82,7 @@ void STRAITW(int n, const float* x, const float* y, const float* z, float radius
 void write_tabulated_mesh(std::string_view name, std::string_view coor_sys, std::string_view mesh_file) {
   write_header(name, "  tabulated_mesh");
   write_coor_sys(coor_sys, ")");
-  // 40A1 with the characters of the trimmed 40-character mesh file name.
+  // The mesh file name as typed, at most 40 characters, without its trailing blanks.
   std::string_view file = fld::trim(mesh_file.substr(0, std::min<std::size_t>(mesh_file.size(), 40)));
   write_line(TOR_CHANNEL, Line("  file_name").X(7).t(" : ").t(file));
   write_line(TOR_CHANNEL, ")");
