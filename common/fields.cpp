@@ -148,10 +148,6 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // w characters c at p.  Short runs are two overlapping stores rather than a call.
 char* fill(char* p, int w, char c) {
   if (w <= 0) return p;
@@ -194,8 +190,7 @@ void append_field(std::string& out, int w, Put put) {
   put(out.data() + at);
 }
 
-}  // namespace
-
+// Each writes one field of exactly w characters at p and returns the end of it.
 char* put_I(char* p, int w, long long value) {
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
@@ -296,6 +291,8 @@ char* put_E(char* p, int w, int d, float value) {
   return place(p, w, buf, end);
 }
 
+}  // namespace
+
 void I(std::string& out, int w, long long value) {
   append_field(out, w, [&](char* p) { put_I(p, w, value); });
 }
@@ -327,3 +324,27 @@ std::string_view trim(std::string_view text) {
 }
 
 }  // namespace fld
+
+FixedLine& FixedLine::field(Kind kind, int w, int d) {
+  if (w < 0) std::abort();  // widths are the writers' own constants
+  fields_.push_back(Field{text_.size(), w, d, kind});
+  text_.append(static_cast<std::size_t>(w), ' ');
+  return *this;
+}
+
+void FixedLine::put(std::size_t k, int value) {
+  const Field& f = fields_[k];
+  if (f.kind != Kind::I) std::abort();
+  fld::put_I(text_.data() + f.at, f.w, value);
+}
+
+void FixedLine::put(std::size_t k, float value) {
+  const Field& f = fields_[k];
+  char* p = text_.data() + f.at;
+  if (f.kind == Kind::F)
+    fld::put_F(p, f.w, f.d, value);
+  else if (f.kind == Kind::E)
+    fld::put_E(p, f.w, f.d, value);
+  else
+    std::abort();
+}

@@ -11,4 +11,7 @@
 // at position + 1, add its length to position, and write the line (position
 // characters, 80 per output line) when position then exceeds 60, setting it to 0.
 // The pending count becomes the position.
-void PSTRING(int& position, std::string_view text, int unit);
+void PSTRING(int& position, std::string_view text, int channel);
+
+// Writes the pending line on demand: PSTRING with position 80 (position becomes 0).
+void write_pending_line(int& position, int channel);

@@ -5,14 +5,10 @@
 #include "f32.h"
 
 namespace {
-// Working matrices of EULER and ROTATE, kept for the whole run.
-float euler_T[9], euler_U[9];
-float rotate_T[9], rotate_U[9];
-
 inline float& at(float* m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
 }  // namespace
 
-void AXRTA(const float& angle, const int& axis, float* R) {
+void AXRTA(float angle, int axis, float* R) {
   assert(axis >= 1 && axis <= 3);
   float ca = f32::cos(f32::d(angle));
   float sa = f32::sin(f32::d(angle));
@@ -31,7 +27,7 @@ void AXRTA(const float& angle, const int& axis, float* R) {
   at(R, axis, axis) = 1.0f;
 }
 
-void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M, const int& N) {
+void MTMULT(const float* A, const float* B, float* P, int L, int M, int N) {
   for (int i = 1; i <= L; ++i) {
     for (int j = 1; j <= N; ++j) {
       float sum = 0.0f;
@@ -42,25 +38,27 @@ void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M
   }
 }
 
+// The working matrices T and U of EULER and ROTATE are written before they are
+// read, so nothing of one call reaches the next.
 void EULER(const float* angles, const int* axes, float* R) {
-  static const int three = 3;
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], euler_T);
-  MTMULT(euler_T, R, euler_U, three, three, three);
-  AXRTA(angles[2], axes[2], euler_T);
-  MTMULT(euler_T, euler_U, R, three, three, three);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(T, R, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(T, U, R, 3, 3, 3);
 }
 
 void ROTATE(const float* angles, const int* axes, float* R) {
-  static const int three = 3;
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], rotate_T);
-  MTMULT(R, rotate_T, rotate_U, three, three, three);
-  AXRTA(angles[2], axes[2], rotate_T);
-  MTMULT(rotate_U, rotate_T, R, three, three, three);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(R, T, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(U, T, R, 3, 3, 3);
 }
 
-void VLINC(const float& a, const float* u, const float& b, const float* w, float* r) {
+void VLINC(float a, const float* u, float b, const float* w, float* r) {
   for (int i = 0; i < 3; ++i) r[i] = f32::r(f32::d(a) * f32::d(u[i]) + f32::d(b) * f32::d(w[i]));
 }
 
@@ -72,9 +70,7 @@ void grasp_rotation(float theta, float phi, float psi, float* R) {
 }
 
 void grasp_place(const float* R, const float* p, const float* origin, float* result) {
-  static const int one = 1, three = 3;
-  static const float unit = 1.0f;
   float t[3];
-  MTMULT(p, R, t, one, three, three);
-  VLINC(unit, t, unit, origin, result);
+  MTMULT(p, R, t, 1, 3, 3);
+  VLINC(1.0f, t, 1.0f, origin, result);
 }

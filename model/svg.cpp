@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <unordered_set>
 
@@ -334,7 +335,8 @@ class Picture {
       p.ah = p.frame.h - p.frame.top - p.frame.bottom;
       if (!(lo[v][0] <= hi[v][0])) lo[v][0] = hi[v][0] = lo[v][1] = hi[v][1] = 0;  // nothing to draw
       const double er = hi[v][0] - lo[v][0], eu = hi[v][1] - lo[v][1];
-      const double sr = er > 0 ? p.aw / er : INFINITY, su = eu > 0 ? p.ah / eu : INFINITY;
+      const double none = std::numeric_limits<double>::infinity();
+      const double sr = er > 0 ? p.aw / er : none, su = eu > 0 ? p.ah / eu : none;
       fit[v] = std::min(sr, su);
       views_.push_back(p);
     }

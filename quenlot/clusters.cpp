@@ -16,15 +16,14 @@ constexpr std::size_t TEXT_WIDTH = 120;
 
 // Header and first member line of a scatterer_cluster, up to the sequence.
 void cluster_head(std::string_view name_field) {
-  write_line(TOR_UNIT, Line(name_field).t("  scatterer_cluster").nl().t("(").nl().t("  scatterers").X(5).t(" :"));
+  write_line(ARRAY_TOR_CHANNEL, Line(name_field).t("  scatterer_cluster").nl().t("(").nl().t("  scatterers").X(5).t(" :"));
 }
 
 // Forces the pending sequence out and closes the object with an empty line.
 void cluster_tail(int& position) {
-  PSTRING(position, ")", TOR_UNIT);
-  position = 80;
-  PSTRING(position, "", TOR_UNIT);
-  write_line(TOR_UNIT, Line(")").nl());
+  PSTRING(position, ")", ARRAY_TOR_CHANNEL);
+  write_pending_line(position, ARRAY_TOR_CHANNEL);
+  write_line(ARRAY_TOR_CHANNEL, Line(")").nl());
 }
 
 }  // namespace
@@ -35,13 +34,13 @@ void write_clusters(ArrayRun& run) {
   int position = 0;
   std::string piece;
   if (run.elements >= 1) {
-    PSTRING(position, "sequence(ref(elem1)", TOR_UNIT);
+    PSTRING(position, "sequence(ref(elem1)", ARRAY_TOR_CHANNEL);
     for (int index = 2; index <= run.elements; ++index) {
       piece.assign(",ref(elem").append(index_text(index)).append(")");
-      PSTRING(position, piece, TOR_UNIT);
+      PSTRING(position, piece, ARRAY_TOR_CHANNEL);
     }
   } else {
-    PSTRING(position, "sequence(", TOR_UNIT);
+    PSTRING(position, "sequence(", ARRAY_TOR_CHANNEL);
   }
   cluster_tail(position);
 
@@ -57,10 +56,10 @@ void write_clusters(ArrayRun& run) {
     std::string idx = index_text(index);
     cluster_head(Line("elem").t(idx));
     position = 0;
-    PSTRING(position, "sequence(", TOR_UNIT);
+    PSTRING(position, "sequence(", ARRAY_TOR_CHANNEL);
     for (int j = 1; j <= run.scatterers; ++j) {
       piece.assign(j == 1 ? "ref(" : ",ref(").append(run.base_names[static_cast<std::size_t>(j) - 1]).append(idx).append(")");
-      PSTRING(position, piece, TOR_UNIT);
+      PSTRING(position, piece, ARRAY_TOR_CHANNEL);
     }
     cluster_tail(position);
   }
@@ -95,11 +94,9 @@ class ScattererPass {
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
-  bool kept_ = false;
+  InputReplay replay_;  // the bytes the pieces were made from
   int start_lines_ = 0;
   int end_lines_ = 0;
-  std::string bytes_;
-  std::uint64_t bytes_lines_ = 0;  // the lines those bytes hold
   std::string name_line_;
 };
 
@@ -122,18 +119,18 @@ void ScattererPass::add_copied(std::string_view line) {
 
 void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
   name_line_.assign(piece.text).append(idx).append(piece.rest);
-  write_wrapped(TOR_UNIT, name_line_, TEXT_WIDTH);
+  write_wrapped(ARRAY_TOR_CHANNEL, name_line_, TEXT_WIDTH);
 }
 
 void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
-  kept_ = false;
+  replay_.forget();
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
-    read_numbers(SCATTERERS_UNIT, {run.record_lines});
+    read_numbers(SCATTERERS_CHANNEL, {run.record_lines});
     const int n = run.record_lines;
     for (int k = 1; k <= n; ++k) {
-      std::string_view line = next_line(SCATTERERS_UNIT);
+      std::string_view line = next_line(SCATTERERS_CHANNEL);
       std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
       if (k == 1) {
         // The element index goes right after the object's name (its first word).
@@ -145,30 +142,22 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
         write_name(piece, idx);
       } else if (k == 3) {
         add(Piece::COOR_SYS);
-        write_line(TOR_UNIT, coor_sys_line);
+        write_line(ARRAY_TOR_CHANNEL, coor_sys_line);
       } else {
         // A copied line is at most TEXT_WIDTH long, so it stays one line.
         const std::string_view copied = k < n ? text : std::string_view(" ");
         add_copied(copied);
-        write_line(TOR_UNIT, copied);
+        write_line(ARRAY_TOR_CHANNEL, copied);
       }
     }
   }
   end_lines_ = run.record_lines;
-  std::string_view bytes;
-  if (input_from_start(SCATTERERS_UNIT, bytes)) {
-    bytes_.assign(bytes);
-    bytes_lines_ = lines_read(SCATTERERS_UNIT);
-    kept_ = true;
-  }
+  replay_.keep(SCATTERERS_CHANNEL);
 }
 
 bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
-  if (!kept_ || run.record_lines != start_lines_) return false;
-  // Every line of the kept pass ended in a line end, so the same bytes give the
-  // same lines.
-  if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
-  skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
+  if (!replay_.kept() || run.record_lines != start_lines_) return false;
+  if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
   for (std::size_t p = 0; p < used_; ++p) {
     const Piece& piece = pieces_[p];
     switch (piece.kind) {
@@ -176,10 +165,10 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string
         write_name(piece, idx);
         break;
       case Piece::COOR_SYS:
-        write_line(TOR_UNIT, coor_sys_line);
+        write_line(ARRAY_TOR_CHANNEL, coor_sys_line);
         break;
       case Piece::LINES:
-        write_line(TOR_UNIT, piece.text);
+        write_line(ARRAY_TOR_CHANNEL, piece.text);
         break;
     }
   }
@@ -191,7 +180,7 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string
 
 void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
-  open_input(SCATTERERS_UNIT, file_name);
+  open_input(SCATTERERS_CHANNEL, file_name);
   ScattererPass pass;
   Line coor_sys_line;
   for (int index = 1; index <= run.elements; ++index) {
@@ -199,6 +188,6 @@ void copy_scatterers(ArrayRun& run) {
     // Line 3 of every copy of this element.
     coor_sys_line.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem").t(idx).t("),");
     if (!pass.write_again(run, idx, coor_sys_line)) pass.read_and_write(run, idx, coor_sys_line);
-    rewind_unit(SCATTERERS_UNIT);
+    rewind_channel(SCATTERERS_CHANNEL);
   }
 }

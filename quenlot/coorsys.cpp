@@ -20,7 +20,7 @@ std::string index_text(int index) {
 
 void write_coordinate_systems(ArrayRun& run) {
   // The array system's origin is always written in metres.
-  write_line(TOR_UNIT, Line("array_coor_sys   coor_sys")
+  write_line(ARRAY_TOR_CHANNEL, Line("array_coor_sys   coor_sys")
                            .nl()
                            .t("(")
                            .nl()
@@ -31,35 +31,26 @@ void write_coordinate_systems(ArrayRun& run) {
                            .t(")")
                            .nl());
 
-  run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+  run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
+  // The lines of every element's system but the first have one layout each.
+  FixedLine origin, theta, phi, psi;
+  origin.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
+  origin.t(", z:").E(14, 6).X(1).A(2, u).t("),");
+  theta.t("  theta          :").E(14, 6).t(",");
+  phi.t("  phi            :").E(14, 6).t(",");
+  psi.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
+  psi.t(")").nl();
+  Line head;
   ElementRecord& e = run.element;
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_UNIT, e);
+    read_element_record(POSITIONS_CHANNEL, e);
     // The name carries the record's own number in a field as wide as the index.
-    write_line(TOR_UNIT, Line("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("("));
-    write_line(TOR_UNIT, Line("  origin         :struct(x:")
-                             .E(14, 6, e.x)
-                             .X(1)
-                             .A(2, u)
-                             .t(", y:")
-                             .E(14, 6, e.y)
-                             .X(1)
-                             .A(2, u)
-                             .t(", z:")
-                             .E(14, 6, e.z)
-                             .X(1)
-                             .A(2, u)
-                             .t("),"));
-    write_line(TOR_UNIT, Line("  theta          :").E(14, 6, e.theta).t(","));
-    write_line(TOR_UNIT, Line("  phi            :").E(14, 6, e.phi).t(","));
-    write_line(TOR_UNIT, Line("  psi            :")
-                             .E(14, 6, e.psi)
-                             .t(",")
-                             .nl()
-                             .t("  base           : ref(array_coor_sys)")
-                             .nl()
-                             .t(")")
-                             .nl());
+    head.clear().t("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("(");
+    write_line(ARRAY_TOR_CHANNEL, head);
+    write_line(ARRAY_TOR_CHANNEL, origin.fill(e.x, e.y, e.z));
+    write_line(ARRAY_TOR_CHANNEL, theta.fill(e.theta));
+    write_line(ARRAY_TOR_CHANNEL, phi.fill(e.phi));
+    write_line(ARRAY_TOR_CHANNEL, psi.fill(e.psi));
   }
 }

@@ -32,17 +32,17 @@ class Written : public ::testing::Test {
   void SetUp() override {
     in_ = std::tmpfile();
     out_ = std::tmpfile();
-    reset_units(in_, out_);
+    reset_channels(in_, out_);
     open_output(OUT, dir_.file("out.tor"));
   }
   void TearDown() override {
-    close_all_units(true);
-    reset_units();
+    close_all_channels(true);
+    reset_channels();
     std::fclose(in_);
     std::fclose(out_);
   }
   std::string tor() {
-    close_unit(OUT);
+    close_channel(OUT);
     return read_file(dir_.file("out.tor"));
   }
   TempDir dir_;

@@ -72,7 +72,7 @@ bool length(std::string_view text, double& metres) {
   if (!model::read_real(number, v) || !std::isfinite(v) || v < 0) return false;
   const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
   if (factor == 0.0f) return false;
-  metres = static_cast<double>(v) * factor;
+  metres = static_cast<double>(v) * static_cast<double>(factor);
   return true;
 }
 
