@@ -22,7 +22,7 @@ const int OUT = 41;
 // A name of n characters: "abcdefghij" repeated.
 std::string name_of(std::size_t n, char first = 'a') {
   std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 10);
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 10));
   return s;
 }
 std::string field(const std::string& text) { return text + std::string(40 - text.size(), ' '); }

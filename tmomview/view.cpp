@@ -56,7 +56,7 @@ int usage_error(const std::string& line) {
 bool positive_real(std::string_view text, double& value) {
   float v = 0;
   if (!model::read_real(text, v) || !std::isfinite(v) || !(v > 0)) return false;
-  value = v;
+  value = static_cast<double>(v);
   return true;
 }
 
