@@ -1,37 +1,61 @@
 #!/usr/bin/env bash
-# Times whole runs of the generators on large cases (bench/cases.sh) and prints,
-# per case, the median time, the peak memory, the bytes written (files and
-# console) and the ratio of the time to copying the same bytes with cat.  Then
-# tmomview reads and checks the largest quenlot output, against reading the file
-# with cat to /dev/null.
-# Usage: bench/run.sh [runs]      (default 5 runs per case; builds into build-bench)
-# Set TMOM_BENCH_BIN to a folder of built programs to skip the build.
+# Times whole runs of the generators on large cases (bench/cases.sh) against their
+# floor: copying the same bytes through user space (bench/floor.cpp, a read/write
+# loop of 1 MiB blocks, one process) into the same files.  Both sides send the
+# console to /dev/null (the floor copies the console bytes there too).  Then
+# tmomview reads and checks the largest quenlot outputs, against reading the file
+# through user space (the floor again, to /dev/null).
+#
+# Each case is timed in two write modes:
+#   new        the output files do not exist: the outputs of the run before are
+#              removed, untimed, before every run (the first run of a user);
+#   overwrite  the output files exist from the run before.  The program then writes
+#              new files beside them and renames them into place; the floor
+#              truncates and rewrites its files in place.
+# Runs interleave the program and its floor (program first in odd pairs, floor
+# first in even ones); each pair gives one ratio program/floor, and the table shows
+# the median of the times, the median of the ratios and their range (min-max).
+# Beside it, `cat` into new files (an in-kernel copy that a generator cannot use).
+# Times come from bash's EPOCHREALTIME (microseconds).
+#
+# Usage: bench/run.sh [pairs]    (default 9 pairs per case and write mode)
+# Builds the project's default build (no build type given) into build-bench, and
+# says which build type and flags that is.  Set TMOM_BENCH_BIN to a folder of built
+# programs to time those instead.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${1:-5}"
+pairs="${1:-9}"
 
 bin="${TMOM_BENCH_BIN:-}"
+build="$top/build-bench"
 if [ -z "$bin" ]; then
   "$top/scripts/setup.sh"
-  cmake -S "$top" -B "$top/build-bench" -G Ninja -DCMAKE_BUILD_TYPE=Release -DTMOM_TESTS=OFF >/dev/null
-  cmake --build "$top/build-bench" -j"$(nproc)" >/dev/null
-  bin="$top/build-bench/bin"
+  # The CMake file API tells which build type the configuration chose.
+  mkdir -p "$build/.cmake/api/v1/query"
+  touch "$build/.cmake/api/v1/query/codemodel-v2"
+  # No build type and every program: the project's defaults, also in a folder configured before.
+  cmake -S "$top" -B "$build" -G Ninja -U CMAKE_BUILD_TYPE -U TMOM_BUILD_PROGRAMS -DTMOM_TESTS=OFF >/dev/null
+  cmake --build "$build" --target programs -j4 >/dev/null
+  bin="$build/bin"
+  reply="$(ls -t "$build"/.cmake/api/v1/reply/target-quenlot-*.json | head -1)"
+  type="$(basename "$reply" | sed -E 's/^target-quenlot-(.*)-[0-9a-f]+\.json$/\1/')"
+  case "$type" in target-quenlot-*|"") type="none" ;; esac
+  flags="$(grep -m1 '"fragment"' "$reply" | sed -E 's/.*"fragment" : "(.*)".*/\1/')"
+  build_note="the project's default build, CMAKE_BUILD_TYPE $type ($flags), in build-bench"
+else
+  build_note="the programs in $bin"
 fi
-# Which build the figures come from.
+# The compiler, extra flags and link-time optimisation of the build timed.
 cache="$bin/../CMakeCache.txt"
 if [ -f "$cache" ]; then
-  type="$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$cache")"
   cxx="$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$cache")"
-  flags="$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$cache")"
+  extra="$(sed -n 's/^CMAKE_CXX_FLAGS:[A-Z]*=//p' "$cache")"
   ipo="$(sed -n 's/^CMAKE_INTERPROCEDURAL_OPTIMIZATION:[A-Z]*=//p' "$cache")"
-  echo "build: ${type:-no build type}, $("$cxx" --version | head -1)${flags:+, flags $flags}${ipo:+, link-time optimisation $ipo}"
-else
-  echo "build: programs in $bin"
+  build_note="$build_note, $("$cxx" --version | head -1)${extra:+, flags $extra}${ipo:+, link-time optimisation $ipo}"
 fi
-if ! command -v hyperfine >/dev/null 2>&1 && [ ! -x /usr/bin/time ]; then
-  echo "bench: needs hyperfine or /usr/bin/time (apt-get install hyperfine)" >&2
-  exit 1
-fi
+mkdir -p "$build"
+"${CXX:-c++}" -O2 -Wl,--as-needed -o "$build/floor" "$top/bench/floor.cpp"
+floor="$build/floor"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -41,39 +65,115 @@ trap 'rm -rf "$work"' EXIT
 "$top/bench/cases.sh" "$work/scatterers" 2500 40
 "$top/bench/cases.sh" "$work/feeds" 2500 20 32
 
-# median_seconds <command>: median wall time of `runs` runs after one warm-up run.
-median_seconds() {
-  if command -v hyperfine >/dev/null 2>&1; then
-    hyperfine --warmup 1 --runs "$runs" --style none --export-json "$work/h.json" "$1" >/dev/null 2>"$work/h.err" || { cat "$work/h.err" >&2; return 1; }
-    grep -o '"median": *[0-9.e+-]*' "$work/h.json" | head -1 | sed 's/.*: *//'
-  else
-    bash -c "$1"
-    for _ in $(seq "$runs"); do
-      /usr/bin/time -f %e -o "$work/t" bash -c "$1"
-      cat "$work/t"
-    done | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'
-  fi
+# The microseconds of EPOCHREALTIME.
+now_us() {
+  local t="$EPOCHREALTIME"
+  echo "$((10#${t%.*} * 1000000 + 10#${t#*.}))"
 }
 
-printf '%-22s %10s %10s %14s %10s %8s\n' case "median s" "peak KiB" "bytes out" "cat s" ratio
+# stats: reads numbers, one a line; prints "median min max".
+stats() {
+  sort -g | awk '{ v[NR] = $1 } END {
+    m = NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+    print m, v[1], v[NR] }'
+}
+
+echo "bench: $pairs pairs per case and write mode; build: $build_note"
+echo "floor: bench/floor.cpp copying the same bytes through user space into the same files (console bytes to /dev/null)"
+echo "times in ms (medians); ratio = program/floor per pair: median [min-max]; cat: new files, beside"
+echo "start: the program's own start and exit (--version); * marks a case whose time is under 4 times that:"
+echo "       there start-up dominates and the ratio says little"
+printf '%-18s %12s %8s %6s | %8s %8s %-16s | %8s %8s %-16s | %7s %5s\n' case "bytes out" "peak KiB" start \
+  "new" floor "ratio" "overwr" floor "ratio" "cat" ratio
+
 # bench <label> <folder> <program> <case> <output files...>
 bench() {
   local label="$1" dir="$2" prog="$3" name="$4"
   shift 4
-  local run="cd '$dir' && printf '1\\n%s\\n' '$name.ans' | '$bin/$prog' > '$name.console'"
-  local t peak bytes floor copy
-  t="$(median_seconds "$run")"
-  /usr/bin/time -f %M -o "$work/m" bash -c "$run"
-  peak="$(cat "$work/m")"
-  bytes=0
-  copy="cd '$dir'"
-  for f in "$@" "$name.console"; do
-    bytes=$((bytes + $(stat -c %s "$dir/$f")))
-    copy="$copy && cat '$f' > '$f.copy'"
+  local outputs=("$@")
+  local i t0 t1 tp tf sm pm fm rm_ rlo rhi cm
+  cd "$dir"
+  # The outputs of one run are the floor's sources.
+  rm -f "${outputs[@]}"
+  "$bin/$prog" "$name.ans" < /dev/null > "$name.console.src"
+  local copies=() cats=() targets=() bytes=0 f
+  for f in "${outputs[@]}"; do
+    cp "$f" "$f.src"
+    copies+=("$f.src" "$f.copy")
+    targets+=("$f.copy")
+    bytes=$((bytes + $(stat -c %s "$f")))
   done
-  floor="$(median_seconds "$copy")"
-  printf '%-22s %10.4f %10s %14s %10.4f %8.1f\n' "$label" "$t" "$peak" "$bytes" "$floor" \
-    "$(awk -v a="$t" -v b="$floor" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  copies+=("$name.console.src" /dev/null)
+  bytes=$((bytes + $(stat -c %s "$name.console.src")))
+  local peak="-"
+  if [ -x /usr/bin/time ]; then
+    rm -f "${outputs[@]}"
+    /usr/bin/time -f %M -o "$work/m" "$bin/$prog" "$name.ans" < /dev/null > /dev/null
+    peak="$(cat "$work/m")"
+  fi
+
+  : > "$work/s"
+  for i in $(seq "$pairs"); do
+    t0="$(now_us)"
+    "$bin/$prog" --version > /dev/null
+    t1="$(now_us)"
+    echo $((t1 - t0)) >> "$work/s"
+  done
+  read -r sm _ _ < <(stats < "$work/s")
+
+  local mode line=()
+  for mode in new overwrite; do
+    : > "$work/p"; : > "$work/f"; : > "$work/r"
+    for i in $(seq "$pairs"); do
+      local order="pf"
+      [ $((i % 2)) -eq 0 ] && order="fp"
+      local side
+      for side in ${order:0:1} ${order:1:1}; do
+        if [ "$side" = p ]; then
+          [ "$mode" = new ] && rm -f "${outputs[@]}"
+          t0="$(now_us)"
+          "$bin/$prog" "$name.ans" < /dev/null > /dev/null
+          t1="$(now_us)"
+          tp=$((t1 - t0))
+        else
+          [ "$mode" = new ] && rm -f "${targets[@]}"
+          t0="$(now_us)"
+          "$floor" "${copies[@]}"
+          t1="$(now_us)"
+          tf=$((t1 - t0))
+        fi
+      done
+      echo "$tp" >> "$work/p"
+      echo "$tf" >> "$work/f"
+      awk -v a="$tp" -v b="$tf" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
+    done
+    read -r pm _ _ < <(stats < "$work/p")
+    read -r fm _ _ < <(stats < "$work/f")
+    read -r rm_ rlo rhi < <(stats < "$work/r")
+    line+=("$(awk -v p="$pm" -v f="$fm" -v r="$rm_" -v lo="$rlo" -v hi="$rhi" \
+      'BEGIN { printf "%8.1f %8.1f %-16s", p / 1000, f / 1000, sprintf("%.2f [%.2f-%.2f]", r, lo, hi) }')")
+  done
+
+  # cat into new files, console to /dev/null, with the program's new-file median.
+  : > "$work/c"
+  for i in $(seq "$pairs"); do
+    rm -f "${targets[@]}"
+    t0="$(now_us)"
+    local k
+    for ((k = 0; k + 1 < ${#copies[@]}; k += 2)); do cat "${copies[k]}" > "${copies[k + 1]}"; done
+    t1="$(now_us)"
+    echo $((t1 - t0)) >> "$work/c"
+  done
+  read -r cm _ _ < <(stats < "$work/c")
+  local pnew
+  pnew="$(echo "${line[0]}" | awk '{ print $1 }')"
+  local mark=" "
+  awk -v p="$pnew" -v s="$sm" 'BEGIN { exit !(p * 1000 < 4 * s) }' && mark="*"
+  printf '%-18s %12s %8s %6.1f | %s | %s | %7.1f %5.2f\n' "$label$mark" "$bytes" "$peak" \
+    "$(awk -v s="$sm" 'BEGIN { print s / 1000 }')" "${line[0]}" "${line[1]}" \
+    "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$(awk -v p="$pnew" -v c="$cm" 'BEGIN { print p * 1000 / c }')"
+  rm -f "${outputs[@]}" "${targets[@]}"
+  cd "$top"
 }
 
 bench quenlot_9999 "$work/full" quenlot quenlot_large quenlot_large.tor
@@ -84,20 +184,53 @@ bench pelvaro_249 "$work/full" pelvaro pelvaro_249 pelvaro_249.msh
 bench sundrel_501 "$work/full" sundrel sundrel_501 sundrel_501.tor sundrel_501.msh
 bench brenvik_cup "$work/full" brenvik brenvik_cup brenvik_cup.tor brenvik_cup.msh
 
-# view <label> <folder> <file>: tmomview reading and checking a file, against cat
-# reading it; the bytes column is the file's size.
+# tmomview reading and checking a file, against the floor reading it through user
+# space to /dev/null, interleaved in pairs; cat of the file to /dev/null beside.
+# view <label> <folder> <file>
+echo
+echo "tmomview: reads and checks a file; floor: the same bytes read through user space to /dev/null"
+printf '%-22s %12s %8s | %8s %8s %-16s | %7s %5s\n' file "bytes in" "peak KiB" read floor ratio cat ratio
 view() {
   local label="$1" dir="$2" file="$3"
   [ -x "$bin/tmomview" ] || return 0
-  local run="cd '$dir' && '$bin/tmomview' '$file' > /dev/null"
-  local t peak floor
-  t="$(median_seconds "$run")"
-  /usr/bin/time -f %M -o "$work/m" bash -c "$run"
-  peak="$(cat "$work/m")"
-  floor="$(median_seconds "cd '$dir' && cat '$file' > /dev/null")"
-  printf '%-22s %10.4f %10s %14s %10.4f %8.1f\n' "$label" "$t" "$peak" "$(stat -c %s "$dir/$file")" "$floor" \
-    "$(awk -v a="$t" -v b="$floor" 'BEGIN { print (b > 0 ? a / b : 0) }')"
+  local i t0 t1 tp tf peak="-" pm fm cm rm_ rlo rhi
+  cd "$dir"
+  "$bin/tmomview" "$file" > /dev/null || true  # warms the page cache
+  if [ -x /usr/bin/time ]; then
+    /usr/bin/time -f %M -o "$work/m" "$bin/tmomview" "$file" > /dev/null || true
+    peak="$(cat "$work/m")"
+  fi
+  : > "$work/p"; : > "$work/f"; : > "$work/r"; : > "$work/c"
+  for i in $(seq "$pairs"); do
+    t0="$(now_us)"
+    "$bin/tmomview" "$file" > /dev/null || true
+    t1="$(now_us)"
+    tp=$((t1 - t0))
+    t0="$(now_us)"
+    "$floor" "$file" /dev/null
+    t1="$(now_us)"
+    tf=$((t1 - t0))
+    echo "$tp" >> "$work/p"
+    echo "$tf" >> "$work/f"
+    awk -v a="$tp" -v b="$tf" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
+    t0="$(now_us)"
+    cat "$file" > /dev/null
+    t1="$(now_us)"
+    echo $((t1 - t0)) >> "$work/c"
+  done
+  read -r pm _ _ < <(stats < "$work/p")
+  read -r fm _ _ < <(stats < "$work/f")
+  read -r cm _ _ < <(stats < "$work/c")
+  read -r rm_ rlo rhi < <(stats < "$work/r")
+  printf '%-22s %12s %8s | %8.1f %8.1f %-16s | %7.1f %5.1f\n' "$label" "$(stat -c %s "$file")" "$peak" \
+    "$(awk -v p="$pm" 'BEGIN { print p / 1000 }')" "$(awk -v f="$fm" 'BEGIN { print f / 1000 }')" \
+    "$(awk -v r="$rm_" -v lo="$rlo" -v hi="$rhi" 'BEGIN { printf "%.1f [%.1f-%.1f]", r, lo, hi }')" \
+    "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$(awk -v p="$pm" -v c="$cm" 'BEGIN { print p / c }')"
+  cd "$top"
 }
 
+# The outputs of the largest cases, written once more for reading.
+(cd "$work/full" && "$bin/quenlot" quenlot_large.ans < /dev/null > /dev/null)
+(cd "$work/quarter" && "$bin/quenlot" quenlot_large.ans < /dev/null > /dev/null)
 view tmomview_quenlot_9999 "$work/full" quenlot_large.tor
 view tmomview_quenlot_2500 "$work/quarter" quenlot_large.tor
