@@ -16,11 +16,10 @@
 
 namespace {
 
-// The dipole TOR writer of the reflector: no rotation (the dipoles lie along the
-// axes), and the mesh reference written when the flag is 1.
-void GWCDIP(const float& length, const float& radius, const float& height, const float& tilt,
-            const int& count, const float& separation, const int& units, const std::string& mesh_file,
-            const int& mesh_reference) {
+// altrosk's variant of brenvik's dipole TOR writer GWCDIP: no rotation (the dipoles
+// lie along the axes), and the mesh reference written when the flag is 1.
+void GWCDIP_AXES(float length, float radius, float height, float tilt, int count, float separation,
+                 int units, const std::string& mesh_file, int mesh_reference) {
   const DipoleShape shape = dipole_shape(length, height, tilt, count, separation);
   DipoleWire first, second;
   axis_dipoles(shape, first, second);
@@ -32,9 +31,9 @@ void ALTROSK() {
   const int units = ask_units();
 
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
   const std::string mesh_file = ask_name(" Enter output mesh (*.msh) file for Corner Reflector ");
-  open_output(MESH_UNIT, mesh_file);
+  open_output(MESH_CHANNEL, mesh_file);
 
   float length = 0.0f, radius = 0.0f, height = 0.0f, tilt = 0.0f;
   int count = 0;
@@ -52,11 +51,11 @@ void ALTROSK() {
   ask_numbers(" Enter center plate width ", {centre_width});
 
   GMCORNER(x_height, side_length, angle, centre_width, units);
-  close_unit(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
 
   const int mesh_reference = 1;
-  GWCDIP(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
-  close_unit(TOR_UNIT);
+  GWCDIP_AXES(length, radius, height, tilt, count, separation, units, mesh_file, mesh_reference);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

@@ -23,15 +23,16 @@ namespace {
 using f32::d;
 using f32::r;
 
-// The ground-plane options: none, a ground plane under the dipole, a large plate.
+// The ground-plane options as the question names them: 0 none, 1 "every element"
+// (the shaped ground plane of GMGROUD under the dipoles, referred to from the TOR
+// file), 2 "Large" (one large flat plate).
 constexpr int GROUND_EVERY_ELEMENT = 1;
 constexpr int GROUND_LARGE = 2;
 
 // The dipole TOR writer: the naming questions, the mesh reference for option 1 and
 // the dipoles turned by the rotation P.
-void GWCDIP(const float& length, const float& radius, const float& height, const float& tilt,
-            const float& rotation, const int& count, const float& separation, const int& units,
-            const std::string& mesh_file, const int& option) {
+void GWCDIP(float length, float radius, float height, float tilt, float rotation, int count,
+            float separation, int units, const std::string& mesh_file, int option) {
   const DipoleShape shape = dipole_shape(length, height, tilt, count, separation);
   DipoleWire first, second;
   rotated_dipoles(shape, rotation, first, second);
@@ -47,13 +48,12 @@ void large_plate(int units) {
   const float f = unit_factor(units);
   const float a = r(d(r(d(x_length) * d(f))) / 2.0);
   const float b = r(d(r(d(y_length) * d(f))) / 2.0);
-  const float zero = 0.0f;
-  WRNODE(1, a, b, zero);
-  WRNODE(2, -a, b, zero);
-  WRNODE(3, -a, -b, zero);
-  WRNODE(4, a, -b, zero);
-  PATCH4(1, {1, 2, 3, 4}, 0, 0, Cplx{});
-  close_unit(MESH_UNIT);
+  WRNODE(1, a, b, 0.0f);
+  WRNODE(2, -a, b, 0.0f);
+  WRNODE(3, -a, -b, 0.0f);
+  WRNODE(4, a, -b, 0.0f);
+  PATCH4(1, {1, 2, 3, 4}, 0, 0, NO_ATTRIBUTE);
+  close_channel(MESH_CHANNEL);
 }
 
 void BRENVIK() {
@@ -61,14 +61,14 @@ void BRENVIK() {
   const int units = ask_units();
 
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
 
   int option = 0;
   ask_numbers(" Ground plane: 0 none, 1 every element, 2 Large ", {option});
   std::string mesh_file(40, ' ');
   if (option > 0) {
     mesh_file = ask_name(" Enter output mesh (*.msh) file for ground plane ");
-    open_output(MESH_UNIT, mesh_file);
+    open_output(MESH_CHANNEL, mesh_file);
   }
 
   float length = 0.0f, radius = 0.0f, height = 0.0f, tilt = 0.0f, rotation = 0.0f;
@@ -96,14 +96,14 @@ void BRENVIK() {
 
   if (option == GROUND_EVERY_ELEMENT) {
     GMGROUD(projected, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-    close_unit(MESH_UNIT);
+    close_channel(MESH_CHANNEL);
   }
 
   GWCDIP(length, radius, height, tilt, rotation, count, separation, units, mesh_file, option);
 
   if (option == GROUND_LARGE) large_plate(units);
   // An option of 3 or more leaves its mesh file empty; it closes at the end.
-  close_unit(TOR_UNIT);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

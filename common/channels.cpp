@@ -13,19 +13,20 @@
 #include <utility>
 #include <vector>
 
+#include "fields.h"
 #include "interrupt.h"
 #include "outfile.h"
 #include "stop.h"
 
 namespace {
 
-constexpr int MAX_UNIT = 100;
+constexpr int MAX_CHANNEL = 100;
 // Large writes are much cheaper for the file system per byte than 64 KiB ones; a
 // megabyte per output channel is a fixed cost, whatever the size of the model.
 constexpr std::size_t OUTPUT_BUFFER = 1 << 20;
 constexpr std::size_t INPUT_BUFFER = 1 << 16;
 
-struct Unit {
+struct Channel {
   std::string name;
   std::FILE* file = nullptr;
   bool input = false;
@@ -54,32 +55,43 @@ struct Unit {
   bool terminal = false;
 };
 
-std::array<std::unique_ptr<Unit>, MAX_UNIT> units;
+// Everything the channel layer knows about the run.  Channel numbers are shared by
+// every routine of a program (each writes to the channel it is given, or that its
+// program names), so there is one table for the whole process; reset_channels
+// starts it afresh.
+struct ChannelTable {
+  std::array<std::unique_ptr<Channel>, MAX_CHANNEL> slots;
+  // The regular files this run has opened for reading, also those closed again: an
+  // output never goes to one of them.
+  std::vector<std::pair<dev_t, ino_t>> files_read;
+  // The copy of the lines read from one channel (the saved answers): the channel
+  // copied, the channel written, and the lines held back while an answer may still
+  // be refused.
+  int copy_from = -1;
+  int copy_to = -1;
+  bool copies_held = false;
+  std::string held_copies;
 
-// The regular files this run has opened for reading, also those closed again: an
-// output never goes to one of them.
-std::vector<std::pair<dev_t, ino_t>> files_read;
-// The copy of the lines read from one channel (the saved answers): the channel
-// copied, the channel written, and the lines held back while an answer may still
-// be refused.
-int copy_from = -1;
-int copy_to = -1;
-bool copies_held = false;
-std::string held_copies;
+  // The slot of a channel number.  Channels are fixed numbers chosen by the
+  // programs, never by input: a number outside the table is a fault of the program.
+  std::unique_ptr<Channel>& slot(int channel) {
+    if (channel < 0 || channel >= MAX_CHANNEL) std::abort();
+    return slots[static_cast<std::size_t>(channel)];
+  }
+  // The channel of a number, or null when it has none.
+  Channel* find(int channel) {
+    return channel < 0 || channel >= MAX_CHANNEL ? nullptr : slots[static_cast<std::size_t>(channel)].get();
+  }
+};
+ChannelTable table;
 
-Unit& unit_or_abort(int unit) {
-  // Channels are fixed numbers chosen by the programs, never by input.
-  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) std::abort();
-  return *units[unit];
+Channel& channel_or_abort(int channel) {
+  Channel* u = table.find(channel);
+  if (!u) std::abort();
+  return *u;
 }
 
-std::string trimmed(std::string_view name) {
-  std::size_t n = name.size();
-  while (n > 0 && name[n - 1] == ' ') --n;
-  return std::string(name.substr(0, n));
-}
-
-void remember_identity(Unit& u) {
+void remember_identity(Channel& u) {
   struct stat st;
   if (u.file && fstat(fileno(u.file), &st) == 0 && S_ISREG(st.st_mode)) {
     u.has_id = true;
@@ -88,10 +100,9 @@ void remember_identity(Unit& u) {
   }
 }
 
-void install(int unit, std::unique_ptr<Unit> u) {
-  if (unit < 0 || unit >= MAX_UNIT) std::abort();
-  if (units[unit] && !units[unit]->console) close_unit(unit);
-  units[unit] = std::move(u);
+void install(int channel, std::unique_ptr<Channel> u) {
+  if (const Channel* old = table.slot(channel).get(); old && !old->console) close_channel(channel);
+  table.slot(channel) = std::move(u);
 }
 
 // Writes all bytes to a descriptor; false when the write fails.
@@ -107,14 +118,14 @@ bool write_all(int fd, const char* data, std::size_t size) {
 }
 
 // Writes out what the channel's buffer holds; false when the write fails.
-bool drain(Unit& u) {
+bool drain(Channel& u) {
   bool ok = write_all(u.fd, u.buffer.get(), u.used);
   u.used = 0;
   return ok;
 }
 
 // Prepares an output channel for writing through its own buffer.
-void start_output(Unit& u) {
+void start_output(Channel& u) {
   u.buffer = std::make_unique_for_overwrite<char[]>(OUTPUT_BUFFER);
   u.used = 0;
   u.fd = fileno(u.file);
@@ -122,11 +133,11 @@ void start_output(Unit& u) {
 }
 
 // Appends raw bytes; a failed write stops with "write failure".
-void put(int unit, Unit& u, const char* data, std::size_t size) {
+void put(int channel, Channel& u, const char* data, std::size_t size) {
   if (u.used + size > OUTPUT_BUFFER) {
-    if (!drain(u)) Stop::io(condition::WRITE, unit);
+    if (!drain(u)) Stop::io(condition::WRITE, channel);
     if (size > OUTPUT_BUFFER) {
-      if (!write_all(u.fd, data, size)) Stop::io(condition::WRITE, unit);
+      if (!write_all(u.fd, data, size)) Stop::io(condition::WRITE, channel);
       return;
     }
   }
@@ -137,16 +148,16 @@ void put(int unit, Unit& u, const char* data, std::size_t size) {
 // Ends a line: the line end goes into the buffer, and a terminal sees the line.
 // An interrupt is noticed here, after a whole line, so every file it leaves ends
 // at a line end.
-void end_line(int unit, Unit& u) {
-  if (u.used == OUTPUT_BUFFER && !drain(u)) Stop::io(condition::WRITE, unit);
+void end_line(int channel, Channel& u) {
+  if (u.used == OUTPUT_BUFFER && !drain(u)) Stop::io(condition::WRITE, channel);
   u.buffer[u.used++] = '\n';
   u.line_open = false;
-  if (u.each_line && !drain(u)) Stop::io(condition::WRITE, unit);
+  if (u.each_line && !drain(u)) Stop::io(condition::WRITE, channel);
   if (pending_interrupt) Stop::interrupted();
 }
 
 // Flushes and closes a channel's file; an output file then takes its place.
-bool close_quietly(Unit& u) {
+bool close_quietly(Channel& u) {
   bool ok = true;
   if (!u.input && u.buffer) {
     if (u.line_open) {
@@ -166,108 +177,105 @@ bool close_quietly(Unit& u) {
 
 // Closes an output channel without putting its file in place: the file it would
 // have replaced keeps what it held.
-void drop_output(int unit) {
-  Unit& u = *units[unit];
+void drop_output(int channel) {
+  Channel& u = channel_or_abort(channel);
   u.used = 0;
   std::fclose(u.file);
   drop_output_file(u.out);
-  units[unit].reset();
+  table.slot(channel).reset();
 }
 
-// The channel, other than `unit`, that has the regular file (dev, ino) open.
-int unit_with_file(int unit, dev_t dev, ino_t ino) {
-  for (int k = 0; k < MAX_UNIT; ++k) {
-    if (k == unit || !units[k] || !units[k]->has_id) continue;
-    if (units[k]->dev == dev && units[k]->ino == ino) return k;
+// The channel, other than `channel`, that has the regular file (dev, ino) open.
+int channel_with_file(int channel, dev_t dev, ino_t ino) {
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    const Channel* u = table.find(k);
+    if (k == channel || !u || !u->has_id) continue;
+    if (u->dev == dev && u->ino == ino) return k;
   }
   return -1;
 }
 
 }  // namespace
 
-void reset_units(std::FILE* console_in, std::FILE* console_out) {
+void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   // A file left open is closed before its channel (and its buffer) goes.
-  for (auto& u : units) {
+  for (auto& u : table.slots) {
     if (u && u->file && !u->console) close_quietly(*u);
-    u.reset();
   }
-  files_read.clear();
-  copy_from = copy_to = -1;
-  copies_held = false;
-  held_copies.clear();
-  auto in = std::make_unique<Unit>();
+  table = ChannelTable{};
+  auto in = std::make_unique<Channel>();
   in->name = "stdin";
   in->file = console_in;
   in->input = true;
   in->console = true;
   in->terminal = console_in && isatty(fileno(console_in)) != 0;
   remember_identity(*in);
-  units[CONSOLE_IN] = std::move(in);
-  auto out = std::make_unique<Unit>();
+  table.slot(CONSOLE_IN) = std::move(in);
+  auto out = std::make_unique<Channel>();
   out->name = "stdout";
   out->file = console_out;
   out->console = true;
   std::fflush(console_out);
   start_output(*out);
   remember_identity(*out);
-  units[CONSOLE_OUT] = std::move(out);
+  table.slot(CONSOLE_OUT) = std::move(out);
 }
 
-void open_input(int unit, std::string_view name) {
+void open_input(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
-  auto u = std::make_unique<Unit>();
-  u->name = trimmed(name);
+  auto u = std::make_unique<Channel>();
+  u->name = fld::trim(name);
   u->input = true;
-  install(unit, std::move(u));
-  Unit& nu = *units[unit];
-  if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, unit);
+  install(channel, std::move(u));
+  Channel& nu = channel_or_abort(channel);
+  if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   errno = 0;
   nu.file = std::fopen(nu.name.c_str(), "r");
   if (!nu.file) {
     if (pending_interrupt) Stop::interrupted();
     // The slot keeps the name (without a file) so the diagnostic can name it.
-    Stop::io(errno == ENOENT ? condition::NOT_FOUND : condition::OPEN, unit);
+    Stop::io(errno == ENOENT ? condition::NOT_FOUND : condition::OPEN, channel);
   }
   struct stat st;
-  if (fstat(fileno(nu.file), &st) != 0 || S_ISDIR(st.st_mode)) Stop::io(condition::OPEN, unit);
+  if (fstat(fileno(nu.file), &st) != 0 || S_ISDIR(st.st_mode)) Stop::io(condition::OPEN, channel);
   remember_identity(nu);
   if (!nu.has_id) return;
   // A file that an output of this run is to replace is not read: the output is
   // dropped, and the file stays as it was before the run.
-  for (int k = 0; k < MAX_UNIT; ++k) {
-    const Unit* w = units[k].get();
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    const Channel* w = table.find(k);
     if (!w || w->input || w->console || !w->has_id || w->dev != nu.dev || w->ino != nu.ino) continue;
     drop_output(k);
-    Stop::io(condition::OPEN, unit);
+    Stop::io(condition::OPEN, channel);
   }
-  for (const auto& [dev, ino] : files_read)
+  for (const auto& [dev, ino] : table.files_read)
     if (dev == nu.dev && ino == nu.ino) return;
-  files_read.emplace_back(nu.dev, nu.ino);
+  table.files_read.emplace_back(nu.dev, nu.ino);
 }
 
-void open_output(int unit, std::string_view name) {
+void open_output(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
-  auto u = std::make_unique<Unit>();
-  u->name = trimmed(name);
-  install(unit, std::move(u));
-  Unit& nu = *units[unit];
-  if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, unit);
+  auto u = std::make_unique<Channel>();
+  u->name = fld::trim(name);
+  install(channel, std::move(u));
+  Channel& nu = channel_or_abort(channel);
+  if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   OutputFile& out = nu.out;
   if (!open_output_file(nu.name, out)) {
     if (pending_interrupt) Stop::interrupted();
-    Stop::io(condition::OPEN, unit);
+    Stop::io(condition::OPEN, channel);
   }
   // Nothing has changed yet: a file that the run has open, or has read, is refused
   // and left as it is.
   bool refused = false;
   if (out.regular && !out.created) {
-    refused = unit_with_file(unit, out.dev, out.ino) >= 0;
-    for (const auto& [dev, ino] : files_read) refused = refused || (dev == out.dev && ino == out.ino);
+    refused = channel_with_file(channel, out.dev, out.ino) >= 0;
+    for (const auto& [dev, ino] : table.files_read) refused = refused || (dev == out.dev && ino == out.ino);
   }
   if (refused) {
     std::fclose(out.file);
     drop_output_file(out);
-    Stop::io(condition::OPEN, unit);
+    Stop::io(condition::OPEN, channel);
   }
   nu.file = out.file;
   start_output(nu);
@@ -276,31 +284,32 @@ void open_output(int unit, std::string_view name) {
   nu.ino = out.ino;
 }
 
-void close_unit(int unit) {
-  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return;
-  Unit& u = *units[unit];
+void close_channel(int channel) {
+  Channel* found = table.find(channel);
+  if (!found) return;
+  Channel& u = *found;
   if (!u.file) {
-    units[unit].reset();
+    table.slot(channel).reset();
     return;
   }
   bool ok = close_quietly(u);
   if (u.console) {
-    if (!ok) Stop::io(condition::WRITE, unit);
+    if (!ok) Stop::io(condition::WRITE, channel);
     return;
   }
   std::string name = u.name;
   bool was_input = u.input;
-  units[unit].reset();
-  if (!ok && !was_input) Stop::io_named(condition::WRITE, unit, name);
+  table.slot(channel).reset();
+  if (!ok && !was_input) Stop::io_named(condition::WRITE, channel, name);
 }
 
-void flush_unit(int unit) {
-  Unit& u = unit_or_abort(unit);
-  if (u.buffer && !drain(u)) Stop::io(condition::WRITE, unit);
+void flush_channel(int channel) {
+  Channel& u = channel_or_abort(channel);
+  if (u.buffer && !drain(u)) Stop::io(condition::WRITE, channel);
 }
 
-void rewind_unit(int unit) {
-  Unit& u = unit_or_abort(unit);
+void rewind_channel(int channel) {
+  Channel& u = channel_or_abort(channel);
   if (!u.file) return;
   // While the block still holds the data from its first byte on, the descriptor
   // stands right after the block and reading goes on from there: moving back
@@ -318,19 +327,19 @@ void rewind_unit(int unit) {
   u.in_end = false;
 }
 
-bool unit_reads_file(int unit) {
-  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return false;
-  const Unit& u = *units[unit];
-  return u.input && !u.console && u.file && u.has_id;
+bool channel_reads_file(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->input && !u->console && u->file && u->has_id;
 }
 
-bool unit_is_open(int unit) {
-  return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->file;
+bool channel_is_open(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->file;
 }
 
-std::string unit_file_name(int unit) {
-  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return "";
-  return units[unit]->name;
+std::string channel_file_name(int channel) {
+  const Channel* u = table.find(channel);
+  return u ? u->name : "";
 }
 
 namespace {
@@ -348,23 +357,23 @@ ssize_t read_some(int fd, char* into, std::size_t size) {
 // Writes one line read from the copied channel to the copy, at once (a run that
 // stops keeps what it has read so far), or holds it back.
 void copy_line(std::string_view line) {
-  if (!unit_is_open(copy_to)) return;  // closed with the others at the end
-  if (copies_held) {
-    held_copies.append(line).append(1, '\n');
+  if (!channel_is_open(table.copy_to)) return;  // closed with the others at the end
+  if (table.copies_held) {
+    table.held_copies.append(line).append(1, '\n');
     return;
   }
-  write_line(copy_to, line);
-  flush_unit(copy_to);
+  write_line(table.copy_to, line);
+  flush_channel(table.copy_to);
 }
 
 // Reads the next line into the channel's buffer; false at the end of the data.
-bool fetch_line(int unit, Unit& u, std::string_view& line) {
+bool fetch_line(int channel, Channel& u, std::string_view& line) {
   if (pending_interrupt) Stop::interrupted();
   if (!u.file) return false;
-  if (unit == CONSOLE_IN || unit == ANSWER_FILE) {
+  if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
     // An interactive user sees the prompt before typing.
-    if (units[CONSOLE_OUT] && units[CONSOLE_OUT]->buffer && !drain(*units[CONSOLE_OUT]))
-      Stop::io(condition::WRITE, CONSOLE_OUT);
+    Channel* console = table.find(CONSOLE_OUT);
+    if (console && console->buffer && !drain(*console)) Stop::io(condition::WRITE, CONSOLE_OUT);
   }
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
   u.carry.clear();
@@ -404,39 +413,44 @@ bool fetch_line(int unit, Unit& u, std::string_view& line) {
   }
   if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
   ++u.lines;
-  if (unit == copy_from) copy_line(line);
+  if (channel == table.copy_from) copy_line(line);
   return true;
 }
 
 }  // namespace
 
-bool read_line(int unit, std::string& line) {
+bool read_line(int channel, std::string& line) {
   std::string_view view;
-  if (!fetch_line(unit, unit_or_abort(unit), view)) return false;
+  if (!fetch_line(channel, channel_or_abort(channel), view)) return false;
   line.assign(view);
   return true;
 }
 
-void read_line_or_stop(int unit, std::string& line) {
-  if (!read_line(unit, line)) Stop::io(condition::END_OF_FILE, unit);
+void read_line_or_stop(int channel, std::string& line) {
+  if (!read_line(channel, line)) Stop::io(condition::END_OF_FILE, channel);
 }
 
-std::string_view next_line(int unit) {
+std::string_view next_line(int channel) {
   std::string_view view;
-  if (!fetch_line(unit, unit_or_abort(unit), view)) Stop::io(condition::END_OF_FILE, unit);
+  if (!fetch_line(channel, channel_or_abort(channel), view)) Stop::io(condition::END_OF_FILE, channel);
   return view;
 }
 
-bool input_from_start(int unit, std::string_view& bytes) {
-  Unit& u = unit_or_abort(unit);
+namespace {
+
+// The bytes the channel has given since it was opened or rewound, when its block
+// still holds them all (false otherwise).  The view stays valid until the next
+// read of that channel.
+bool input_from_start(Channel& u, std::string_view& bytes) {
   if (!u.input || !u.in_buffer || u.in_base != 0) return false;
   bytes = std::string_view(u.in_buffer.get(), u.in_pos);
   return true;
 }
 
-std::string_view peek_input(int unit, std::size_t n) {
+// Up to n of the coming bytes of an input channel (fewer at the end of the data),
+// without taking them; n is at most the block's size.
+std::string_view peek_input(Channel& u, std::size_t n) {
   if (pending_interrupt) Stop::interrupted();
-  Unit& u = unit_or_abort(unit);
   if (!u.input || n > INPUT_BUFFER) std::abort();
   if (!u.file) return {};
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
@@ -460,96 +474,128 @@ std::string_view peek_input(int unit, std::size_t n) {
   return std::string_view(u.in_buffer.get() + u.in_pos, have < n ? have : n);
 }
 
-void skip_input(int unit, std::size_t n, std::uint64_t lines) {
-  Unit& u = unit_or_abort(unit);
+// Takes n of the coming bytes, looked at with peek_input; they hold `lines` lines,
+// which count as read.
+void skip_input(Channel& u, std::size_t n, std::uint64_t lines) {
   if (n > u.in_len - u.in_pos) std::abort();
   u.in_pos += n;
   u.lines += lines;
 }
 
-void write_line(int unit, std::string_view text) {
-  Unit& u = unit_or_abort(unit);
+}  // namespace
+
+bool InputReplay::keep(int channel) {
+  Channel& u = channel_or_abort(channel);
+  std::string_view bytes;
+  kept_ = input_from_start(u, bytes);
+  if (kept_) {
+    bytes_.assign(bytes);
+    lines_ = u.lines;
+  }
+  return kept_;
+}
+
+bool InputReplay::take_again(int channel) {
+  if (!kept_) return false;
+  Channel& u = channel_or_abort(channel);
+  // Every line of the kept pass ended in a line end, so the same bytes give the
+  // same lines.
+  if (peek_input(u, bytes_.size()) != bytes_) return false;
+  skip_input(u, bytes_.size(), lines_);
+  return true;
+}
+
+void write_line(int channel, std::string_view text) {
+  Channel& u = channel_or_abort(channel);
   if (u.used + text.size() < OUTPUT_BUFFER) {
     // Room for the line and its end: the copy needs no other check.
     std::memcpy(u.buffer.get() + u.used, text.data(), text.size());
     u.used += text.size();
   } else {
-    put(unit, u, text.data(), text.size());
+    put(channel, u, text.data(), text.size());
   }
-  end_line(unit, u);
+  end_line(channel, u);
 }
 
-void write_open(int unit, std::string_view text) {
-  Unit& u = unit_or_abort(unit);
-  put(unit, u, text.data(), text.size());
+void write_open(int channel, std::string_view text) {
+  Channel& u = channel_or_abort(channel);
+  put(channel, u, text.data(), text.size());
   u.line_open = true;
 }
 
-void write_wrapped(int unit, std::string_view chars, std::size_t per_line) {
+void write_wrapped(int channel, std::string_view chars, std::size_t per_line) {
   if (chars.empty()) {
-    write_line(unit, "");
+    write_line(channel, "");
     return;
   }
   while (!chars.empty()) {
     std::size_t n = chars.size() < per_line ? chars.size() : per_line;
-    write_line(unit, chars.substr(0, n));
+    write_line(channel, chars.substr(0, n));
     chars.remove_prefix(n);
   }
 }
 
-void close_all_units(bool quiet) {
+void close_all_channels(bool quiet) {
   int failed = -1;
   std::string failed_name;
   // Files first, the console last, so that output already on its way is kept.
-  for (int k = 0; k < MAX_UNIT; ++k) {
-    if (!units[k] || units[k]->console) continue;
-    Unit& u = *units[k];
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    Channel* found = table.find(k);
+    if (!found || found->console) continue;
+    Channel& u = *found;
     bool ok = u.file ? close_quietly(u) : true;
     if (!ok && !u.input && failed < 0) {
       failed = k;
       failed_name = u.name;
     }
-    units[k].reset();
+    table.slot(k).reset();
   }
   for (int k : {CONSOLE_OUT, CONSOLE_IN}) {
-    if (!units[k]) continue;
-    bool ok = close_quietly(*units[k]);
-    if (!ok && !units[k]->input && failed < 0) {
+    Channel* u = table.find(k);
+    if (!u) continue;
+    bool ok = close_quietly(*u);
+    if (!ok && !u->input && failed < 0) {
       failed = k;
-      failed_name = units[k]->name;
+      failed_name = u->name;
     }
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
 }
 
-std::uint64_t lines_read(int unit) {
-  if (unit < 0 || unit >= MAX_UNIT || !units[unit]) return 0;
-  return units[unit]->lines;
+std::uint64_t lines_read(int channel) {
+  const Channel* u = table.find(channel);
+  return u ? u->lines : 0;
 }
 
-bool line_is_open(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->line_open; }
+bool line_is_open(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->line_open;
+}
 
-bool unit_is_terminal(int unit) { return unit >= 0 && unit < MAX_UNIT && units[unit] && units[unit]->terminal; }
+bool channel_is_terminal(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->terminal;
+}
 
 void copy_lines_read(int from, int to) {
-  copy_from = from;
-  copy_to = to;
+  table.copy_from = from;
+  table.copy_to = to;
 }
 
-void hold_copies() { copies_held = copy_from >= 0; }
+void hold_copies() { table.copies_held = table.copy_from >= 0; }
 
 void release_copies() {
-  if (!copies_held) return;
-  copies_held = false;
+  if (!table.copies_held) return;
+  table.copies_held = false;
   std::string lines;
-  lines.swap(held_copies);
-  if (lines.empty() || !unit_is_open(copy_to)) return;
+  lines.swap(table.held_copies);
+  if (lines.empty() || !channel_is_open(table.copy_to)) return;
   lines.pop_back();  // the last line end is the one write_line adds
-  write_line(copy_to, lines);
-  flush_unit(copy_to);
+  write_line(table.copy_to, lines);
+  flush_channel(table.copy_to);
 }
 
 void drop_copies() {
-  copies_held = false;
-  held_copies.clear();
+  table.copies_held = false;
+  table.held_copies.clear();
 }

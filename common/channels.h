@@ -13,90 +13,106 @@
 
 inline constexpr int CONSOLE_IN = 5;
 inline constexpr int CONSOLE_OUT = 6;
-inline constexpr int ANSWER_FILE = 50;
-inline constexpr int SAVED_ANSWERS = 51;  // --save-answers
+inline constexpr int ANSWER_CHANNEL = 50;
+inline constexpr int SAVED_ANSWERS_CHANNEL = 51;  // --save-answers
 
 // Opens an existing file for reading; a missing file stops with "file not found",
 // any other failure with "open failure".  The name is used without trailing blanks.
 // A file that an open output channel is to replace is refused with "open failure"
 // too, and that output is dropped: the file keeps what it held (outfile.h).
-void open_input(int unit, std::string_view name);
+void open_input(int channel, std::string_view name);
 
 // Creates or replaces a file for writing; an existing file is replaced only when the
 // channel is closed (outfile.h).  A name that is the same regular file as a file the
 // run has open, or has read, is refused with "open failure" and left untouched.
-void open_output(int unit, std::string_view name);
+void open_output(int channel, std::string_view name);
 
 // Writes out what an output channel holds so far; a failure stops with
 // "write failure".
-void flush_unit(int unit);
+void flush_channel(int channel);
 
 // Flushes and closes a channel; a failed flush stops with "write failure".
-void close_unit(int unit);
+void close_channel(int channel);
 
 // Repositions an input channel at the start of its file.
-void rewind_unit(int unit);
+void rewind_channel(int channel);
 
 // Whether an input channel reads a regular file (not the console, a pipe or a
 // device): rewound, it gives the same data again, as no run writes a file it reads.
-bool unit_reads_file(int unit);
+bool channel_reads_file(int channel);
 
-bool unit_is_open(int unit);
+bool channel_is_open(int channel);
 
 // The file name of a channel as opened ("stdin" and "stdout" for the console).
-std::string unit_file_name(int unit);
+std::string channel_file_name(int channel);
 
 // Reads the next line of an input channel, without its line end (LF or CR LF).
 // Returns false at the end of the data.
-bool read_line(int unit, std::string& line);
+bool read_line(int channel, std::string& line);
 
 // As read_line, but the end of the data stops with "end-of-file during read".
-void read_line_or_stop(int unit, std::string& line);
+void read_line_or_stop(int channel, std::string& line);
 
 // The next line of an input channel, without copying it: the view stays valid
 // until the next read of that channel.  The end of the data stops the run.
-std::string_view next_line(int unit);
+std::string_view next_line(int channel);
 
-// The bytes an input channel has given since it was opened or rewound, when its
-// block still holds them all (false otherwise).  The view stays valid until the
-// next read of that channel.
-bool input_from_start(int unit, std::string_view& bytes);
+// Replay of an input file that a program reads again and again from its start (a
+// file copied once per element): the bytes one pass took are kept, and a later
+// pass that meets the same bytes takes them all at once instead of line by line,
+// so that its caller can write again what it wrote from them.  Only a pass that
+// the channel's input block (64 KiB) still holds from the start of the file is
+// kept.
+class InputReplay {
+ public:
+  // Keeps the bytes the channel has given since it was opened or last rewound and
+  // the lines they hold; when the block no longer holds them all, keeps nothing.
+  // Returns whether they are kept.
+  bool keep(int channel);
+  // Whether a pass is kept.
+  bool kept() const { return kept_; }
+  // When a pass is kept and the coming bytes of the channel are its bytes, takes
+  // them (their lines count as read) and returns true; otherwise takes nothing
+  // and returns false.
+  bool take_again(int channel);
+  // Keeps nothing.
+  void forget() { kept_ = false; }
 
-// Up to n of the coming bytes of an input channel (fewer at the end of the data),
-// without taking them; n is at most 64 KiB.  skip_input then takes n of them, which
-// hold `lines` lines (they count as read).
-std::string_view peek_input(int unit, std::size_t n);
-void skip_input(int unit, std::size_t n, std::uint64_t lines);
+ private:
+  std::string bytes_;
+  std::uint64_t lines_ = 0;
+  bool kept_ = false;
+};
 
-// Writes text and ends the line (a template without "$").  Text may hold line ends.
-void write_line(int unit, std::string_view text);
+// Writes text and ends the line.  Text may hold line ends.
+void write_line(int channel, std::string_view text);
 
-// Writes text and leaves the line open (a template ending with "$"): the next
-// output to the channel continues on the same line.
-void write_open(int unit, std::string_view text);
+// Writes text and leaves the line open (a prompt): the next output to the
+// channel continues on the same line.
+void write_open(int channel, std::string_view text);
 
-// Writes characters n per line (an "nA1" template given more values than fields
-// starts again on a new line).  No characters at all write one empty line.
-void write_wrapped(int unit, std::string_view chars, std::size_t per_line);
+// Writes the characters in lines of at most per_line characters.  No characters
+// at all write one empty line.
+void write_wrapped(int channel, std::string_view chars, std::size_t per_line);
 
-// Ends an open line, flushes and closes every channel the run has open (output files
-// take the place of the files they replace).  At the
-// normal end a failed flush stops with "write failure"; with quiet set (at a stop)
-// failures are ignored, since the run already has its diagnostic.
-void close_all_units(bool quiet);
+// Ends an open line, flushes and closes every channel the run has open (output
+// files take the place of the files they replace).  At the normal end a failed
+// flush stops with "write failure"; with quiet set (at a stop) failures are
+// ignored, since the run already has its diagnostic.
+void close_all_channels(bool quiet);
 
 // Resets the channel table to the console alone (start of a run).  The console
 // streams default to standard input and output; tests pass files of their own.
-void reset_units(std::FILE* console_in = stdin, std::FILE* console_out = stdout);
+void reset_channels(std::FILE* console_in = stdin, std::FILE* console_out = stdout);
 
 // The lines an input channel has given since it was opened or last rewound.
-std::uint64_t lines_read(int unit);
+std::uint64_t lines_read(int channel);
 
-// Whether an output channel's current line was left open by a template ending in "$".
-bool line_is_open(int unit);
+// Whether an output channel's current line was left open by write_open.
+bool line_is_open(int channel);
 
 // Whether the channel is a terminal (the console channel 5 at the keyboard).
-bool unit_is_terminal(int unit);
+bool channel_is_terminal(int channel);
 
 // From now on every line read from channel `from` is also written, as read (without
 // its line end) and ended by "\n", to the output channel `to`, and written out at

@@ -9,16 +9,21 @@
 
 namespace {
 
-int current_input = CONSOLE_IN;
-AnswerOptions answer_options;
-std::string program_name;
-// The text of the last prompt.
-std::string last_prompt;
+// What the dialogue knows about the run.  The current input channel is one value
+// for the whole program, consulted by every question reader, so the state is one
+// for the whole process; run_program sets it at the start of the run.
+struct DialogueState {
+  int current_input = CONSOLE_IN;
+  AnswerOptions answer_options;
+  std::string program_name;
+  std::string last_prompt;  // the text of the last prompt
+};
+DialogueState dialogue;
 
 // The questions read from the keyboard are asked again when their answer is not
 // accepted.
-bool at_keyboard(int unit) {
-  return unit == CONSOLE_IN && current_input == CONSOLE_IN && unit_is_terminal(CONSOLE_IN);
+bool at_keyboard(int channel) {
+  return channel == CONSOLE_IN && dialogue.current_input == CONSOLE_IN && channel_is_terminal(CONSOLE_IN);
 }
 
 // The values of a question before it was read, so that an answer asked again
@@ -57,7 +62,7 @@ class SavedValues {
 
 // One line on standard error about an answer that is asked again.
 void tell(const std::string& text) {
-  std::fprintf(stderr, "%s: %s\n", program_name.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", dialogue.program_name.c_str(), text.c_str());
   std::fflush(stderr);
 }
 
@@ -70,7 +75,7 @@ std::string_view question_part(std::string_view text) {
 // Reads one answer at the keyboard: until it is accepted, each refusal is told and
 // the question asked again.  The saved copy of the answer lines keeps only the
 // accepted answer.
-void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars,
+void ask_at_keyboard(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars,
                      const AnswerCheck& check) {
   const SavedValues before(vars);
   std::string_view text = prompt_text;
@@ -80,7 +85,7 @@ void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_li
     bool read_ok = false;
     hold_copies();
     try {
-      read_ok = read_numbers_or_fault(unit, vars, fault);
+      read_ok = read_numbers_or_fault(channel, vars, fault);
     } catch (const Stop&) {
       release_copies();
       throw;
@@ -103,43 +108,43 @@ void ask_at_keyboard(int unit, std::string_view prompt_text, std::initializer_li
 
 }  // namespace
 
-int input_unit() { return current_input; }
-void set_input_unit(int unit) { current_input = unit; }
-bool replaying() { return current_input == ANSWER_FILE; }
+int input_channel() { return dialogue.current_input; }
+void set_input_channel(int channel) { dialogue.current_input = channel; }
+bool replaying() { return dialogue.current_input == ANSWER_CHANNEL; }
 
-void set_answer_options(const AnswerOptions& options) { answer_options = options; }
-void set_program_name(std::string_view name) { program_name.assign(name); }
+void set_answer_options(const AnswerOptions& options) { dialogue.answer_options = options; }
+void set_program_name(std::string_view name) { dialogue.program_name.assign(name); }
 
 std::string open_question() {
   if (!line_is_open(CONSOLE_OUT)) return "";
-  std::string_view q = question_part(last_prompt);
+  std::string_view q = question_part(dialogue.last_prompt);
   while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
   while (!q.empty() && q.back() == ' ') q.remove_suffix(1);
   return std::string(q);
 }
 
-std::string read_name(int unit, std::size_t width) {
+std::string read_name(int channel, std::size_t width) {
   std::string line;
-  read_line_or_stop(unit, line);
+  read_line_or_stop(channel, line);
   if (line.size() > width) line.resize(width);
   line.append(width - line.size(), ' ');
   return line;
 }
 
 void prompt(std::string_view text) {
-  last_prompt.assign(text);
+  dialogue.last_prompt.assign(text);
   write_open(CONSOLE_OUT, text);
 }
 
-void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
+void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
                     const AnswerCheck& check) {
-  if (at_keyboard(unit)) {
-    ask_at_keyboard(unit, prompt_text, vars, check);
+  if (at_keyboard(channel)) {
+    ask_at_keyboard(channel, prompt_text, vars, check);
     return;
   }
   prompt(prompt_text);
-  read_numbers(unit, vars);
-  if (echo && unit == ANSWER_FILE) write_line(CONSOLE_OUT, free_list(vars));
+  read_numbers(channel, vars);
+  if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, free_list(vars));
   if (check) {
     std::string refusal = check();
     if (!refusal.empty()) Stop::refuse(std::move(refusal));
@@ -147,54 +152,53 @@ void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_lis
 }
 
 void ask_numbers(std::string_view prompt_text, std::initializer_list<NumRef> vars) {
-  ask_numbers_on(current_input, prompt_text, vars, true);
+  ask_numbers_on(dialogue.current_input, prompt_text, vars, true);
 }
 
 void ask_numbers_checked(std::string_view prompt_text, std::initializer_list<NumRef> vars,
                          const AnswerCheck& check) {
-  ask_numbers_on(current_input, prompt_text, vars, true, check);
+  ask_numbers_on(dialogue.current_input, prompt_text, vars, true, check);
 }
 
 void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumRef> vars) {
-  ask_numbers_on(current_input, prompt_text, vars, false);
+  ask_numbers_on(dialogue.current_input, prompt_text, vars, false);
 }
 
-std::string ask_name(std::string_view prompt_text, std::size_t width) {
+std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width, bool echo) {
   prompt(prompt_text);
-  std::string name = read_name(current_input, width);
-  if (replaying()) write_line(CONSOLE_OUT, name);
+  std::string name = read_name(channel, width);
+  if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
   return name;
 }
 
-std::string ask_name_silent(std::string_view prompt_text, std::size_t width) {
-  prompt(prompt_text);
-  return read_name(current_input, width);
+std::string ask_name(std::string_view prompt_text, std::size_t width) {
+  return ask_name_on(dialogue.current_input, prompt_text, width);
 }
 
 void choose_replay(std::string_view title, std::string_view choice_prompt) {
-  current_input = CONSOLE_IN;
+  dialogue.current_input = CONSOLE_IN;
   std::string text(title);
   text += '\n';
   text += choice_prompt;
-  if (answer_options.replay_file_given) {
+  if (dialogue.answer_options.replay_file_given) {
     // As if 1 and the name had been typed: the two prompts, and the name taken into
     // the same 40-character field.
     prompt(text);
     prompt(" Enter file ");
-    open_input(ANSWER_FILE, std::string_view(answer_options.replay_file).substr(0, 40));
-    current_input = ANSWER_FILE;
+    open_input(ANSWER_CHANNEL, std::string_view(dialogue.answer_options.replay_file).substr(0, 40));
+    dialogue.current_input = ANSWER_CHANNEL;
   } else {
     int choice = 0;
     ask_numbers_on(CONSOLE_IN, text, {choice}, false);
     if (choice == 1) {
       prompt(" Enter file ");
-      open_input(ANSWER_FILE, read_name(CONSOLE_IN, 40));
-      current_input = ANSWER_FILE;
+      open_input(ANSWER_CHANNEL, read_name(CONSOLE_IN, 40));
+      dialogue.current_input = ANSWER_CHANNEL;
     }
   }
-  if (answer_options.save_given) {
-    open_output(SAVED_ANSWERS, answer_options.save_file);
-    copy_lines_read(current_input, SAVED_ANSWERS);
+  if (dialogue.answer_options.save_given) {
+    open_output(SAVED_ANSWERS_CHANNEL, dialogue.answer_options.save_file);
+    copy_lines_read(dialogue.current_input, SAVED_ANSWERS_CHANNEL);
   }
 }
 

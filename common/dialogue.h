@@ -17,8 +17,8 @@
 #include "freeform.h"
 
 // The current input channel: 5 at start, 50 once replay mode is chosen.
-int input_unit();
-void set_input_unit(int unit);
+int input_channel();
+void set_input_channel(int channel);
 bool replaying();
 
 // What the command line adds to the dialogue.  An answer file given there stands
@@ -43,7 +43,7 @@ std::string open_question();
 
 // A fixed-width name field read from one line: the first `width` characters of
 // the line, padded with blanks.
-std::string read_name(int unit, std::size_t width);
+std::string read_name(int channel, std::size_t width);
 
 // Writes the prompt (line left open).
 void prompt(std::string_view text);
@@ -63,16 +63,17 @@ void ask_numbers_checked(std::string_view prompt_text, std::initializer_list<Num
 void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumRef> vars);
 // A numeric question read from the given channel, echoed when that is the answer
 // file and `echo` is set, with an optional check.
-void ask_numbers_on(int unit, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
+void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_list<NumRef> vars, bool echo,
                     const AnswerCheck& check = nullptr);
 
 // Name question: prompt, one line read into a field of `width` characters, echoed
-// with Aw when replaying.  Returns the padded field.
+// as the padded field when replaying.  Returns the padded field.
 std::string ask_name(std::string_view prompt_text, std::size_t width = 40);
-// The same without the echo.
-std::string ask_name_silent(std::string_view prompt_text, std::size_t width = 40);
+// A name question read from the given channel, echoed when that is the answer file
+// and `echo` is set.
+std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width = 40, bool echo = true);
 
-// Replay choice: writes the title template (title, line end, `choice_prompt`),
+// Replay choice: writes the title, a line end and `choice_prompt` (left open),
 // reads one integer from the console; on 1 asks " Enter file ", opens the answer
 // file on channel 50 and makes it the current input channel.  An answer file given
 // on the command line takes the place of both answers.  Then the file to save the

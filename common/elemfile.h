@@ -13,15 +13,15 @@ struct ElementRecord {
 };
 
 // Reads lines up to and including the header terminator.
-void skip_header(int unit);
+void skip_header(int channel);
 
 // Skips the header and reads the unit line: its first two characters, a shorter
 // line padded with blanks.
-std::string skip_header_read_unit(int unit);
+std::string skip_header_read_unit(int channel);
 
 // Reads the next element record; values missing from a record (null values) keep
 // what the record held before.
-void read_element_record(int unit, ElementRecord& record);
+void read_element_record(int channel, ElementRecord& record);
 // The same, and `given` tells which values the record's text gave: bit k for the
 // k-th in the order number, x, y, z, theta, phi, psi.
-void read_element_record(int unit, ElementRecord& record, unsigned& given);
+void read_element_record(int channel, ElementRecord& record, unsigned& given);

@@ -168,10 +168,6 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
   return false;
 }
 
-}  // namespace
-
-namespace {
-
 // w characters c at p.  Short runs are two overlapping stores rather than a call.
 [[gnu::always_inline]] inline char* fill(char* p, int w, char c) {
   if (w <= 0) return p;
@@ -214,8 +210,7 @@ void append_field(std::string& out, int w, Put put) {
   put(out.data() + at);
 }
 
-}  // namespace
-
+// Each writes one field of exactly w characters at p and returns the end of it.
 char* put_I(char* p, int w, long long value) {
   if (value >= 0 && value < 1000000000 && w <= 16) {
     // The common case, straight: the digits right-aligned behind the blanks.
@@ -229,8 +224,6 @@ char* put_I(char* p, int w, long long value) {
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return place(p, w, buf, res.ptr);
 }
-
-namespace {
 
 // Fw.d with d of 3 or 4 (F9.3 and F8.4, the fields of every program) of a finite
 // value with at most nine digits, straight, as put_F_general writes it.  False, with
@@ -406,8 +399,6 @@ bool put_E_short(char* p, int w, float value) {
   return place(p, w, buf, end);
 }
 
-}  // namespace
-
 char* put_F(char* p, int w, int d, float value) {
   if (d == 3 && put_F_short<3>(p, w, value)) return p + w;
   if (d == 4 && put_F_short<4>(p, w, value)) return p + w;
@@ -423,6 +414,8 @@ char* put_E(char* p, int w, int d, float value) {
   }
   return put_E_general(p, w, d, value);
 }
+
+}  // namespace
 
 void I(std::string& out, int w, long long value) {
   append_field(out, w, [&](char* p) { put_I(p, w, value); });
@@ -455,3 +448,33 @@ std::string_view trim(std::string_view text) {
 }
 
 }  // namespace fld
+
+FixedLine& FixedLine::field(Kind kind, int w, int d) {
+  if (w < 0) std::abort();  // widths are the writers' own constants
+  fields_.push_back(Field{text_.size(), w, d, kind});
+  text_.append(static_cast<std::size_t>(w), ' ');
+  return *this;
+}
+
+void FixedLine::put(std::size_t k, int value) {
+  const Field& f = fields_[k];
+  if (f.kind != Kind::I) std::abort();
+  fld::put_I(text_.data() + f.at, f.w, value);
+}
+
+std::string_view FixedLine::fill(const std::vector<float>& values) {
+  if (values.size() != fields_.size()) std::abort();
+  for (std::size_t k = 0; k < values.size(); ++k) put(k, values[k]);
+  return text_;
+}
+
+void FixedLine::put(std::size_t k, float value) {
+  const Field& f = fields_[k];
+  char* p = text_.data() + f.at;
+  if (f.kind == Kind::F)
+    fld::put_F(p, f.w, f.d, value);
+  else if (f.kind == Kind::E)
+    fld::put_E(p, f.w, f.d, value);
+  else
+    std::abort();
+}

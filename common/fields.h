@@ -5,9 +5,11 @@
 // of their stored 32-bit value.
 #pragma once
 
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace fld {
 
@@ -15,14 +17,9 @@ namespace fld {
 void I(std::string& out, int w, long long value);
 void F(std::string& out, int w, int d, float value);
 void E(std::string& out, int w, int d, float value);
-// Writes one field of exactly w characters at p and returns the end of it; a
-// line of fixed layout refills its fields in place this way.
-char* put_I(char* p, int w, long long value);
-char* put_F(char* p, int w, int d, float value);
-char* put_E(char* p, int w, int d, float value);
 // Aw: the first w characters of a longer value; a shorter one preceded by blanks.
 void A(std::string& out, int w, std::string_view value);
-// nX (also TRn in the line templates): n blanks.
+// nX: n blanks.
 void X(std::string& out, int n);
 
 // The text without its trailing blanks.
@@ -30,9 +27,9 @@ std::string_view trim(std::string_view text);
 
 }  // namespace fld
 
-// One output template being assembled.  "/" of a template is nl(); the finished
-// text goes to a channel with write_line (or write_open for a template ending in
-// "$").
+// One output line being assembled from literal text and fields; nl() starts a new
+// line within it.  The finished text goes to a channel with write_line, or with
+// write_open for a line left open (a prompt).
 class Line {
  public:
   Line() = default;
@@ -45,12 +42,6 @@ class Line {
   Line& A(int w, std::string_view v) { fld::A(text_, w, v); return *this; }
   Line& X(int n) { fld::X(text_, n); return *this; }
   Line& nl() { text_ += '\n'; return *this; }
-  // Where the next field starts, for refilling it later with F_at or E_at.
-  std::size_t mark() const { return text_.size(); }
-  // Writes a field anew over the w characters at `at` (a mark of the same layout).
-  Line& I_at(std::size_t at, int w, long long v) { fld::put_I(span(at, w), w, v); return *this; }
-  Line& F_at(std::size_t at, int w, int d, float v) { fld::put_F(span(at, w), w, d, v); return *this; }
-  Line& E_at(std::size_t at, int w, int d, float v) { fld::put_E(span(at, w), w, d, v); return *this; }
   // Empties the line and keeps its storage, for a line built again and again.
   Line& clear() { text_.clear(); return *this; }
 
@@ -58,10 +49,51 @@ class Line {
   operator std::string_view() const { return text_; }
 
  private:
-  char* span(std::size_t at, int w) {
-    // Marks come from the line's own layout; anything else is a fault of the caller.
-    if (w < 0 || at + static_cast<std::size_t>(w) > text_.size()) std::abort();
-    return text_.data() + at;
-  }
   std::string text_;
+};
+
+// A line of fixed layout that a writer writes again and again with new values (a
+// record per element, node or feed): its literal text, blanks and text fields are
+// laid out once, in the words of Line, and each fill writes only its value fields
+// anew, in place.  Literal text is most of such a line, so laying it out once
+// makes a long run of records much cheaper than building each one.
+class FixedLine {
+ public:
+  FixedLine& t(std::string_view literal) { text_ += literal; return *this; }
+  FixedLine& A(int w, std::string_view v) { fld::A(text_, w, v); return *this; }
+  FixedLine& X(int n) { fld::X(text_, n); return *this; }
+  FixedLine& nl() { text_ += '\n'; return *this; }
+  // The value fields, filled in the order they stand on the line.
+  FixedLine& I(int w) { return field(Kind::I, w, 0); }
+  FixedLine& F(int w, int d) { return field(Kind::F, w, d); }
+  FixedLine& E(int w, int d) { return field(Kind::E, w, d); }
+
+  // Writes one value into every value field, the first value into the first field:
+  // an int for an I field, a float for an F or E field (a double does not compile).
+  // Returns the line, valid until the next fill.
+  template <typename... Values>
+  std::string_view fill(Values... values) {
+    if (sizeof...(values) != fields_.size()) std::abort();
+    std::size_t k = 0;
+    (put(k++, values), ...);
+    return text_;
+  }
+  // The same for a line of F and E fields only, its values one after another (a
+  // run of like records laid out as one line).
+  std::string_view fill(const std::vector<float>& values);
+
+ private:
+  enum class Kind { I, F, E };
+  struct Field {
+    std::size_t at;
+    int w;
+    int d;
+    Kind kind;
+  };
+  FixedLine& field(Kind kind, int w, int d);
+  void put(std::size_t k, int value);
+  void put(std::size_t k, float value);
+
+  std::string text_;
+  std::vector<Field> fields_;
 };

@@ -23,48 +23,67 @@ bool is_number_char(char c) {
 
 enum class Fault { NONE, NOT_A_NUMBER, NOT_AN_INTEGER, INTEGER_RANGE, REAL_RANGE, REPEAT_FORM, REPEAT_COUNT };
 
+// An optionally signed whole number of 32 bits.  Text made of number characters
+// that is not one is a real (a number of the wrong kind) or not a number at all.
+Fault parse_integer(std::string_view text, int& value) {
+  std::string_view digits = text;
+  bool negative = false;
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
+    negative = digits[0] == '-';
+    digits.remove_prefix(1);
+  }
+  bool all_digits = !digits.empty();
+  for (char c : digits)
+    if (c < '0' || c > '9') all_digits = false;
+  if (!all_digits) {
+    // A real where a whole number is wanted is a number of the wrong kind.
+    float ignored;
+    bool range;
+    if (f32::parse_real(text, ignored, range) || range) return Fault::NOT_AN_INTEGER;
+    return Fault::NOT_A_NUMBER;
+  }
+  long long v = 0;
+  for (char c : digits) {
+    v = v * 10 + (c - '0');
+    if (v > 2147483648LL) return Fault::INTEGER_RANGE;
+  }
+  if (negative) v = -v;
+  if (v > 2147483647LL) return Fault::INTEGER_RANGE;
+  value = static_cast<int>(v);
+  return Fault::NONE;
+}
+
 // Converts one value text into its variable; a malformed value is its fault.
 Fault convert(std::string_view text, const NumRef& var) {
   if (var.is_int()) {
     for (char c : text)
       if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
-    std::string_view digits = text;
-    bool negative = false;
-    if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) {
-      negative = digits[0] == '-';
-      digits.remove_prefix(1);
-    }
-    bool all_digits = !digits.empty();
-    for (char c : digits)
-      if (c < '0' || c > '9') all_digits = false;
-    if (!all_digits) {
-      // A real where a whole number is wanted is a number of the wrong kind.
-      float ignored;
-      bool range;
-      if (f32::parse_real(text, ignored, range) || range) return Fault::NOT_AN_INTEGER;
-      return Fault::NOT_A_NUMBER;
-    }
-    long long v = 0;
-    for (char c : digits) {
-      v = v * 10 + (c - '0');
-      if (v > 2147483648LL) return Fault::INTEGER_RANGE;
-    }
-    if (negative) v = -v;
-    if (v > 2147483647LL) return Fault::INTEGER_RANGE;
-    *var.int_ptr() = static_cast<int>(v);
-  } else {
-    // The reader of reals takes the characters of a number only, and a text out of
-    // range is made of them only: any other character is not a number there either.
-    float v;
-    bool range;
-    if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;
-    *var.real_ptr() = v;
+    return parse_integer(text, *var.int_ptr());
   }
+  // The reader of reals takes the characters of a number only, and a text out of
+  // range is made of them only: any other character is not a number there either.
+  float v;
+  bool range;
+  if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;
+  *var.real_ptr() = v;
   return Fault::NONE;
 }
 
+// The count r of a repeat r*v: digits only (else the form is wrong), 1 to
+// 2147483647.
+Fault parse_repeat_count(std::string_view text, long long& count) {
+  if (text.empty()) return Fault::REPEAT_FORM;
+  count = 0;
+  for (char d : text) {
+    if (d < '0' || d > '9') return Fault::REPEAT_FORM;
+    count = count * 10 + (d - '0');
+    if (count > 2147483647LL) return Fault::REPEAT_COUNT;
+  }
+  return count == 0 ? Fault::REPEAT_COUNT : Fault::NONE;
+}
+
 // Stops the run on a fault, or, when the caller takes faults, says what was wrong.
-bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
+bool fail(int channel, Fault fault, std::string_view token, ReadFault* out) {
   std::string_view condition = condition::SYNTAX;
   const char* what = " is not a number";
   switch (fault) {
@@ -91,7 +110,7 @@ bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
       what = " has a repeat count outside 1 to 2147483647";
       break;
   }
-  if (!out) Stop::io(condition, unit);
+  if (!out) Stop::io(condition, channel);
   out->condition = condition;
   std::string& said = out->what;
   said.clear();
@@ -105,7 +124,7 @@ bool fail(int unit, Fault fault, std::string_view token, ReadFault* out) {
 
 // Reads the values of one answer or record; see read_numbers.  Bit k of *given (when
 // asked) is set for every variable k that takes a value from the text.
-bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, unsigned* given = nullptr) {
+bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, unsigned* given = nullptr) {
   if (given) *given = 0;
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
@@ -113,7 +132,7 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, u
     const auto k = next - vars.begin();
     if (given && k < 32) *given |= 1u << k;
   };
-  std::string_view line = next_line(unit);
+  std::string_view line = next_line(channel);
   std::size_t i = 0;
   // After a value the next comma is its separator; a comma with no value before it
   // is a null value.
@@ -121,7 +140,7 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, u
   while (next != last) {
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i >= line.size()) {
-      line = next_line(unit);
+      line = next_line(channel);
       i = 0;
       continue;
     }
@@ -141,24 +160,18 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, u
     std::string_view token = line.substr(start, i - start);
     value_before = true;
     if (star == std::string_view::npos) {
-      if (Fault f = convert(token, *next); f != Fault::NONE) return fail(unit, f, token, out);
+      if (Fault f = convert(token, *next); f != Fault::NONE) return fail(channel, f, token, out);
       note_given();
       ++next;
       continue;
     }
-    std::string_view count_text = token.substr(0, star);
-    std::string_view value_text = token.substr(star + 1);
-    if (count_text.empty()) return fail(unit, Fault::REPEAT_FORM, token, out);
     long long count = 0;
-    for (char d : count_text) {
-      if (d < '0' || d > '9') return fail(unit, Fault::REPEAT_FORM, token, out);
-      count = count * 10 + (d - '0');
-      if (count > 2147483647LL) return fail(unit, Fault::REPEAT_COUNT, token, out);
-    }
-    if (count == 0) return fail(unit, Fault::REPEAT_COUNT, token, out);
+    if (Fault f = parse_repeat_count(token.substr(0, star), count); f != Fault::NONE)
+      return fail(channel, f, token, out);
+    const std::string_view value_text = token.substr(star + 1);
     for (long long k = 0; k < count && next != last; ++k) {
       if (!value_text.empty()) {
-        if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(unit, f, token, out);
+        if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(channel, f, token, out);
         note_given();
       }
       ++next;
@@ -169,14 +182,14 @@ bool read_values(int unit, std::initializer_list<NumRef> vars, ReadFault* out, u
 
 }  // namespace
 
-void read_numbers(int unit, std::initializer_list<NumRef> vars) { read_values(unit, vars, nullptr); }
+void read_numbers(int channel, std::initializer_list<NumRef> vars) { read_values(channel, vars, nullptr); }
 
-void read_numbers(int unit, std::initializer_list<NumRef> vars, unsigned& given) {
-  read_values(unit, vars, nullptr, &given);
+void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given) {
+  read_values(channel, vars, nullptr, &given);
 }
 
-bool read_numbers_or_fault(int unit, std::initializer_list<NumRef> vars, ReadFault& fault) {
-  return read_values(unit, vars, &fault);
+bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault) {
+  return read_values(channel, vars, &fault);
 }
 
 std::string wanted_values(std::initializer_list<NumRef> vars) {

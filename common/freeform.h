@@ -26,10 +26,10 @@ class NumRef {
 // commas leave a variable as it was, a slash ends the read.  The rest of the last
 // line read is skipped.  Malformed values, values out of range and the end of the
 // data stop the run with the diagnostic of the channel.
-void read_numbers(int unit, std::initializer_list<NumRef> vars);
+void read_numbers(int channel, std::initializer_list<NumRef> vars);
 // The same, and `given` tells which variables took a value from the text: bit k for
 // the k-th (at most 32 variables); the others kept what they held.
-void read_numbers(int unit, std::initializer_list<NumRef> vars, unsigned& given);
+void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given);
 
 // What was wrong with a value that could not be read: the condition the run would
 // stop with, and a phrase that names the value ("'abc' is not a number").
@@ -41,7 +41,7 @@ struct ReadFault {
 // As read_numbers, but a malformed value or a value out of range returns false
 // with its fault instead of stopping (its line is taken whole, and variables before
 // it may have taken values).  The end of the data still stops.
-bool read_numbers_or_fault(int unit, std::initializer_list<NumRef> vars, ReadFault& fault);
+bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault);
 
 // What a question with these variables wants, in words: "a number", "an integer",
 // "2 numbers and an integer".

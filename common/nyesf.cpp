@@ -6,7 +6,7 @@
 #include "dialogue.h"
 
 int NYES(int& answer) {
-  std::string chars = read_name(input_unit(), 20);
+  std::string chars = read_name(input_channel(), 20);
   if (replaying()) write_line(CONSOLE_OUT, chars);
   answer = 0;
   for (char c : chars) {

@@ -32,12 +32,12 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
   // A closed pipe is a write failure of its channel, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
   catch_interrupts();
-  reset_units();
-  set_input_unit(CONSOLE_IN);
+  reset_channels();
+  set_input_channel(CONSOLE_IN);
   try {
     try {
       body();
-      close_all_units(false);
+      close_all_channels(false);
       // An interrupt that came after the last read or write: the files are
       // complete, and the run still ends as interrupted.
       if (pending_interrupt) Stop::interrupted();
@@ -46,7 +46,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
       Stop::refuse("out of memory");
     }
   } catch (const Stop& stop) {
-    close_all_units(true);
+    close_all_channels(true);
     if (stop.kind() == Stop::Kind::Terminated) {
       std::fprintf(stdout, "%s\n", stop.message().c_str());
       std::fflush(stdout);

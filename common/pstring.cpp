@@ -9,6 +9,9 @@ namespace {
 // 60 characters before a write plus one piece of at most 80; kept larger so that
 // no caller's position can index past it.
 constexpr int CAPACITY = 256;
+// The pending line lives for the whole run, whoever calls: a write on demand
+// writes as many characters as the most recent append left pending, also when
+// that append was another writer's.
 char pending[CAPACITY];
 int pending_count = 0;
 
@@ -32,8 +35,8 @@ void pstring(int& position, std::string_view text, Write write) {
 }
 }  // namespace
 
-void PSTRING(int& position, std::string_view text, int unit) {
-  pstring(position, text, [unit](std::string_view chars) { write_wrapped(unit, chars, 80); });
+void PSTRING(int& position, std::string_view text, int channel) {
+  pstring(position, text, [channel](std::string_view chars) { write_wrapped(channel, chars, 80); });
 }
 
 void PSTRING(int& position, std::string_view text, std::string& out) {
@@ -43,4 +46,14 @@ void PSTRING(int& position, std::string_view text, std::string& out) {
     for (; !chars.empty(); chars.remove_prefix(std::min<std::size_t>(chars.size(), 80)))
       out.append(chars.substr(0, 80)).push_back('\n');
   });
+}
+
+void write_pending_line(int& position, int channel) {
+  position = 80;
+  PSTRING(position, "", channel);
+}
+
+void write_pending_line(int& position, std::string& out) {
+  position = 80;
+  PSTRING(position, "", out);
 }

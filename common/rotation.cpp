@@ -5,14 +5,10 @@
 #include "f32.h"
 
 namespace {
-// Working matrices of EULER and ROTATE, kept for the whole run.
-float euler_T[9], euler_U[9];
-float rotate_T[9], rotate_U[9];
-
 inline float& at(float* m, int i, int j) { return m[(j - 1) * 3 + (i - 1)]; }
 }  // namespace
 
-void AXRTA(const float& angle, const int& axis, float* R) {
+void AXRTA(float angle, int axis, float* R) {
   assert(axis >= 1 && axis <= 3);
   float ca = f32::cos(f32::d(angle));
   float sa = f32::sin(f32::d(angle));
@@ -61,7 +57,7 @@ void multiply_row3(const float* A, const float* B, float* P) {
 
 }  // namespace
 
-void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M, const int& N) {
+void MTMULT(const float* A, const float* B, float* P, int L, int M, int N) {
   // Every rotation is a product of 3 x 3 matrices, and every point turned one of a
   // row of three and such a matrix.
   if (L == 3 && M == 3 && N == 3) return multiply3(A, B, P);
@@ -76,25 +72,27 @@ void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M
   }
 }
 
+// The working matrices T and U of EULER and ROTATE are written before they are
+// read, so nothing of one call reaches the next.
 void EULER(const float* angles, const int* axes, float* R) {
-  static const int three = 3;
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], euler_T);
-  MTMULT(euler_T, R, euler_U, three, three, three);
-  AXRTA(angles[2], axes[2], euler_T);
-  MTMULT(euler_T, euler_U, R, three, three, three);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(T, R, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(T, U, R, 3, 3, 3);
 }
 
 void ROTATE(const float* angles, const int* axes, float* R) {
-  static const int three = 3;
+  float T[9], U[9];
   AXRTA(angles[0], axes[0], R);
-  AXRTA(angles[1], axes[1], rotate_T);
-  MTMULT(R, rotate_T, rotate_U, three, three, three);
-  AXRTA(angles[2], axes[2], rotate_T);
-  MTMULT(rotate_U, rotate_T, R, three, three, three);
+  AXRTA(angles[1], axes[1], T);
+  MTMULT(R, T, U, 3, 3, 3);
+  AXRTA(angles[2], axes[2], T);
+  MTMULT(U, T, R, 3, 3, 3);
 }
 
-void VLINC(const float& a, const float* u, const float& b, const float* w, float* r) {
+void VLINC(float a, const float* u, float b, const float* w, float* r) {
   for (int i = 0; i < 3; ++i) r[i] = f32::r(f32::d(a) * f32::d(u[i]) + f32::d(b) * f32::d(w[i]));
 }
 
@@ -111,11 +109,6 @@ void grasp_place(const float* R, const float* p, const float* origin, float* res
   // points are placed once per feed of every element, so this is one of the most
   // frequent computations of an array.
   float t[3];
-  for (int j = 0; j < 3; ++j) {
-    const float* column = R + 3 * j;
-    float sum = f32::r(0.0 + f32::d(p[0]) * f32::d(column[0]));
-    sum = f32::r(f32::d(sum) + f32::d(p[1]) * f32::d(column[1]));
-    t[j] = f32::r(f32::d(sum) + f32::d(p[2]) * f32::d(column[2]));
-  }
+  multiply_row3(p, R, t);
   for (int i = 0; i < 3; ++i) result[i] = f32::r(f32::d(t[i]) + f32::d(origin[i]));
 }

@@ -9,7 +9,7 @@ using Vec3 = float[3];
 // R = rotation by angle about one axis, the transpose of the usual
 // counter-clockwise rotation: it turns base coordinates into the coordinates of a
 // system rotated by the angle.
-void AXRTA(const float& angle, const int& axis, float* R);
+void AXRTA(float angle, int axis, float* R);
 
 // R = A3 * A2 * A1, each Ak the AXRTA matrix of angle k about axis k.
 void EULER(const float* angles, const int* axes, float* R);
@@ -19,10 +19,10 @@ void ROTATE(const float* angles, const int* axes, float* R);
 
 // P = A * B with A of L x M and B of M x N; each sum rounded to 32 bits after each
 // step.  P must not share storage with A or B.
-void MTMULT(const float* A, const float* B, float* P, const int& L, const int& M, const int& N);
+void MTMULT(const float* A, const float* B, float* P, int L, int M, int N);
 
 // r = a * u + b * w, element by element; r may be u or w.
-void VLINC(const float& a, const float* u, const float& b, const float* w, float* r);
+void VLINC(float a, const float* u, float b, const float* w, float* r);
 
 // The rotation of a coordinate system given by its GRASP angles theta, phi, psi in
 // degrees: EULER((phi, theta, psi - phi) * pi/180, (3, 2, 3)).

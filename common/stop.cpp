@@ -6,10 +6,10 @@
 
 namespace {
 
-std::string io_message(std::string_view condition, int unit, std::string_view file) {
+std::string io_message(std::string_view condition, int channel, std::string_view file) {
   std::string m(condition);
   m += ", unit ";
-  m += std::to_string(unit);
+  m += std::to_string(channel);
   m += ", file ";
   m += file;
   return m;
@@ -17,16 +17,16 @@ std::string io_message(std::string_view condition, int unit, std::string_view fi
 
 }  // namespace
 
-void Stop::io(std::string_view condition, int unit) {
-  std::string m = io_message(condition, unit, unit_file_name(unit));
+void Stop::io(std::string_view condition, int channel) {
+  std::string m = io_message(condition, channel, channel_file_name(channel));
   if (condition == condition::SYNTAX || condition == condition::CONVERSION ||
       condition == condition::END_OF_FILE) {
     // A failed read says where: the line of the faulty value, or one past the last
     // line at the end of the data; on the answer channel also the question asked.
-    const std::uint64_t line = lines_read(unit) + (condition == condition::END_OF_FILE ? 1 : 0);
+    const std::uint64_t line = lines_read(channel) + (condition == condition::END_OF_FILE ? 1 : 0);
     m += ", line ";
     m += std::to_string(line);
-    if (unit == CONSOLE_IN || unit == ANSWER_FILE) {
+    if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
       const std::string question = open_question();
       if (!question.empty()) {
         m += " (answer to \"";
@@ -38,8 +38,8 @@ void Stop::io(std::string_view condition, int unit) {
   throw Stop(Kind::Diagnostic, std::move(m));
 }
 
-void Stop::io_named(std::string_view condition, int unit, std::string_view file) {
-  throw Stop(Kind::Diagnostic, io_message(condition, unit, file));
+void Stop::io_named(std::string_view condition, int channel, std::string_view file) {
+  throw Stop(Kind::Diagnostic, io_message(condition, channel, file));
 }
 
 void Stop::refuse(std::string message) { throw Stop(Kind::Diagnostic, std::move(message)); }

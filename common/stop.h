@@ -18,12 +18,12 @@ class Stop {
   const std::string& message() const { return message_; }
   int signal_number() const { return signal_; }  // of an interrupt
 
-  // A run-time stop on a channel: "<condition>, unit <unit>, file <name>"; a failed
+  // A run-time stop on a channel: "<condition>, unit <channel>, file <name>"; a failed
   // read adds ", line <k>" and, on the answer channel (5 or 50) while a prompt
   // leaves the console line open, ' (answer to "<question>")'.
-  [[noreturn]] static void io(std::string_view condition, int unit);
+  [[noreturn]] static void io(std::string_view condition, int channel);
   // The same for a channel that is already closed, named by the caller.
-  [[noreturn]] static void io_named(std::string_view condition, int unit, std::string_view file);
+  [[noreturn]] static void io_named(std::string_view condition, int channel, std::string_view file);
   // A stop with a plain message (values outside what the programs accept).
   [[noreturn]] static void refuse(std::string message);
   // The plain "Stop - Program terminated." end.

@@ -14,8 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Scratch scratch;
   scratch.write("answers", text);
   try {
-    open_input(ANSWER_FILE, "answers");
-    set_input_unit(ANSWER_FILE);
+    open_input(ANSWER_CHANNEL, "answers");
+    set_input_channel(ANSWER_CHANNEL);
     int answer = 7;
     const int result = NYES(answer);
     std::string line = text.substr(0, text.find('\n'));
@@ -29,6 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const Stop& stop) {
     if (!text.empty() || stop.message().find('\n') != std::string::npos) std::abort();
   }
-  set_input_unit(CONSOLE_IN);
+  set_input_channel(CONSOLE_IN);
   return 0;
 }

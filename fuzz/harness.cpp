@@ -152,12 +152,12 @@ Scratch::Scratch(const std::string& console_in) {
   in_ = std::fopen(console.c_str(), "r");
   out_ = std::fopen("/dev/null", "w");
   if (!in_ || !out_) std::abort();
-  reset_units(in_, out_);
+  reset_channels(in_, out_);
 }
 
 Scratch::~Scratch() {
-  close_all_units(true);
-  reset_units();
+  close_all_channels(true);
+  reset_channels();
   std::fclose(in_);
   std::fclose(out_);
 }

@@ -13,7 +13,7 @@ namespace {
 
 constexpr double SPEED_OF_LIGHT = 299792458.0;  // m/s
 
-V3 v3(const float p[3]) { return {p[0], p[1], p[2]}; }
+V3 v3(const float p[3]) { return widen(p[0], p[1], p[2]); }
 
 // How far a box reaches ahead of a point along a direction (its farthest corner).
 double ahead(const Box& b, V3 p, V3 d) {
@@ -176,9 +176,9 @@ class Checker {
     const Mesh& m = mf.mesh;
     const std::uint32_t file = mf.file;
     double magnitude = 0;
-    for (const MeshNode& n : m.nodes) magnitude = std::max(magnitude, max_abs(V3{n.x, n.y, n.z}));
+    for (const MeshNode& n : m.nodes) magnitude = std::max(magnitude, max_abs(widen(n.x, n.y, n.z)));
     const double eps = tolerance(magnitude, mf.size);
-    auto at = [&](std::uint32_t node) { return V3{m.nodes[node].x, m.nodes[node].y, m.nodes[node].z}; };
+    auto at = [&](std::uint32_t node) { return widen(m.nodes[node].x, m.nodes[node].y, m.nodes[node].z); };
 
     // Node numbers used twice.
     std::unordered_map<int, std::uint32_t> first_of;
@@ -497,7 +497,7 @@ class Checker {
 
   // The point of a plate nearest to q, and its distance.
   double plate_distance(const Plate& p, V3 q, double within, V3* nearest = nullptr) const {
-    double best = INFINITY;
+    double best = INF;
     Box around;
     around.add(q);
     around = around.grown(within);
@@ -513,7 +513,7 @@ class Checker {
     return best;
   }
   double boundary_distance(const Plate& p, V3 q) const {
-    double best = INFINITY;
+    double best = INF;
     for (const Seg& s : topo(p).boundary[static_cast<std::size_t>(p.component)])
       best = std::min(best, segment_distance(q, node(p, s.a), node(p, s.b)));
     return best;
@@ -574,7 +574,7 @@ class Checker {
       for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
         const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
         const double length = dist(a, b);
-        const double radius = std::max(pts[k].radius, pts[k + 1].radius);
+        const double radius = static_cast<double>(std::max(pts[k].radius, pts[k + 1].radius));
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
           close_run(short_run, true);
           close_run(long_run, false);
@@ -607,7 +607,7 @@ class Checker {
     std::vector<std::uint32_t> crossed;
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
       const V3 p = v3(pts[k].placed), q = v3(pts[k + 1].placed);
-      const double radius = std::max({pts[k].radius, pts[k + 1].radius, 0.0f});
+      const double radius = static_cast<double>(std::max({pts[k].radius, pts[k + 1].radius, 0.0f}));
       const double keep = std::max(radius, eps);
       Box sb;
       sb.add(p);
@@ -821,7 +821,7 @@ class Checker {
         // the side's length across the ray): the gap is how far it went.
         const double across = std::max(eps, 0.25 * dist(p, q));
         const V3 far = mid + reach * out;
-        double best = INFINITY;
+        double best = INF;
         std::uint32_t best_plate = NONE;
         V3 best_at{};
         by_distance_.clear();

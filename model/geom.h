@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -14,6 +15,13 @@ namespace model {
 struct V3 {
   double x = 0, y = 0, z = 0;
 };
+
+inline constexpr double INF = std::numeric_limits<double>::infinity();
+
+// A point of 32-bit coordinates, widened to double.
+inline V3 widen(float x, float y, float z) {
+  return {static_cast<double>(x), static_cast<double>(y), static_cast<double>(z)};
+}
 
 inline V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
 inline V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
@@ -25,8 +33,8 @@ inline double dist(V3 a, V3 b) { return norm(a - b); }
 inline double max_abs(V3 a) { return std::max({std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)}); }
 
 struct Box {
-  V3 lo{INFINITY, INFINITY, INFINITY};
-  V3 hi{-INFINITY, -INFINITY, -INFINITY};
+  V3 lo{INF, INF, INF};
+  V3 hi{-INF, -INF, -INF};
   bool empty() const { return lo.x > hi.x; }
   void add(V3 p) {
     lo = {std::min(lo.x, p.x), std::min(lo.y, p.y), std::min(lo.z, p.z)};

@@ -210,7 +210,7 @@ void axes(Members& m, Frame& frame) {
   };
   direction(xv, xa);
   direction(yv, ya);
-  V3 x{xa[0], xa[1], xa[2]}, y{ya[0], ya[1], ya[2]};
+  V3 x = widen(xa[0], xa[1], xa[2]), y = widen(ya[0], ya[1], ya[2]);
   const double lx = norm(x);
   V3 z = cross(x, y);
   const double lz = norm(z);
@@ -721,7 +721,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
   Box box;
   for (std::uint32_t i = 0; i < mesh.nodes.size(); ++i) {
     node_of.emplace(mesh.nodes[i].number, i);
-    box.add(V3{mesh.nodes[i].x, mesh.nodes[i].y, mesh.nodes[i].z});
+    box.add(widen(mesh.nodes[i].x, mesh.nodes[i].y, mesh.nodes[i].z));
   }
   mf.size = box.diagonal();
   mf.patch_index.resize(mesh.patch_nodes.size(), NONE);

@@ -258,7 +258,7 @@ class Model {
   // A placed point of a mesh use.
   V3 mesh_point(const MeshUse& use, std::uint32_t node) const {
     const float* p = &mesh_points[3 * (use.placed_first + node)];
-    return {p[0], p[1], p[2]};
+    return widen(p[0], p[1], p[2]);
   }
   // Places a point given in metres in a frame (-1: global).
   void place(std::int32_t frame, const float local[3], float out[3]) const;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 
+#include "f32.h"
 #include "fields.h"
 #include "text.h"
 
@@ -25,9 +26,9 @@ struct Summary {
   std::vector<MeshSummary> meshes;
   std::size_t straight = 0, curved = 0, points = 0, segments = 0;
   double length = 0;
-  double shortest = INFINITY;
+  double shortest = INF;
   std::uint32_t shortest_wire = 0, shortest_segment = 0;
-  double radius_min = INFINITY, radius_max = -INFINITY;
+  double radius_min = INF, radius_max = -INF;
   Box box;
   std::vector<std::string> frames_used, frames_defined, frames_undefined;
   std::vector<std::uint32_t> others;
@@ -36,7 +37,7 @@ struct Summary {
   std::string frequency_source;
 };
 
-V3 v3(const float p[3]) { return {p[0], p[1], p[2]}; }
+V3 v3(const float p[3]) { return widen(p[0], p[1], p[2]); }
 
 Summary summarize(const Model& model, const ReportOptions& options) {
   Summary s;
@@ -64,7 +65,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
           break;
         }
         const MeshNode& node = mf.mesh.nodes[n];
-        nodes[k] = V3{node.x, node.y, node.z};
+        nodes[k] = widen(node.x, node.y, node.z);
       }
       if (complete) ms.area += patch_area(p.kind, nodes);
     }
@@ -213,7 +214,8 @@ class Json {
   }
   void string(std::string_view v) {
     out_ += '"';
-    for (unsigned char c : v) {
+    for (char ch : v) {
+      const auto c = static_cast<unsigned char>(ch);
       switch (c) {
         case '"': out_ += "\\\""; break;
         case '\\': out_ += "\\\\"; break;
@@ -324,15 +326,17 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
   const std::size_t analysis = model.frequency_ranges.size() + model.moms.size() + model.cuts.size();
   out += "analysis objects: " + std::to_string(analysis) + "\n";
   for (const FrequencyRange& r : model.frequency_ranges)
-    out += "  frequency_range " + model.objects[r.object].name + ": " + num(r.start) + " to " + num(r.end) + " " +
-           r.unit + ", " + plural(static_cast<std::size_t>(std::max(r.count, 0)), "frequency", "frequencies") + "\n";
+    out += "  frequency_range " + model.objects[r.object].name + ": " + num(f32::d(r.start)) + " to " +
+           num(f32::d(r.end)) + " " + r.unit + ", " +
+           plural(static_cast<std::size_t>(std::max(r.count, 0)), "frequency", "frequencies") + "\n";
   for (const Mom& m : model.moms)
     out += "  mom " + model.objects[m.object].name + ": frequency " + m.frequency.name + ", scatterer " +
            m.scatterer.name + "\n";
   for (const SphericalCut& c : model.cuts)
-    out += "  spherical_cut " + model.objects[c.object].name + ": theta " + num(c.theta[0]) + " to " + num(c.theta[1]) +
-           " (" + std::to_string(c.theta_points) + "), phi " + num(c.phi[0]) + " to " + num(c.phi[1]) + " (" +
-           std::to_string(c.phi_points) + "), " + (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " +
+    out += "  spherical_cut " + model.objects[c.object].name + ": theta " + num(f32::d(c.theta[0])) + " to " +
+           num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " + num(f32::d(c.phi[0])) +
+           " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
+           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " +
            c.frequency.name + ", coor_sys " + c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) +
            "\n";
   if (s.with_frequency)
@@ -415,7 +419,8 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   j.key("analysis").open('{');
   j.key("frequency_ranges").open('[');
   for (const FrequencyRange& r : model.frequency_ranges) {
-    j.open('{').key("name").str(model.objects[r.object].name).key("start").number(r.start).key("end").number(r.end);
+    j.open('{').key("name").str(model.objects[r.object].name);
+    j.key("start").number(f32::d(r.start)).key("end").number(f32::d(r.end));
     j.key("unit").str(r.unit).key("count").integer(r.count);
     j.key("start_ghz").number(r.start_ghz).key("end_ghz").number(r.end_ghz).close('}');
   }
@@ -429,8 +434,8 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   for (const SphericalCut& c : model.cuts) {
     j.open('{').key("name").str(model.objects[c.object].name).key("coor_sys").str(c.coor_sys.name);
     j.key("frequency").str(c.frequency.name);
-    j.key("theta").open('[').number(c.theta[0]).number(c.theta[1]).integer(c.theta_points).close(']');
-    j.key("phi").open('[').number(c.phi[0]).number(c.phi[1]).integer(c.phi_points).close(']');
+    j.key("theta").open('[').number(f32::d(c.theta[0])).number(f32::d(c.theta[1])).integer(c.theta_points).close(']');
+    j.key("phi").open('[').number(f32::d(c.phi[0])).number(f32::d(c.phi[1])).integer(c.phi_points).close(']');
     j.key("polarization").str(c.polarization).key("file_name").str(c.file_name).close('}');
   }
   j.close(']');

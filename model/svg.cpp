@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <tuple>
 #include <unordered_set>
 
@@ -196,7 +197,7 @@ class Picture {
 
   std::string draw() {
     unit_ = engineer_unit(model_);
-    factor_ = length_factor(unit_);
+    factor_ = static_cast<double>(length_factor(unit_));
     if (!(factor_ > 0)) factor_ = 1;
     const std::size_t items = scene_.patches.size() + scene_.wire_segments + scene_.feeds.size();
     reduced_ = items > options_.full_detail_limit;
@@ -314,7 +315,7 @@ class Picture {
                              {800, 276, 392, 200, 20, 30},
                              {800, 488, 392, 200, 20, 30}};
     double lo[4][2], hi[4][2];
-    for (int v = 0; v < 4; ++v) lo[v][0] = lo[v][1] = INFINITY, hi[v][0] = hi[v][1] = -INFINITY;
+    for (int v = 0; v < 4; ++v) lo[v][0] = lo[v][1] = INF, hi[v][0] = hi[v][1] = -INF;
     each_point([&](V3 p) {
       for (int v = 0; v < 4; ++v) {
         const double a = dot(p, views[static_cast<std::size_t>(v)].right), b = dot(p, views[static_cast<std::size_t>(v)].up);
@@ -334,7 +335,8 @@ class Picture {
       p.ah = p.frame.h - p.frame.top - p.frame.bottom;
       if (!(lo[v][0] <= hi[v][0])) lo[v][0] = hi[v][0] = lo[v][1] = hi[v][1] = 0;  // nothing to draw
       const double er = hi[v][0] - lo[v][0], eu = hi[v][1] - lo[v][1];
-      const double sr = er > 0 ? p.aw / er : INFINITY, su = eu > 0 ? p.ah / eu : INFINITY;
+      const double none = std::numeric_limits<double>::infinity();
+      const double sr = er > 0 ? p.aw / er : none, su = eu > 0 ? p.ah / eu : none;
       fit[v] = std::min(sr, su);
       views_.push_back(p);
     }

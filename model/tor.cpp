@@ -17,8 +17,14 @@ struct Classes {
   bool ends_word[256] = {};
   bool stops_header[256] = {};  // the line end and what a header cannot hold
   constexpr Classes() {
-    for (unsigned char c : {' ', '\t', '\r', '\f', '\v'}) blank[c] = ends_word[c] = true;
-    for (unsigned char c : {'\n', ',', '(', ')', ':', '"'}) ends_word[c] = stops_header[c] = true;
+    for (char ch : {' ', '\t', '\r', '\f', '\v'}) {
+      const auto c = static_cast<unsigned char>(ch);
+      blank[c] = ends_word[c] = true;
+    }
+    for (char ch : {'\n', ',', '(', ')', ':', '"'}) {
+      const auto c = static_cast<unsigned char>(ch);
+      ends_word[c] = stops_header[c] = true;
+    }
   }
 };
 constexpr Classes CLASSES;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -179,8 +180,9 @@ std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& o
     if (use.mesh < 0) continue;
     const Mesh& mesh = model.meshes[static_cast<std::size_t>(use.mesh)].mesh;
     use_first[u] = static_cast<std::int64_t>(node_number.size());
-    points.insert(points.end(), model.mesh_points.begin() + 3 * use.placed_first,
-                  model.mesh_points.begin() + 3 * (use.placed_first + mesh.nodes.size()));
+    const auto first = static_cast<std::ptrdiff_t>(3 * std::size_t{use.placed_first});
+    const auto count = static_cast<std::ptrdiff_t>(3 * mesh.nodes.size());
+    points.insert(points.end(), model.mesh_points.begin() + first, model.mesh_points.begin() + first + count);
     for (const MeshNode& n : mesh.nodes) node_number.push_back(n.number);
   }
 

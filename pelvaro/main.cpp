@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr int ISP_UNIT = 32;
+constexpr int ISP_CHANNEL = 32;
 
 // A patch record holds patch numbers up to 999: each plate takes four.
 constexpr int LAST_PATCH = 999;
@@ -38,7 +38,7 @@ static void PELVARO() {
   choose_replay(" GRASP MoM Extended Ground Plane around array");
 
   std::string mesh_name = ask_name(" Enter output mesh (*.msh) file for ground plane ");
-  open_output(MESH_UNIT, mesh_name);
+  open_output(MESH_CHANNEL, mesh_name);
   mesh_opening(" MoM Mesh Ground Plane instead of Array Elements");
 
   int next_node = 1;
@@ -54,10 +54,10 @@ static void PELVARO() {
 
   do {
     std::string isp_name = ask_name(" Enter array *.ISP file ");
-    open_input(ISP_UNIT, isp_name);
+    open_input(ISP_CHANNEL, isp_name);
     ask_numbers(" Enter number of array elements ", {n_elements});
 
-    std::string label = skip_header_read_unit(ISP_UNIT);
+    std::string label = skip_header_read_unit(ISP_CHANNEL);
     int units = unit_code_of_label(label);
     if (units == 0) Stop::terminated();
     write_line(CONSOLE_OUT, Line(" Input units: ").A(2, label));
@@ -66,7 +66,7 @@ static void PELVARO() {
     ask_numbers(" Enter X-axis center width ", {x_centre});
 
     for (int i = 1; i <= n_elements; ++i) {
-      read_element_record(ISP_UNIT, rec);
+      read_element_record(ISP_CHANNEL, rec);
       if (next_patch + PATCHES_PER_PLATE - 1 > LAST_PATCH)
         refuse_too_many_elements(elements_placed + 1, next_patch);
       const float position[3] = {rec.x, rec.y, rec.z};
@@ -76,12 +76,12 @@ static void PELVARO() {
       next_patch += PATCHES_PER_PLATE;
       ++elements_placed;
     }
-    close_unit(ISP_UNIT);
+    close_channel(ISP_CHANNEL);
 
     ask_numbers(" Enter 1 for another *.ISP file ", {another});
   } while (another == 1);
 
-  close_unit(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

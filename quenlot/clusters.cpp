@@ -17,7 +17,7 @@ namespace {
 constexpr std::size_t TEXT_WIDTH = 120;
 
 // A cluster goes to the TOR file, or its lines are gathered in a string.
-void put_line(int unit, std::string_view text) { write_line(unit, text); }
+void put_line(int channel, std::string_view text) { write_line(channel, text); }
 void put_line(std::string& out, std::string_view text) { out.append(text).push_back('\n'); }
 
 // Header and first member line of a scatterer_cluster, up to the sequence.
@@ -30,8 +30,7 @@ void cluster_head(Out& out, std::string_view name_field) {
 template <typename Out>
 void cluster_tail(Out& out, int& position) {
   PSTRING(position, ")", out);
-  position = 80;
-  PSTRING(position, "", out);
+  write_pending_line(position, out);
   put_line(out, Line(")").nl());
 }
 
@@ -59,18 +58,18 @@ void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx
 
 void write_clusters(ArrayRun& run) {
   std::string array_name = ask_name(" Enter array scatterer_cluster name ", 20);
-  int tor = TOR_UNIT;
+  int tor = ARRAY_TOR_CHANNEL;
   cluster_head(tor, Line().A(20, array_name));
   int position = 0;
   std::string piece;
   if (run.elements >= 1) {
-    PSTRING(position, "sequence(ref(elem1)", TOR_UNIT);
+    PSTRING(position, "sequence(ref(elem1)", ARRAY_TOR_CHANNEL);
     for (int index = 2; index <= run.elements; ++index) {
       piece.assign(",ref(elem").append(index_text(index)).append(")");
-      PSTRING(position, piece, TOR_UNIT);
+      PSTRING(position, piece, ARRAY_TOR_CHANNEL);
     }
   } else {
-    PSTRING(position, "sequence(", TOR_UNIT);
+    PSTRING(position, "sequence(", ARRAY_TOR_CHANNEL);
   }
   cluster_tail(tor, position);
 
@@ -102,8 +101,11 @@ void write_clusters(ArrayRun& run) {
       block.pop_back();  // the line end that write_line adds
     }
     for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
-    write_line(TOR_UNIT, block);
+    write_line(ARRAY_TOR_CHANNEL, block);
   }
+  // The pending line lives on after the clusters: made once more for the last
+  // element, it holds what that element's cluster leaves in it.
+  if (run.elements >= 1) element_cluster(probe, run, index_text(run.elements), piece);
 }
 
 namespace {
@@ -146,11 +148,9 @@ class ScattererPass {
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
-  bool kept_ = false;
+  InputReplay replay_;  // the bytes the pieces were made from
   int start_lines_ = 0;
   int end_lines_ = 0;
-  std::string bytes_;
-  std::uint64_t bytes_lines_ = 0;  // the lines those bytes hold
   std::string name_line_;
   Line coor_sys_;
   std::size_t coor_sys_index_ = 0;
@@ -188,7 +188,7 @@ std::string_view ScattererPass::name_line(const Piece& piece, std::string_view i
 
 std::string_view ScattererPass::coor_sys_line(std::string_view idx) {
   coor_sys_.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem");
-  coor_sys_index_ = coor_sys_.mark();
+  coor_sys_index_ = coor_sys_.str().size();
   coor_sys_.t(idx).t("),");
   return coor_sys_;
 }
@@ -229,15 +229,15 @@ void ScattererPass::build_block(std::string_view idx) {
 }
 
 void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
-  kept_ = false;
+  replay_.forget();
   block_digits_ = 0;
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
-    read_numbers(SCATTERERS_UNIT, {run.record_lines});
+    read_numbers(SCATTERERS_CHANNEL, {run.record_lines});
     const int n = run.record_lines;
     for (int k = 1; k <= n; ++k) {
-      std::string_view line = next_line(SCATTERERS_UNIT);
+      std::string_view line = next_line(SCATTERERS_CHANNEL);
       std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
       if (k == 1) {
         // The element index goes right after the object's name (its first word).
@@ -246,33 +246,25 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
         Piece& piece = add(Piece::NAME);
         piece.text.assign(text.substr(0, blank));
         piece.rest.assign(text.substr(blank));
-        write_wrapped(TOR_UNIT, name_line(piece, idx), TEXT_WIDTH);
+        write_wrapped(ARRAY_TOR_CHANNEL, name_line(piece, idx), TEXT_WIDTH);
       } else if (k == 3) {
         add(Piece::COOR_SYS);
-        write_line(TOR_UNIT, coor_sys_line(idx));
+        write_line(ARRAY_TOR_CHANNEL, coor_sys_line(idx));
       } else {
         // A copied line is at most TEXT_WIDTH long, so it stays one line.
         const std::string_view copied = k < n ? text : std::string_view(" ");
         add_copied(copied);
-        write_line(TOR_UNIT, copied);
+        write_line(ARRAY_TOR_CHANNEL, copied);
       }
     }
   }
   end_lines_ = run.record_lines;
-  std::string_view bytes;
-  if (input_from_start(SCATTERERS_UNIT, bytes)) {
-    bytes_.assign(bytes);
-    bytes_lines_ = lines_read(SCATTERERS_UNIT);
-    kept_ = true;
-  }
+  replay_.keep(SCATTERERS_CHANNEL);
 }
 
 bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
-  if (!kept_ || run.record_lines != start_lines_) return false;
-  // Every line of the kept pass ended in a line end, so the same bytes give the
-  // same lines.
-  if (peek_input(SCATTERERS_UNIT, bytes_.size()) != bytes_) return false;
-  skip_input(SCATTERERS_UNIT, bytes_.size(), bytes_lines_);
+  if (!replay_.kept() || run.record_lines != start_lines_) return false;
+  if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
   if (block_digits_ == idx.size()) {
     switch (idx.size()) {
       case 1: put_index<1>(idx); break;
@@ -284,7 +276,7 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   } else {
     build_block(idx);
   }
-  if (!block_.empty()) write_line(TOR_UNIT, block_);
+  if (!block_.empty()) write_line(ARRAY_TOR_CHANNEL, block_);
   run.record_lines = end_lines_;
   return true;
 }
@@ -293,11 +285,11 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
 
 void copy_scatterers(ArrayRun& run) {
   std::string file_name = ask_name(" Enter scatterer tor data file ");
-  open_input(SCATTERERS_UNIT, file_name);
+  open_input(SCATTERERS_CHANNEL, file_name);
   ScattererPass pass;
   for (int index = 1; index <= run.elements; ++index) {
     std::string idx = index_text(index);
     if (!pass.write_again(run, idx)) pass.read_and_write(run, idx);
-    rewind_unit(SCATTERERS_UNIT);
+    rewind_channel(SCATTERERS_CHANNEL);
   }
 }

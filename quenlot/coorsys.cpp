@@ -20,7 +20,7 @@ std::string index_text(int index) {
 
 void write_coordinate_systems(ArrayRun& run) {
   // The array system's origin is always written in metres.
-  write_line(TOR_UNIT, Line("array_coor_sys   coor_sys")
+  write_line(ARRAY_TOR_CHANNEL, Line("array_coor_sys   coor_sys")
                            .nl()
                            .t("(")
                            .nl()
@@ -31,57 +31,35 @@ void write_coordinate_systems(ArrayRun& run) {
                            .t(")")
                            .nl());
 
-  run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+  run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
   ElementRecord& e = run.element;
   // A regular file gives the cycles the same records again: they are kept.
-  const bool keep = unit_reads_file(POSITIONS_UNIT);
+  const bool keep = channel_reads_file(POSITIONS_CHANNEL);
   run.records.clear();
   if (keep && run.elements > 0) run.records.reserve(static_cast<std::size_t>(run.elements));
   // The nine lines of an element's system have one layout for every index of as
-  // many digits: built once for each digit count, their seven fields are written
-  // anew for every element, and they go out together.
-  Line lines;
+  // many digits: laid out once for each digit count, they go out together.
+  FixedLine lines;
   int layout_digits = 0;
-  std::size_t at[7] = {};
   for (int index = 1; index <= run.elements; ++index) {
     unsigned given = 0;
-    read_element_record(POSITIONS_UNIT, e, given);
+    read_element_record(POSITIONS_CHANNEL, e, given);
     if (keep) run.records.push_back({e, given});
     const int digits = index_digits(index);
     if (digits != layout_digits) {
       // The name carries the record's own number in a field as wide as the index.
-      lines.clear().t("coor_sys_elem");
-      at[0] = lines.mark();
-      lines.I(digits, 0).t("  coor_sys_grasp_angles").nl().t("(").nl().t("  origin         :struct(x:");
-      at[1] = lines.mark();
-      lines.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
-      at[2] = lines.mark();
-      lines.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
-      at[3] = lines.mark();
-      lines.E(14, 6, 0.0f).X(1).A(2, u).t("),").nl().t("  theta          :");
-      at[4] = lines.mark();
-      lines.E(14, 6, 0.0f).t(",").nl().t("  phi            :");
-      at[5] = lines.mark();
-      lines.E(14, 6, 0.0f).t(",").nl().t("  psi            :");
-      at[6] = lines.mark();
-      lines.E(14, 6, 0.0f)
-          .t(",")
-          .nl()
-          .t("  base           : ref(array_coor_sys)")
-          .nl()
-          .t(")")
-          .nl();
+      lines = FixedLine();
+      lines.t("coor_sys_elem").I(digits).t("  coor_sys_grasp_angles").nl().t("(").nl();
+      lines.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
+      lines.t(", z:").E(14, 6).X(1).A(2, u).t("),").nl();
+      lines.t("  theta          :").E(14, 6).t(",").nl();
+      lines.t("  phi            :").E(14, 6).t(",").nl();
+      lines.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
+      lines.t(")").nl();
       layout_digits = digits;
     }
-    lines.I_at(at[0], digits, e.number)
-        .E_at(at[1], 14, 6, e.x)
-        .E_at(at[2], 14, 6, e.y)
-        .E_at(at[3], 14, 6, e.z)
-        .E_at(at[4], 14, 6, e.theta)
-        .E_at(at[5], 14, 6, e.phi)
-        .E_at(at[6], 14, 6, e.psi);
-    write_line(TOR_UNIT, lines);
+    write_line(ARRAY_TOR_CHANNEL, lines.fill(e.number, e.x, e.y, e.z, e.theta, e.phi, e.psi));
   }
 }
 
@@ -91,7 +69,7 @@ void next_element(ArrayRun& run, int index) {
   // value its record gives is the one read then, and every other value is kept, as a
   // read keeps it (the record before, or the last one of the pass before).
   if (index < 1 || static_cast<std::size_t>(index) > run.records.size()) {
-    read_element_record(POSITIONS_UNIT, e);
+    read_element_record(POSITIONS_CHANNEL, e);
     return;
   }
   const ReadRecord& r = run.records[static_cast<std::size_t>(index) - 1];

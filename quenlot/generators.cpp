@@ -15,7 +15,20 @@
 namespace {
 
 // 10 raised to the 32-bit quotient dB / divisor.
-float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::r(f32::d(db) / divisor)); }
+float power_of_ten(float db, double divisor) { return f32::pow(10.0, f32::d(f32::r(f32::d(db) / divisor))); }
+
+// A complex value given by its amplitude in dB and its phase in degrees:
+// 10^(dB/20) (cos phase, sin phase), each part rounded.
+struct Phasor {
+  float re = 0.0f;
+  float im = 0.0f;
+};
+Phasor from_db_and_phase(float db, float degrees) {
+  const float magnitude = power_of_ten(db, 20.0);
+  const double angle = f32::d(degrees) * f32::d(f32::DEG);
+  return {f32::r(f32::d(magnitude) * f32::d(f32::cos(angle))),
+          f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)))};
+}
 
 // Asks the feeds of one cycle and fills their weights.
 void ask_feeds(ArrayRun& run) {
@@ -29,10 +42,9 @@ void ask_feeds(ArrayRun& run) {
     ask_numbers(position_prompt, {feed.local[0], feed.local[1], feed.local[2]});
     if (count >= 2) {
       ask_numbers(" Enter multiple feed amplitude dB, phase ", {run.feed_amplitude, run.feed_phase});
-      const float magnitude = power_of_ten(run.feed_amplitude, 20.0);
-      const double angle = f32::d(run.feed_phase) * f32::d(f32::DEG);
-      feed.weight_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
-      feed.weight_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+      const Phasor weight = from_db_and_phase(run.feed_amplitude, run.feed_phase);
+      feed.weight_re = weight.re;
+      feed.weight_im = weight.im;
       power_sum = f32::r(f32::d(power_sum) + f32::d(power_of_ten(run.feed_amplitude, 10.0)));
     }
   }
@@ -55,53 +67,36 @@ void write_feed_points(ArrayRun& run) {
   const std::string& u = run.unit_label;
   ElementRecord& e = run.element;
   float rotation[9];
-  float point[3];
   // The entries of one element, one after another, go out together.  Every entry
   // has the same layout; only its five values change.
-  Line entries;
-  std::vector<std::size_t> at(5 * static_cast<std::size_t>(run.feeds));
+  FixedLine entries;
   for (int g = 0; g < run.feeds; ++g) {
-    std::size_t* mark = &at[5 * static_cast<std::size_t>(g)];
     if (g > 0) entries.nl();
-    entries.X(4).t("struct(x:");
-    mark[0] = entries.mark();
-    entries.E(14, 6, 0.0f).X(1).A(2, u).t(", y:");
-    mark[1] = entries.mark();
-    entries.E(14, 6, 0.0f).X(1).A(2, u).t(", z:");
-    mark[2] = entries.mark();
-    entries.E(14, 6, 0.0f).X(1).A(2, u).t(",").nl().X(4).t("amplitude:");
-    mark[3] = entries.mark();
-    entries.E(13, 5, 0.0f).t(" V,").t(" phase:");
-    mark[4] = entries.mark();
-    entries.F(9, 3, 0.0f).t("),");
+    entries.X(4).t("struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u).t(", z:");
+    entries.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
+    entries.F(9, 3).t("),");
   }
+  std::vector<float> values(5 * static_cast<std::size_t>(run.feeds));  // x, y, z, magnitude, phase
   for (int index = 1; index <= run.elements; ++index) {
     next_element(run, index);
-    read_numbers(EXCITATION_UNIT, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
-    const float magnitude = power_of_ten(run.excitation_amplitude, 20.0);
-    const double angle = f32::d(run.excitation_phase) * f32::d(f32::DEG);
-    const float excitation_re = f32::r(f32::d(magnitude) * f32::d(f32::cos(angle)));
-    const float excitation_im = f32::r(f32::d(magnitude) * f32::d(f32::sin(angle)));
+    read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
+    const Phasor excitation = from_db_and_phase(run.excitation_amplitude, run.excitation_phase);
     grasp_rotation(e.theta, e.phi, e.psi, rotation);
     const float origin[3] = {e.x, e.y, e.z};
     for (int g = 0; g < run.feeds; ++g) {
       const Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
-      grasp_place(rotation, feed.local, origin, point);
-      const float v_re = f32::r(f32::d(excitation_re) * f32::d(feed.weight_re) -
-                                f32::d(excitation_im) * f32::d(feed.weight_im));
-      const float v_im = f32::r(f32::d(excitation_im) * f32::d(feed.weight_re) +
-                                f32::d(excitation_re) * f32::d(feed.weight_im));
-      const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
-      const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      const std::size_t* mark = &at[5 * static_cast<std::size_t>(g)];
-      entries.E_at(mark[0], 14, 6, point[0])
-          .E_at(mark[1], 14, 6, point[1])
-          .E_at(mark[2], 14, 6, point[2])
-          .E_at(mark[3], 13, 5, v_abs)
-          .F_at(mark[4], 9, 3, v_phase);
+      float* value = &values[5 * static_cast<std::size_t>(g)];
+      grasp_place(rotation, feed.local, origin, value);
+      const float v_re = f32::r(f32::d(excitation.re) * f32::d(feed.weight_re) -
+                                f32::d(excitation.im) * f32::d(feed.weight_im));
+      const float v_im = f32::r(f32::d(excitation.im) * f32::d(feed.weight_re) +
+                                f32::d(excitation.re) * f32::d(feed.weight_im));
+      value[3] = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
+      value[4] = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
     }
-    write_line(CONSOLE_OUT, entries);
-    write_line(TOR_UNIT, entries);
+    const std::string_view text = entries.fill(values);
+    write_line(CONSOLE_OUT, text);
+    write_line(ARRAY_TOR_CHANNEL, text);
   }
 }
 
@@ -113,16 +108,16 @@ void write_generators(ArrayRun& run) {
     if (run.feeds <= 0) return;
 
     std::string excitation_name = ask_name(" Enter excitation file (*.exi) ");
-    open_input(EXCITATION_UNIT, excitation_name);
-    skip_header(EXCITATION_UNIT);
+    open_input(EXCITATION_CHANNEL, excitation_name);
+    skip_header(EXCITATION_CHANNEL);
 
     ask_feeds(run);
 
-    rewind_unit(POSITIONS_UNIT);
-    run.unit_label = skip_header_read_unit(POSITIONS_UNIT);
+    rewind_channel(POSITIONS_CHANNEL);
+    run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
 
     std::string generator_name = ask_name(" Enter voltage_generator object name ", 20);
-    write_line(TOR_UNIT, Line()
+    write_line(ARRAY_TOR_CHANNEL, Line()
                              .A(20, generator_name)
                              .t("  voltage_generator")
                              .nl()
@@ -137,11 +132,11 @@ void write_generators(ArrayRun& run) {
     write_feed_points(run);
 
     prompt(" Enter S-parameter file ");
-    std::string parameter_field = read_name(input_unit(), 80);
+    std::string parameter_field = read_name(input_channel(), 80);
     std::string_view parameter_name = fld::trim(parameter_field);
     if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
     // The comma follows the whole name, also a name that fills its 80 characters.
-    write_line(TOR_UNIT, Line()
+    write_line(ARRAY_TOR_CHANNEL, Line()
                              .X(3)
                              .t("),")
                              .nl()
@@ -150,6 +145,6 @@ void write_generators(ArrayRun& run) {
                              .t("  parameter_file   : ")
                              .t(parameter_name)
                              .t(","));
-    write_line(TOR_UNIT, Line("  coor_sys         : ref(array_coor_sys)").nl().t(")").nl());
+    write_line(ARRAY_TOR_CHANNEL, Line("  coor_sys         : ref(array_coor_sys)").nl().t(")").nl());
   }
 }

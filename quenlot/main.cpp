@@ -13,9 +13,9 @@ static void QUENLOT() {
   choose_replay(" TOR file for GRASP MoM array with wire feeds", " Enter input 0 keyboard, 1 file ");
 
   std::string tor_name = ask_name(" Enter file of .tor output ");
-  open_output(TOR_UNIT, tor_name);
+  open_output(ARRAY_TOR_CHANNEL, tor_name);
   std::string positions_name = ask_name(" Enter TICRA element position input (.isp) ");
-  open_input(POSITIONS_UNIT, positions_name);
+  open_input(POSITIONS_CHANNEL, positions_name);
 
   ask_numbers_checked(" Enter number of array elements ", {run.elements}, [&run] {
     if (run.elements <= MAX_ELEMENTS) return std::string();

@@ -1,5 +1,5 @@
 // The array TOR generator: its channels, the values that live for the whole run,
-// and the stages that write the TOR file.
+// and the four parts of the run that write the TOR file, in the order they run.
 #pragma once
 
 #include <string>
@@ -7,10 +7,10 @@
 
 #include "elemfile.h"
 
-inline constexpr int TOR_UNIT = 31;         // TOR output file
-inline constexpr int POSITIONS_UNIT = 32;   // element position file (.isp)
-inline constexpr int SCATTERERS_UNIT = 33;  // scatterer TOR data file
-inline constexpr int EXCITATION_UNIT = 34;  // excitation file (.exi), one per cycle
+inline constexpr int ARRAY_TOR_CHANNEL = 31;   // TOR output file
+inline constexpr int POSITIONS_CHANNEL = 32;   // element position file (.isp)
+inline constexpr int SCATTERERS_CHANNEL = 33;  // scatterer TOR data file
+inline constexpr int EXCITATION_CHANNEL = 34;  // excitation file (.exi), one per cycle
 
 // Element names carry at most four digits.
 inline constexpr int MAX_ELEMENTS = 9999;
@@ -54,14 +54,14 @@ struct ArrayRun {
 int index_digits(int index);
 std::string index_text(int index);
 
-// Stage 5: array cluster, scatterer base names, element clusters.
+// The array cluster, the scatterer base names and the element clusters.
 void write_clusters(ArrayRun& run);
-// Stage 6: array_coor_sys and one coor_sys_grasp_angles per element.
+// array_coor_sys and one coor_sys_grasp_angles per element.
 void write_coordinate_systems(ArrayRun& run);
 // The next element record of a generator cycle, which reads the element position
 // file again from the start of its records, into run.element.
 void next_element(ArrayRun& run, int index);
-// Stage 7: the scatterer objects copied once per element.
+// The scatterer objects copied once per element.
 void copy_scatterers(ArrayRun& run);
-// Stage 8: voltage generator cycles until a cycle answer below 1.
+// Voltage generator cycles until a cycle answer below 1.
 void write_generators(ArrayRun& run);

@@ -24,14 +24,12 @@ struct HelixPlan {
 
 // The counts for N turns in all, N0 initial turns, Nt taper turns and Np points per
 // turn (Np at least 4).
-HelixPlan helix_plan(const float& N, const float& N0, const float& Nt, const int& Np);
+HelixPlan helix_plan(float N, float N0, float Nt, int Np);
 
-// Asks the coordinate-system name and the three object names on `input_channel`
+// Asks the coordinate-system name and the three object names on the input channel `input`
 // and writes the tabulated_mesh reference to `mesh_file`, the feed probe and the
 // helix.  Prints a trace line for every helix point after the first.  Expects
 // K0 >= 1, Np >= 4 and a plan whose main count is not negative and whose total
 // fits the point list.
-void GWHELIX(const float& D, const float& a, const float& Lp, const float& alpha0, const float& N0,
-             const int& K0, const float& alpha, const int& sense, const float& N, const float& T,
-             const float& Nt, const int& units, const int& input_channel, std::string_view mesh_file,
-             const int& Np);
+void GWHELIX(float D, float a, float Lp, float alpha0, float N0, int K0, float alpha, int sense,
+             float N, float T, float Nt, int units, int input, std::string_view mesh_file, int Np);

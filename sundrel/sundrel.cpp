@@ -14,34 +14,32 @@
 
 namespace {
 
-// The answers, one variable each for the whole run.
-int units = 0;
-float D = 0, a = 0, Lp = 0;
-float N = 0;
-int Np = 0;
-float alpha0 = 0;
-float N0 = 0;
-int K0 = 0;
-float alpha = 0;
-int sense = 0;
-float T = 0, Nt = 0;
-float y_width = 0, x_top = 0, x_centre = 0;
-int cup = 0;
-float cup_diameter = 0, cup_height = 0;
+// The answers of the helix, one variable each for the run.
+struct HelixAnswers {
+  float D = 0, a = 0, Lp = 0;
+  float N = 0;
+  int Np = 0;
+  float alpha0 = 0;
+  float N0 = 0;
+  int K0 = 0;
+  float alpha = 0;
+  int sense = 0;
+  float T = 0, Nt = 0;
+};
 
 // Answers the helix cannot be built from: too few initial points, fewer turns
 // than the initial and taper sections take, more points than the point list holds.
-void refuse_unbuildable() {
-  if (K0 < 1)
-    Stop::refuse("the initial impedance helix needs at least 1 point (answer " + std::to_string(K0) +
+void refuse_unbuildable(const HelixAnswers& h) {
+  if (h.K0 < 1)
+    Stop::refuse("the initial impedance helix needs at least 1 point (answer " + std::to_string(h.K0) +
                  "); enter 1 or more points");
-  const HelixPlan plan = helix_plan(N, N0, Nt, Np);
+  const HelixPlan plan = helix_plan(h.N, h.N0, h.Nt, h.Np);
   if (!(plan.main_points >= 0))
     Stop::refuse(
         "the number of turns is smaller than the initial and taper turns together, so the main "
         "section would have a negative number of points; enter at least as many turns as those "
         "two sections take");
-  if (!(plan.total(K0) <= HELIX_MAX_POINTS))
+  if (!(plan.total(h.K0) <= HELIX_MAX_POINTS))
     Stop::refuse("the helix would need more than " + std::to_string(HELIX_MAX_POINTS) +
                  " points; enter fewer turns or fewer points per turn (at most " +
                  std::to_string(HELIX_MAX_POINTS) + " points in all)");
@@ -52,35 +50,39 @@ void SUNDREL() {
   set_patch_node_width(5);
 
   choose_replay(" GRASP MoM Helix geometry file");
-  units = ask_units();
+  const int units = ask_units();
   const std::string tor_file = ask_name(" Enter TOR file addition output file ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
   const std::string mesh_file = ask_name(" Enter output mesh (*.msh) file for ground plane ");
-  open_output(MESH_UNIT, mesh_file);
+  open_output(MESH_CHANNEL, mesh_file);
 
-  ask_numbers(" Enter Helix diameter ", {D});
-  ask_numbers(" Enter wire radius ", {a});
-  ask_numbers(" Enter vertical feed probe length ", {Lp});
-  ask_numbers(" Enter number of turns, Model pts. per turn ", {N, Np});
-  if (Np < 4) Np = 4;
-  ask_numbers(" Enter initial helix pitch angle ", {alpha0});
-  ask_numbers(" Enter initial impedance helix: turns, pts ", {N0, K0});
-  ask_numbers(" Enter helix pitch angle, Sense 1 RH, 2 LH ", {alpha, sense});
-  ask_numbers(" Enter final turn taper (%), number of turns ", {T, Nt});
-  refuse_unbuildable();
+  HelixAnswers h;
+  ask_numbers(" Enter Helix diameter ", {h.D});
+  ask_numbers(" Enter wire radius ", {h.a});
+  ask_numbers(" Enter vertical feed probe length ", {h.Lp});
+  ask_numbers(" Enter number of turns, Model pts. per turn ", {h.N, h.Np});
+  if (h.Np < 4) h.Np = 4;
+  ask_numbers(" Enter initial helix pitch angle ", {h.alpha0});
+  ask_numbers(" Enter initial impedance helix: turns, pts ", {h.N0, h.K0});
+  ask_numbers(" Enter helix pitch angle, Sense 1 RH, 2 LH ", {h.alpha, h.sense});
+  ask_numbers(" Enter final turn taper (%), number of turns ", {h.T, h.Nt});
+  refuse_unbuildable(h);
+
+  float y_width = 0, x_top = 0, x_centre = 0;
   ask_numbers(" Enter Ground plane Y-axis width, X-axis width along top ", {y_width, x_top});
   ask_numbers(" Enter X-axis center width ", {x_centre});
-
+  int cup = 0;
   prompt(" Include circular cup? ");
   NYES(cup);
+  float cup_diameter = 0, cup_height = 0;
   if (cup == 1) ask_numbers(" Enter cup diameter, height ", {cup_diameter, cup_height});
 
-  GMGROUD(D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
-  close_unit(MESH_UNIT);
+  GMGROUD(h.D, y_width, x_top, x_centre, cup, cup_diameter, cup_height, units);
+  close_channel(MESH_CHANNEL);
 
-  const int channel = input_unit();
-  GWHELIX(D, a, Lp, alpha0, N0, K0, alpha, sense, N, T, Nt, units, channel, mesh_file, Np);
-  close_unit(TOR_UNIT);
+  GWHELIX(h.D, h.a, h.Lp, h.alpha0, h.N0, h.K0, h.alpha, h.sense, h.N, h.T, h.Nt, units, input_channel(),
+          mesh_file, h.Np);
+  close_channel(TOR_CHANNEL);
 }
 
 // What --help lists, one line per question in the order asked.

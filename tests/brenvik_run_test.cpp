@@ -110,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                   wire_node_line("6.083982E-10", "5.000000E-02", "5.000000E-01"),
                   wire_node_line("6.083982E-09", "5.000000E-01", "5.000000E-01")},
                  {}}),
-    [](const ::testing::TestParamInfo<NodeCase>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<NodeCase>& test) { return std::string(test.param.what); });
 
 TEST(BrenvikRun, ReplayTranscriptEchoesEveryAnswerAndReportsTheFeed) {
   TempDir dir;

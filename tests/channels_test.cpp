@@ -23,7 +23,7 @@ TEST(Channels, OutputFilesKeepWhatWasWrittenAndTheOpenConsoleLineIsEnded) {
   write_open(41, "open ");
   write_line(41, "continued");
   write_open(CONSOLE_OUT, " Enter something ");
-  close_all_units(true);
+  close_all_channels(true);
   EXPECT_EQ(fx.dir().read("a.tor"), "first\nopen continued\n");
   EXPECT_EQ(fx.console_out(), " Enter something \n");
 }
@@ -33,7 +33,7 @@ TEST(Channels, WrappedCharactersAndEmptyLines) {
   open_output(41, fx.dir().file("w"));
   write_wrapped(41, std::string(100, 'x'), 80);
   write_wrapped(41, "", 80);
-  close_unit(41);
+  close_channel(41);
   EXPECT_EQ(fx.dir().read("w"), std::string(80, 'x') + "\n" + std::string(20, 'x') + "\n\n");
 }
 
@@ -51,7 +51,7 @@ TEST(Channels, OpenFailuresNameTheChannelAndFile) {
 TEST(Channels, AnOutputNamedLikeAnOpenFileIsRefusedAndTheFileKept) {
   ConsoleFixture fx;
   fx.dir().write("answers", "keep me\n");
-  open_input(ANSWER_FILE, fx.dir().file("answers"));
+  open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
   EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(41, fx.dir().file("answers")); }),
             "open failure, unit 41, file " + fx.dir().file("answers"));
   EXPECT_EQ(fx.dir().read("answers"), "keep me\n");
@@ -67,7 +67,7 @@ TEST(Channels, LinesReadWithoutTheirEndsAndRewound) {
   std::string line, all;
   while (read_line(33, line)) all += "[" + line + "]";
   EXPECT_EQ(all, "[a][b][][c]");
-  rewind_unit(33);
+  rewind_channel(33);
   read_line_or_stop(33, line);
   EXPECT_EQ(line, "a");
   read_line_or_stop(33, line);
@@ -78,57 +78,22 @@ TEST(Channels, LinesReadWithoutTheirEndsAndRewound) {
             "end-of-file during read, unit 33, file " + fx.dir().file("in") + ", line 5");
 }
 
-TEST(Channels, BytesLookedAheadAndTakenAndTheBytesReadSinceTheStart) {
+TEST(Channels, ARewindWithinTheFirstBlockAndBeyondItGivesEveryLineOnceInOrder) {
   ConsoleFixture fx;
-  fx.dir().write("in", "one\ntwo\nthree");
-  open_input(33, fx.dir().file("in"));
-  std::string_view bytes;
-  EXPECT_EQ(next_line(33), "one");
-  EXPECT_EQ(next_line(33), "two");
-  ASSERT_TRUE(input_from_start(33, bytes));
-  EXPECT_EQ(bytes, "one\ntwo\n");
-  // The last line has no line end: reading it goes past the end of the block.
-  EXPECT_EQ(next_line(33), "three");
-  EXPECT_FALSE(input_from_start(33, bytes));
-
-  rewind_unit(33);
-  EXPECT_EQ(peek_input(33, 4), "one\n");
-  EXPECT_EQ(peek_input(33, 100), "one\ntwo\nthree");
-  skip_input(33, 4, 1);
-  EXPECT_EQ(next_line(33), "two");
-  // Bytes taken count the lines they hold.
-  EXPECT_EQ(lines_read(33), 2u);
-  ASSERT_TRUE(input_from_start(33, bytes));
-  EXPECT_EQ(bytes, "one\ntwo\n");
-  EXPECT_EQ(peek_input(33, 3), "thr");
-  skip_input(33, 3, 0);
-  EXPECT_EQ(next_line(33), "ee");
-  EXPECT_EQ(lines_read(33), 3u);
-  EXPECT_EQ(peek_input(33, 10), "");
-
-  // A look ahead past the block keeps the bytes not yet taken, in order.
   std::string big, line;
   for (int k = 0; k < 9000; ++k) big += "line " + std::to_string(k) + "\n";
   fx.dir().write("big", big);
   open_input(34, fx.dir().file("big"));
   // Going back within the first block, then on past it: every line once, in order.
   for (int k = 0; k < 3; ++k) next_line(34);
-  rewind_unit(34);
+  rewind_channel(34);
   std::string all;
   while (read_line(34, line)) all += line + "\n";
   EXPECT_EQ(all, big);
-  rewind_unit(34);
-  for (int k = 0; k < 6000; ++k) next_line(34);
-  const std::string ahead = big.substr(big.find("line 6000\n"), 20000);
-  EXPECT_EQ(peek_input(34, ahead.size()), ahead);
-  EXPECT_FALSE(input_from_start(34, bytes));
-  EXPECT_EQ(next_line(34), "line 6000");
-  EXPECT_EQ(lines_read(34), 6001u);
-  rewind_unit(34);
+  // Going back from beyond the first block.
+  rewind_channel(34);
   EXPECT_EQ(next_line(34), "line 0");
   EXPECT_EQ(lines_read(34), 1u);
-  ASSERT_TRUE(input_from_start(34, bytes));
-  EXPECT_EQ(bytes, "line 0\n");
 }
 
 TEST(Channels, AFullDeviceIsAWriteFailure) {
@@ -136,7 +101,7 @@ TEST(Channels, AFullDeviceIsAWriteFailure) {
   open_output(41, "/dev/full");
   std::string stop = ConsoleFixture::stop_message([&] {
     for (int k = 0; k < 20000; ++k) write_line(41, "some text that fills the buffer");
-    close_unit(41);
+    close_channel(41);
   });
   EXPECT_EQ(stop, "write failure, unit 41, file /dev/full");
 }
@@ -171,15 +136,15 @@ TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeeps
     ::chmod(fx.dir().file("a.tor").c_str(), 0640);
     open_output(41, fx.dir().file("a.tor"));
     write_line(41, "new");
-    flush_unit(41);
+    flush_channel(41);
     // The new text is in a file of its own beside the old one.
     EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
     EXPECT_EQ(names_in(fx.dir()).size(), 2u);
     write_line(41, "text");
     if (at_stop)
-      close_all_units(true);
+      close_all_channels(true);
     else
-      close_unit(41);
+      close_channel(41);
     EXPECT_EQ(fx.dir().read("a.tor"), "new\ntext\n");
     EXPECT_EQ(mode_of(fx.dir().file("a.tor")), 0640u);
     EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
@@ -198,7 +163,7 @@ TEST(ChannelsOutputs, ASymbolicLinkAsOutputNameStaysAndTheFileItNamesIsWritten) 
   write_line(41, "through two links");
   open_output(40, fx.dir().file("dangling.tor"));
   write_line(40, "to a new file");
-  close_all_units(false);
+  close_all_channels(false);
   EXPECT_EQ(fx.dir().read("sub/real.tor"), "through two links\n");
   EXPECT_EQ(mode_of(fx.dir().file("sub/real.tor")), 0604u);
   EXPECT_EQ(fx.dir().read("sub/none.tor"), "to a new file\n");
@@ -235,11 +200,11 @@ TEST(ChannelsOutputs, AnInputThatAnOutputWouldReplaceIsRefusedAndTheOutputDroppe
     const std::set<std::string> before = names_in(fx.dir());
     open_output(31, fx.dir().file(c.output));
     write_line(31, "output");
-    flush_unit(31);
+    flush_channel(31);
     EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
               "open failure, unit 32, file " + fx.dir().file(c.input));
-    EXPECT_FALSE(unit_is_open(31));
-    close_all_units(true);
+    EXPECT_FALSE(channel_is_open(31));
+    close_all_channels(true);
     EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
     EXPECT_EQ(fx.dir().read("hard"), "data\n");
     EXPECT_EQ(names_in(fx.dir()), before);
@@ -252,7 +217,7 @@ TEST(ChannelsOutputs, AnOutputToAFileReadEarlierOrThatMayNotBeWrittenIsRefused) 
   open_input(32, fx.dir().file("in"));
   std::string line;
   read_line_or_stop(32, line);
-  close_unit(32);
+  close_channel(32);
   EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(40, fx.dir().file("in")); }),
             "open failure, unit 40, file " + fx.dir().file("in"));
   EXPECT_EQ(fx.dir().read("in"), "one\n");
@@ -292,7 +257,7 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
   EXPECT_EQ(interrupt_of([&] { read_line(CONSOLE_IN, line); }), "interrupted 15");
   EXPECT_EQ(interrupt_of([&] { open_input(32, fx.dir().file("a.tor")); }), "interrupted 15");
   pending_interrupt = 0;
-  close_all_units(true);
+  close_all_channels(true);
   EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\n");
   EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
 }

@@ -171,7 +171,7 @@ TEST(Clgroud, ConsecutivePlatesUseFreshNumbers) {
   EXPECT_EQ(*nodes.begin(), 1);
   EXPECT_EQ(*nodes.rbegin(), 98);
   ASSERT_EQ(m.patches.size(), 8u);
-  for (int p = 0; p < 8; ++p) EXPECT_EQ(m.patches[p].number, p + 1);
+  for (std::size_t p = 0; p < 8; ++p) EXPECT_EQ(m.patches[p].number, static_cast<int>(p) + 1);
   EXPECT_EQ(m.node(50).coordinates, "  1.0000000E+01  0.0000000E+00  0.0000000E+00");
 }
 

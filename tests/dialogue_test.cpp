@@ -36,7 +36,7 @@ TEST(Dialogue, ReplayEchoesEachAnswerOnItsPromptLine) {
   EXPECT_EQ(r.name, "out.tor" + std::string(33, ' '));
   EXPECT_EQ(r.a, 45.0f);
   EXPECT_EQ(r.b, 2.5f);
-  close_all_units(false);
+  close_all_channels(false);
   EXPECT_EQ(fx.console_out(),
             " GRASP MoM Test geometry file\n"
             " Enter 1 for file inputs "
@@ -51,8 +51,8 @@ TEST(Dialogue, ConsoleAnswersAreNotEchoed) {
   ConsoleFixture fx("2\n5\nx.tor\n1 2\n3\n");
   Answers r = dialogue();
   EXPECT_EQ(r.units, 5);
-  EXPECT_EQ(input_unit(), CONSOLE_IN);
-  close_all_units(false);
+  EXPECT_EQ(input_channel(), CONSOLE_IN);
+  close_all_channels(false);
   EXPECT_EQ(fx.console_out(),
             " GRASP MoM Test geometry file\n"
             " Enter 1 for file inputs "
@@ -95,11 +95,11 @@ TEST(Dialogue, AtTheKeyboardARefusedAnswerStartsAgain) {
   Terminal keyboard;
   TempDir dir;
   std::FILE* out = std::fopen(dir.file("console").c_str(), "w+");
-  reset_units(keyboard.in(), out);
-  set_input_unit(CONSOLE_IN);
+  reset_channels(keyboard.in(), out);
+  set_input_channel(CONSOLE_IN);
   set_program_name("test");
-  open_output(SAVED_ANSWERS, dir.file("saved"));
-  copy_lines_read(CONSOLE_IN, SAVED_ANSWERS);
+  open_output(SAVED_ANSWERS_CHANNEL, dir.file("saved"));
+  copy_lines_read(CONSOLE_IN, SAVED_ANSWERS_CHANNEL);
   float a = 7.0f, b = 8.0f;
   int n = 0;
   keyboard.type("1\nabc\n,2\n3 4*\n*1\n0*1\nseven\n4\n2*5\nname\n");
@@ -110,8 +110,8 @@ TEST(Dialogue, AtTheKeyboardARefusedAnswerStartsAgain) {
   ask_numbers_checked(" Enter a count ", {n}, [&n] { return n == 5 ? std::string() : "not 5; enter 5"; });
   const std::string name = ask_name(" Enter a name ");
   const std::string told = testing::internal::GetCapturedStderr();
-  close_all_units(false);
-  reset_units();
+  close_all_channels(false);
+  reset_channels();
   std::fclose(out);
   EXPECT_EQ(a_after, 7.0f);
   EXPECT_EQ(b_after, 2.0f);

@@ -65,30 +65,33 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"A4 of a longer value", A(4, "abcdef"), "abcd"},
       {"A6 of a shorter value", A(6, "ab"), "    ab"},
       {"3X", Line().t("a").X(3).t("b").str(), "a   b"},
-      {"template with a line end", Line("x").nl().t("y").str(), "x\ny"},
+      {"a line end within the line", Line("x").nl().t("y").str(), "x\ny"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.text, c.expected) << c.what;
 }
 
-TEST(Fields, FieldsRefilledInPlaceKeepTheRestOfTheLine) {
-  Line line;
-  line.t("x:");
-  const std::size_t x = line.mark();
-  line.E(14, 6, 0.0f).t(" m, p:");
-  const std::size_t p = line.mark();
-  line.F(9, 3, 0.0f).t(")");
-  line.E_at(x, 14, 6, -12.5f).F_at(p, 9, 3, 18.1812f);
-  EXPECT_EQ(line.str(), "x: -1.250000E+01 m, p:   18.181)");
+TEST(Fields, AFixedLineKeepsItsLayoutAndWritesOnlyItsValueFieldsAnew) {
+  FixedLine line;
+  line.t("x:").E(14, 6).t(" m").A(3, "a").t(", n:").I(3).X(1).t("p:").F(9, 3).t(")");
+  EXPECT_EQ(line.fill(-12.5f, 7, 18.1812f), "x: -1.250000E+01 m  a, n:  7 p:   18.181)");
   // A value too wide for its field fills it with asterisks and nothing more.
-  line.E_at(x, 14, 6, INFINITY).F_at(p, 9, 3, 1.0e9f);
-  EXPECT_EQ(line.str(), "x:************** m, p:*********)");
-  EXPECT_EQ(line.str(), Line("x:").E(14, 6, INFINITY).t(" m, p:").F(9, 3, 1.0e9f).t(")").str());
-  Line name("elem");
-  const std::size_t n = name.mark();
-  name.I(3, 0).t(" end");
-  EXPECT_EQ(name.I_at(n, 3, 7).str(), "elem  7 end");
-  EXPECT_EQ(name.I_at(n, 3, -12).str(), "elem-12 end");
-  EXPECT_EQ(name.I_at(n, 3, 1234).str(), "elem*** end");
+  EXPECT_EQ(line.fill(INFINITY, 1234, 1.0e9f), "x:************** m  a, n:*** p:*********)");
+  // Each fill is the line that Line builds from the same values.
+  EXPECT_EQ(line.fill(0.5f, -5, -0.25f),
+            Line("x:").E(14, 6, 0.5f).t(" m").A(3, "a").t(", n:").I(3, -5).X(1).t("p:").F(9, 3, -0.25f).t(")").str());
+}
+
+// A run of like records laid out as one line, filled from the values in order.
+TEST(Fields, AFixedLineOfRealFieldsFilledFromItsValues) {
+  FixedLine line, one;
+  for (int k = 0; k < 3; ++k) line.t(k > 0 ? ";" : "").E(13, 5).F(9, 3);
+  one.E(13, 5).F(9, 3);
+  const std::vector<float> values = {1.5f, -170.0f, 0.0f, 18.1812f, -1.0e-20f, 1.0e9f};
+  std::string want;
+  for (std::size_t k = 0; k < values.size(); k += 2)
+    want.append(k > 0 ? ";" : "").append(one.fill(values[k], values[k + 1]));
+  EXPECT_EQ(line.fill(values), want);
+  EXPECT_EQ(want, "  1.50000E+00 -170.000;  0.00000E+00   18.181; -1.00000E-20*********");
 }
 
 TEST(Fields, FreeListFormOfEchoedNumbers) {

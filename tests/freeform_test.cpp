@@ -18,17 +18,17 @@ namespace {
 std::string read3(const std::string& text, bool integers, int reads = 1) {
   ConsoleFixture fx;
   fx.dir().write("answers", text);
-  open_input(ANSWER_FILE, fx.dir().file("answers"));
+  open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
   std::string result;
   std::string stop = ConsoleFixture::stop_message([&] {
     for (int r = 0; r < reads; ++r) {
       if (integers) {
         int a = 7, b = 8, c = 9;
-        read_numbers(ANSWER_FILE, {a, b, c});
+        read_numbers(ANSWER_CHANNEL, {a, b, c});
         result += std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + ";";
       } else {
         float a = 7, b = 8, c = 9;
-        read_numbers(ANSWER_FILE, {a, b, c});
+        read_numbers(ANSWER_CHANNEL, {a, b, c});
         result += free_list({a, b, c}) + ";";
       }
     }
@@ -89,10 +89,10 @@ TEST(FreeForm, TellsWhichVariablesTookAValue) {
   for (const auto& [text, want] : cases) {
     ConsoleFixture fx;
     fx.dir().write("answers", text);
-    open_input(ANSWER_FILE, fx.dir().file("answers"));
+    open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
     int a = 7, b = 8, c = 9;
     unsigned given = 0xffu;
-    read_numbers(ANSWER_FILE, {a, b, c}, given);
+    read_numbers(ANSWER_CHANNEL, {a, b, c}, given);
     EXPECT_EQ(given, want) << text;
   }
 }
@@ -130,9 +130,9 @@ TEST(FreeForm, RealsReadStraightToTheNearestFloat) {
   // 0.1 + 1 ulp of float boundary: a value whose double rounding to float would
   // differ from the direct rounding.
   fx.dir().write("a", "1.00000005960464477539062500000001 0.1\n");
-  open_input(ANSWER_FILE, fx.dir().file("a"));
+  open_input(ANSWER_CHANNEL, fx.dir().file("a"));
   float a = 0, b = 0;
-  read_numbers(ANSWER_FILE, {a, b});
+  read_numbers(ANSWER_CHANNEL, {a, b});
   EXPECT_EQ(a, 1.00000011920928955078125f);
   EXPECT_EQ(b, 0.1f);
 

@@ -33,8 +33,8 @@ TEST(Gmcorner, PlainCornerOfTwoPlates) {
       " -5.0000000E-01 -7.0710677E-01  7.0710677E-01",
   };
   ASSERT_EQ(m.nodes.size(), 8u);
-  for (int n = 0; n < 8; ++n) {
-    EXPECT_EQ(m.nodes[n].number, n + 1);
+  for (std::size_t n = 0; n < 8; ++n) {
+    EXPECT_EQ(m.nodes[n].number, static_cast<int>(n) + 1);
     EXPECT_EQ(m.nodes[n].coordinates, expected_nodes[n]) << n + 1;
   }
   ASSERT_EQ(m.patches.size(), 2u);
@@ -55,7 +55,7 @@ TEST(Gmcorner, CentrePlateComesFirst) {
   EXPECT_EQ(m.patches[0].nodes, (std::vector<int>{1, 2, 3, 4}));
   EXPECT_EQ(m.patches[1].nodes, (std::vector<int>{1, 5, 6, 2}));
   EXPECT_EQ(m.patches[2].nodes, (std::vector<int>{4, 3, 7, 8}));
-  for (int p = 0; p < 3; ++p) EXPECT_EQ(m.patches[p].number, p + 1);
+  for (std::size_t p = 0; p < 3; ++p) EXPECT_EQ(m.patches[p].number, static_cast<int>(p) + 1);
   EXPECT_EQ(m.lines[6 + 16 + 1], " 4    0   0  0.0000  0.0000");
 }
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -93,25 +95,65 @@ TEST(Gmgroud, RectangularPlateWithoutCup) {
   EXPECT_EQ(m.node(30).coordinates, zero_z(" -1.0000000E+00 -1.0000000E+00"));
 }
 
-TEST(Gmgroud, WriteOrderWithoutCup) {
-  std::vector<Records> runs = SQUARE_ORDER;
-  const int ends[] = {61, 70, 82, 91, 100, 109, 115, 121};
-  for (int p = 0, from = 50; p < 8; from = ends[p] + 1, ++p) {
-    runs.push_back({'N', from, ends[p], 1});
-    runs.push_back({'P', p + 5, p + 5, 1});
+TEST(Gmgroud, WithoutCupTheNodesComeInNumberOrderAndEachPatchRightAfterItsLastNode) {
+  const MeshFile m = ground(RECTANGLE);
+  std::vector<std::string> want;
+  std::size_t patch = 0;
+  for (int n = 1; n <= 121; ++n) {
+    want.push_back("N" + std::to_string(n));
+    // Every patch whose highest node this is.
+    for (; patch < m.patches.size(); ++patch) {
+      const std::vector<int>& nodes = m.patches[patch].nodes;
+      if (nodes.empty() || *std::max_element(nodes.begin(), nodes.end()) != n) break;
+      want.push_back("P" + std::to_string(patch + 1));
+    }
   }
-  EXPECT_EQ(ground(RECTANGLE).order, expand(runs));
+  EXPECT_EQ(patch, 12u);
+  EXPECT_EQ(m.order, want);
 }
 
-TEST(Gmgroud, PatchNodeListsWithoutCup) {
-  const MeshFile m = ground(RECTANGLE);
-  ASSERT_EQ(m.patches.size(), 12u);
-  EXPECT_EQ(m.patches[1].nodes,
-            (std::vector<int>{19, 18, 17, 1, 22, 21, 20, 5, 25, 24, 23, 9, 28, 27, 26, 13}));
-  EXPECT_EQ(m.patches[8].nodes,
-            (std::vector<int>{4, 92, 93, 94, 8, 95, 96, 97, 12, 98, 99, 100, 16, 53, 57, 61}));
-  EXPECT_EQ(m.patches[9].nodes, (std::vector<int>{103, 102, 101, 19, 106, 105, 104, 22, 109, 108,
-                                                  107, 25, 70, 67, 64, 28}));
+// The corners of a 16-node patch, in order around it, and the area they enclose.
+double corner_area(const MeshFile& m, const MeshPatch& p) {
+  const MeshNode* c[4] = {&m.node(p.nodes[0]), &m.node(p.nodes[3]), &m.node(p.nodes[15]), &m.node(p.nodes[12])};
+  double twice = 0;
+  for (int k = 0; k < 4; ++k) twice += c[k]->x * c[(k + 1) % 4]->y - c[(k + 1) % 4]->x * c[k]->y;
+  return twice / 2;
+}
+
+// Four nodes of a row or column of a patch, equally spaced (up to the rounding of
+// the coordinates as written).
+bool evenly_spaced(const MeshNode& a, const MeshNode& b, const MeshNode& c, const MeshNode& d) {
+  const double eps = 1e-5;
+  auto same = [eps](double u, double v) { return std::fabs(u - v) <= eps; };
+  return same(b.x - a.x, c.x - b.x) && same(c.x - b.x, d.x - c.x) && same(b.y - a.y, c.y - b.y) &&
+         same(c.y - b.y, d.y - c.y);
+}
+
+TEST(Gmgroud, WithoutCupThePatchesAreEvenGridsThatCoverThePlateOnce) {
+  struct Case {
+    Plate plate;
+    double area;  // of the outline: 2 H (C + T)
+  };
+  const Case cases[] = {{RECTANGLE, 2 * 25.0 * (15 + 15)},
+                        {HEXAGON, 2 * 25.0 * (15 + 10)},
+                        {{6, 50, 40, 30, 0, 0, 0, 5}, 2 * 25.0 * (15 + 20)}};
+  for (const Case& c : cases) {
+    const MeshFile m = ground(c.plate);
+    ASSERT_EQ(m.patches.size(), 12u);
+    double area = 0;
+    for (const MeshPatch& p : m.patches) {
+      ASSERT_EQ(p.nodes.size(), 16u);
+      for (int k = 0; k < 4; ++k) {
+        const auto at = [&](int i) -> const MeshNode& { return m.node(p.nodes[static_cast<std::size_t>(i)]); };
+        EXPECT_TRUE(evenly_spaced(at(4 * k), at(4 * k + 1), at(4 * k + 2), at(4 * k + 3)))
+            << "patch " << p.number << " row " << k;
+        EXPECT_TRUE(evenly_spaced(at(k), at(k + 4), at(k + 8), at(k + 12))) << "patch " << p.number << " column " << k;
+      }
+      area += corner_area(m, p);
+    }
+    // Facing +z and together as large as the outline: no gap, no overlap.
+    EXPECT_NEAR(area, c.area, 1e-3) << c.plate.x_top;
+  }
 }
 
 TEST(Gmgroud, HexagonMovesTheTopCornersOnly) {

@@ -132,7 +132,8 @@ TEST(MeshStructure, ArrayOfPlates) {
   // Every plate faces the element's z axis: (sin t cos p, sin t sin p, cos t).
   for (const MeshPatch& p : m.patches) {
     const int e = (p.number - 1) / 4;
-    const double t = angles[e][0] * M_PI / 180, ph = angles[e][1] * M_PI / 180;
+    const double t = static_cast<double>(angles[e][0]) * M_PI / 180;
+    const double ph = static_cast<double>(angles[e][1]) * M_PI / 180;
     const Vec axis{std::sin(t) * std::cos(ph), std::sin(t) * std::sin(ph), std::cos(t)};
     const Vec normal = patch_normal(m, p);
     const double length = std::sqrt(dot(normal, normal));

@@ -14,9 +14,9 @@ namespace {
 std::vector<std::string> mesh_lines(const std::function<void()>& write) {
   ConsoleFixture console;
   const std::string path = console.dir().file("records.msh");
-  open_output(MESH_UNIT, path);
+  open_output(MESH_CHANNEL, path);
   write();
-  close_unit(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
   return lines_of(read_file(path));
 }
 

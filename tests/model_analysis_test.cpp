@@ -22,7 +22,7 @@ const int OUT = 41;
 // A name of n characters: "abcdefghij" repeated.
 std::string name_of(std::size_t n, char first = 'a') {
   std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + i % 10);
+  for (std::size_t i = 0; i < n; ++i) s += static_cast<char>(first + static_cast<char>(i % 10));
   return s;
 }
 std::string field(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
@@ -32,17 +32,17 @@ class Written : public ::testing::Test {
   void SetUp() override {
     in_ = std::tmpfile();
     out_ = std::tmpfile();
-    reset_units(in_, out_);
+    reset_channels(in_, out_);
     open_output(OUT, dir_.file("out.tor"));
   }
   void TearDown() override {
-    close_all_units(true);
-    reset_units();
+    close_all_channels(true);
+    reset_channels();
     std::fclose(in_);
     std::fclose(out_);
   }
   std::string tor() {
-    close_unit(OUT);
+    close_channel(OUT);
     return read_file(dir_.file("out.tor"));
   }
   TempDir dir_;

@@ -68,12 +68,13 @@ TEST(MeshReader, EveryRecordOfTheWritersInBothWidths) {
     }
     ASSERT_EQ(mesh.patches.size(), 6u);
     const int kinds[] = {3, 4, 7, 9, 16, 25};
-    for (int p = 0; p < 6; ++p) {
-      EXPECT_EQ(mesh.patches[p].number, p + 1);
+    for (std::size_t p = 0; p < 6; ++p) {
+      EXPECT_EQ(mesh.patches[p].number, static_cast<int>(p) + 1);
       EXPECT_EQ(mesh.patches[p].kind, kinds[p]);
     }
     const model::MeshPatch& p25 = mesh.patches[5];
-    for (int k = 0; k < 25; ++k) EXPECT_EQ(mesh.patch_nodes[p25.first + k], base + 25 - k) << width << " " << base;
+    for (int k = 0; k < 25; ++k)
+      EXPECT_EQ(mesh.patch_nodes[p25.first + static_cast<std::uint32_t>(k)], base + 25 - k) << width << " " << base;
     ASSERT_EQ(mesh.wires.size(), 1u);
     EXPECT_EQ(mesh.wires[0].nodes[0], base + 1);
     EXPECT_EQ(mesh.wires[0].nodes[1], base + 25);

@@ -54,8 +54,8 @@ TEST(Placement, GraspAnglesPlaceAsTheRotationHelpers) {
   // helpers on the 32-bit values, lengths in metres.
   // A length is its value times its unit's factor, rounded once.
   const float cm = 0.01f, mm = 0.001f;
-  const float local[3] = {f32::r(10.0 * cm), f32::r(20.0 * cm), f32::r(30.0 * cm)};
-  const float o1[3] = {f32::r(100.0 * mm), 0, 0}, o2[3] = {1, 2, 3};
+  const float local[3] = {f32::r(10.0 * f32::d(cm)), f32::r(20.0 * f32::d(cm)), f32::r(30.0 * f32::d(cm))};
+  const float o1[3] = {f32::r(100.0 * f32::d(mm)), 0, 0}, o2[3] = {1, 2, 3};
   float R1[9], R2[9], t[3], q[3];
   grasp_rotation(45, 10, 0, R1);
   grasp_rotation(20, 90, 135, R2);
@@ -83,7 +83,7 @@ TEST(Placement, PlainCoordinateSystemsAndUndefinedOnes) {
   EXPECT_NEAR(b.placed[2], 1.0, 1e-6);
   const model::WirePoint& f = point(*m, "free", 0);
   EXPECT_EQ(f.placed[0], 0.3048f);
-  EXPECT_EQ(f.placed[2], static_cast<float>(3.0 * 0.3048f));
+  EXPECT_EQ(f.placed[2], static_cast<float>(3.0 * f32::d(0.3048f)));
   std::vector<std::string> undefined;
   for (const model::Frame& fr : m->frames)
     if (fr.object < 0) undefined.push_back(fr.name + ":" + std::to_string(fr.uses));

@@ -31,8 +31,8 @@ TEST(Nyes, DecidesOnTheFirstKnownLetterOfTwentyCharacters) {
 TEST(Nyes, EchoesTheTwentyCharactersWhenReplaying) {
   ConsoleFixture fx;
   fx.dir().write("answers", "yes please, twenty-one characters\r\n");
-  open_input(ANSWER_FILE, fx.dir().file("answers"));
-  set_input_unit(ANSWER_FILE);
+  open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
+  set_input_channel(ANSWER_CHANNEL);
   int answer = 0;
   NYES(answer);
   EXPECT_EQ(answer, 1);

@@ -110,8 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
                     "list-directed I/O syntax error, unit 32, file x.isp, line 5", 1},
         BadFileCase{"decimal element number", "h\n++++\nm\n1.5 0 0 0 0 0 0\n", 1,
                     "input conversion error, unit 32, file x.isp, line 4", 0}),
-    [](const auto& info) {
-      std::string s = info.param.what;
+    [](const auto& test) {
+      std::string s = test.param.what;
       for (char& ch : s)
         if (ch == ' ') ch = '_';
       return s;

@@ -39,7 +39,7 @@ struct Output {
   const char* prog;
   const char* answers;  // example answer file
   const char* file;     // the output file it names
-  int unit;
+  int channel;
 };
 
 const Output outputs[] = {
@@ -69,7 +69,7 @@ TEST(ProgramsFault, AnOutputFileOnAFullDeviceIsAWriteFailure) {
     SCOPED_TRACE(std::string(o.prog) + " " + o.file);
     RunResult r = run_with_output(o, "/dev/full");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(o.prog) + ": error: write failure, unit " + std::to_string(o.unit) +
+    EXPECT_EQ(r.err, std::string(o.prog) + ": error: write failure, unit " + std::to_string(o.channel) +
                          ", file /dev/full\n");
   }
 }
@@ -79,7 +79,7 @@ TEST(ProgramsFault, AnOutputFileInAMissingFolderIsAnOpenFailure) {
     SCOPED_TRACE(std::string(o.prog) + " " + o.file);
     RunResult r = run_with_output(o, "no_such_folder/out");
     EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string(o.prog) + ": error: open failure, unit " + std::to_string(o.unit) +
+    EXPECT_EQ(r.err, std::string(o.prog) + ": error: open failure, unit " + std::to_string(o.channel) +
                          ", file no_such_folder/out\n");
   }
 }

@@ -87,7 +87,7 @@ std::string output_name_for(const TempDir& dir, const std::string& file, Naming 
 
 struct InputCase {
   const char* input;  // the input file the output is named like
-  int unit;           // its channel
+  int channel;        // its channel
   bool read_first;    // opened before the output (the stop is then the output's)
 };
 
@@ -112,7 +112,7 @@ TEST(ProgramsInputsKept, QuenlotOutputNamedLikeAnyOfItsInputs) {
       RunResult r = run_in(dir, "quenlot", replay("array.ans"));
       EXPECT_EQ(r.status, 1);
       const std::string expected = c.read_first ? "open failure, unit 31, file " + name
-                                                : "open failure, unit " + std::to_string(c.unit) + ", file " + c.input;
+                                                : "open failure, unit " + std::to_string(c.channel) + ", file " + c.input;
       EXPECT_EQ(r.err, "quenlot: error: " + expected + "\n");
       EXPECT_EQ(snapshot(dir), before);
     }

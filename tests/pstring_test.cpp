@@ -12,8 +12,8 @@ namespace {
 
 constexpr int OUT = 41;
 
-// Runs the calls (position 80 for a forced write, text otherwise) and returns the
-// lines written and the final position.
+// Runs the calls (position 80 for "<force>", write_pending_line for "<write>", text
+// otherwise) and returns the lines written and the position after each call.
 struct Outcome {
   std::vector<std::string> lines;
   std::vector<int> positions;
@@ -25,19 +25,25 @@ Outcome run(const std::vector<std::string>& pieces) {
   Outcome r;
   int position = 0;
   for (const auto& p : pieces) {
-    if (p == "<force>") position = 80;
-    PSTRING(position, p, OUT);
+    if (p == "<write>") {
+      write_pending_line(position, OUT);
+    } else {
+      if (p == "<force>") position = 80;
+      PSTRING(position, p, OUT);
+    }
     r.positions.push_back(position);
   }
-  close_unit(OUT);
+  close_channel(OUT);
   r.lines = lines_of(fx.dir().read("out"));
   return r;
 }
 
 TEST(Pstring, AppendsTrimmedPiecesAndWritesOnDemand) {
-  Outcome r = run({"abc", "def   ", "<force>"});
-  EXPECT_EQ(r.lines, (std::vector<std::string>{"abcdef"}));
-  EXPECT_EQ(r.positions, (std::vector<int>{3, 6, 0}));
+  for (const char* demand : {"<force>", "<write>"}) {
+    Outcome r = run({"abc", "def   ", demand, "gh", demand});
+    EXPECT_EQ(r.lines, (std::vector<std::string>{"abcdef", "gh"})) << demand;
+    EXPECT_EQ(r.positions, (std::vector<int>{3, 6, 0, 2, 0})) << demand;
+  }
 }
 
 TEST(Pstring, WritesOnceItPassesSixtyAndAForcedWriteThenGivesAnEmptyLine) {

@@ -35,8 +35,8 @@ const std::string STALE = "the last run's output\n";
 class Child {
  public:
   explicit Child(const TempDir& dir) {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+    int in[2], out_pipe[2];
+    if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
     const std::string prog = std::string(TMOM_BIN_DIR) + "/quenlot";
     const std::string err = dir.file(".stderr");
     pid_ = ::fork();
@@ -44,7 +44,7 @@ class Child {
       // Only calls that are safe between fork and exec.
       if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
       ::dup2(in[0], 0);
-      ::dup2(out[1], 1);
+      ::dup2(out_pipe[1], 1);
       const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
       ::dup2(e, 2);
       struct sigaction dfl {};
@@ -57,9 +57,9 @@ class Child {
       ::_exit(127);
     }
     ::close(in[0]);
-    ::close(out[1]);
+    ::close(out_pipe[1]);
     in_ = in[1];
-    out_ = out[0];
+    out_ = out_pipe[0];
   }
 
   ~Child() {

@@ -1,4 +1,4 @@
-// Whole runs of quenlot from answer files: the TOR objects of every stage.
+// Whole runs of quenlot from answer files: the TOR objects of every part of the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -51,7 +51,7 @@ std::vector<std::string> coor_sys(const std::string& name, const std::string& or
 const std::string ZERO_ORIGIN = "x:  0.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ";
 const std::string ZERO = "  0.000000E+00";
 
-TEST(QuenlotOutput, ClustersCoordinateSystemsAndCopiesInStageOrder) {
+TEST(QuenlotOutput, ClustersCoordinateSystemsAndCopiesInTheOrderOfTheRun) {
   TempDir dir;
   dir.write("run.isp",
             "test array\n"

@@ -11,8 +11,8 @@
 
 namespace {
 
-// Answer lines of one run, the worked example by default (N = 3, Np = 8, N0 = 0.5,
-// K0 = 2, T = 50, Nt = 1).
+// Answer lines of one run, by default those of examples/sundrel/helix_rh_taper_nocup.ans
+// (N = 3, Np = 8, N0 = 0.5, K0 = 2, T = 50, Nt = 1).
 std::vector<std::string> example_answers() {
   return {"5", "h.tor", "h.msh", "2", "0.01", "1", "3 8", "45", "0.5 2", "45 1", "50 1", "6 6", "6", "no",
           "cs", "ground", "feed", "helix"};
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         Refusal{"initial_points_past_501", "0.5 4", "0.5 600", "50 0", TOO_MANY},
         // 1 + 2 + 0 + 2 * 62.5 * 4 = 503.
         Refusal{"taper_past_501", "63 4", "0.5 2", "50 62.5", TOO_MANY}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Refusal>& test) { return std::string(test.param.what); });
 
 TEST(SundrelBadInput, SmallDeficitGivesEmptyMainSection) {
   // Nm = -0.2: trunc(-0.19 * 4) = 0 points, not negative; the helix is built: point 3
@@ -148,7 +148,7 @@ TEST(SundrelBadInput, MalformedAnswers) {
   };
   for (const Case& c : cases) {
     std::vector<std::string> a = example_answers();
-    a[c.row] = c.answer;
+    a[static_cast<std::size_t>(c.row)] = c.answer;
     Stopped s = run_answers(joined(a));
     expect_one_diagnostic(s, std::string(c.condition) + ", unit 50, file h.ans, line " + std::to_string(c.row + 1) +
                                  " (answer to \"" + c.question + "\")");

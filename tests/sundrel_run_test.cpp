@@ -12,9 +12,10 @@
 
 namespace {
 
-// The answers of one run; the defaults are those of the worked example (D = 2,
-// Lp = 1, N0 = 0.5, K0 = 2, alpha0 = 45, N = 3, Np = 8, alpha = 45, s = 1, T = 50,
-// Nt = 1), in metres, on a 6 by 6 rectangular plate without cup.
+// The answers of one run; the defaults are those of
+// examples/sundrel/helix_rh_taper_nocup.ans (D = 2, Lp = 1, N0 = 0.5, K0 = 2,
+// alpha0 = 45, N = 3, Np = 8, alpha = 45, s = 1, T = 50, Nt = 1), in metres, on a 6
+// by 6 rectangular plate without cup.
 struct Helix {
   std::string units = "5";
   std::string D = "2", a = "0.01", Lp = "1";
@@ -298,13 +299,13 @@ TEST_P(SundrelSections, PointsOfEachSection) {
   EXPECT_EQ(count_label(ts, "f e x:"), c.taper_left);
   const int np = 1 + c.initial_pts + c.main_pts + c.main_left + c.taper_pts + c.taper_left;
   ASSERT_EQ(ts.size(), static_cast<std::size_t>(np - 1));
-  // The stages follow one another, indices 2 to NP in order.
-  static const std::map<std::string, int> stage = {
+  // The sections follow one another, indices 2 to NP in order.
+  static const std::map<std::string, int> section = {
       {"15 x:", 0}, {"5 x:", 1}, {"f t x:", 2}, {"6 x:", 3}, {"f e x:", 4}};
   for (std::size_t i = 0; i < ts.size(); ++i) {
     EXPECT_EQ(ts[i].index, static_cast<int>(i) + 2);
     if (i > 0) {
-      EXPECT_LE(stage.at(ts[i - 1].label), stage.at(ts[i].label));
+      EXPECT_LE(section.at(ts[i - 1].label), section.at(ts[i].label));
     }
   }
   const bool taper = c.taper_pts + c.taper_left > 0;
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
         Sections{"np_raised_to_4", "12.5 2", "0.5 2", "50 0", 2, 48, 0, 0, 0},
         // 1 + 2 + 498 = 501 points: the fullest helix the point list holds.
         Sections{"full_point_list", "62.75 8", "0.5 2", "50 0", 2, 498, 0, 0, 0}),
-    [](const ::testing::TestParamInfo<Sections>& info) { return std::string(info.param.what); });
+    [](const ::testing::TestParamInfo<Sections>& test) { return std::string(test.param.what); });
 
 // Fewer than 4 points per turn (also 0 or a negative count) are raised to 4 right
 // after the echo: files, traces and summary are those of 4, the echo shows the
@@ -376,7 +377,7 @@ TEST(SundrelRun, InitialSectionWithoutTurnsStaysAtProbeTop) {
   EXPECT_EQ(ts[2].line, "  15 x:   1.000000               4   0.000000    ");
   const std::vector<std::string> nodes = helix_nodes(run.tor);
   ASSERT_EQ(nodes.size(), 36u);
-  for (int i = 1; i <= 3; ++i) EXPECT_EQ(nodes[i], nodes[0]);
+  for (std::size_t i = 1; i <= 3; ++i) EXPECT_EQ(nodes[i], nodes[0]);
 }
 
 TEST(SundrelRun, NoTaperEndsWithMainSection) {
@@ -459,7 +460,7 @@ TEST(SundrelRun, ExamplesReplay) {
     std::size_t mesh_lines;
     const char* summary;
   };
-  // Points: 1 + 6 + 96 + 48; 1 + 4 + 124 + 1; 1 + 5 + 60 + 1 + 6 + 1; the worked example.
+  // Points: 1 + 6 + 96 + 48; 1 + 4 + 124 + 1; 1 + 5 + 60 + 1 + 6 + 1; 1 + 2 + 12 + 16.
   const Example examples[] = {
       {"helix_rh_taper_cup", 620, " Lines in Curve Object: 159"},
       {"helix_lh_plain", 284, " Lines in Curve Object: 138"},

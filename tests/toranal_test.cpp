@@ -41,12 +41,12 @@ class Dialogue : public ::testing::Test {
   void SetUp() override {
     console_in_ = std::tmpfile();
     console_out_ = std::tmpfile();
-    reset_units(console_in_, console_out_);
+    reset_channels(console_in_, console_out_);
     open_output(OUT, dir_.file("out.tor"));
   }
   void TearDown() override {
-    close_all_units(true);
-    reset_units();
+    close_all_channels(true);
+    reset_channels();
     std::fclose(console_in_);
     std::fclose(console_out_);
   }
@@ -59,17 +59,17 @@ class Dialogue : public ::testing::Test {
     std::rewind(console_in_);
   }
   Lines tor() {
-    close_unit(OUT);
+    close_channel(OUT);
     return lines_of(read_file(dir_.file("out.tor")));
   }
   std::string console() {
-    close_unit(CONSOLE_OUT);
+    close_channel(CONSOLE_OUT);
     std::rewind(console_out_);
     std::string text;
     for (int c; (c = std::fgetc(console_out_)) != EOF;) text += static_cast<char>(c);
     return text;
   }
-  std::string stop_message(void (*routine)(const int&, const int&), int input) {
+  std::string stop_message(void (*routine)(int, int), int input) {
     try {
       routine(input, OUT);
     } catch (const Stop& s) {
@@ -108,10 +108,10 @@ TEST_F(Dialogue, MegahertzBand) {
 
 TEST_F(Dialogue, ConsoleAnswersAreNotEchoed) {
   // The input channel passed decides about the echo, not the program's current one.
-  set_input_unit(ANSWER_FILE);
+  set_input_channel(ANSWER_CHANNEL);
   typed("f1\n1 2 11\n2\n");
   FREQRAN(CONSOLE_IN, OUT);
-  set_input_unit(CONSOLE_IN);
+  set_input_channel(CONSOLE_IN);
   EXPECT_EQ(tor().at(0), "f1  frequency_range");
   EXPECT_EQ(console(), " Frequency range; Enter object name  Enter frequency start, stop, number "
                        " Enter band: 1 MHz, 2 GHz \n");
@@ -254,8 +254,8 @@ TEST(DialogueAtTheKeyboard, RefusedCodesAreAskedAgain) {
   Terminal keyboard;
   TempDir dir;
   std::FILE* out = std::fopen(dir.file("console").c_str(), "w+");
-  reset_units(keyboard.in(), out);
-  set_input_unit(CONSOLE_IN);
+  reset_channels(keyboard.in(), out);
+  set_input_channel(CONSOLE_IN);
   set_program_name("tmom");
   open_output(OUT, dir.file("out.tor"));
   keyboard.type("f1\n1 2 11\n3\nGHz\n2\nc1\ncs1\n-90 90 181\n0, 90, 2\n0\n1\ncut1.cut\nf1\n");
@@ -263,8 +263,8 @@ TEST(DialogueAtTheKeyboard, RefusedCodesAreAskedAgain) {
   FREQRAN(CONSOLE_IN, OUT);
   SPHERCUT(CONSOLE_IN, OUT);
   const std::string told = testing::internal::GetCapturedStderr();
-  close_all_units(false);
-  reset_units();
+  close_all_channels(false);
+  reset_channels();
   std::fclose(out);
   EXPECT_EQ(told,
             "tmom: band code 3 is not a band code; accepted are 1 (MHz) and 2 (GHz)\n"

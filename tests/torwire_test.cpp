@@ -13,6 +13,11 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+// Lines from..to-1 of the lines.
+Lines slice(const Lines& lines, std::size_t from, std::size_t to) {
+  return Lines(lines.begin() + static_cast<std::ptrdiff_t>(from), lines.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
 // A 40-character name field as typed: the text, then blanks.
 std::string field(const std::string& text) { return text + std::string(40 - text.size(), ' '); }
 
@@ -30,17 +35,17 @@ class TorFile : public ::testing::Test {
   void SetUp() override {
     console_in_ = std::tmpfile();
     console_out_ = std::tmpfile();
-    reset_units(console_in_, console_out_);
-    open_output(TOR_UNIT, dir_.file("out.tor"));
+    reset_channels(console_in_, console_out_);
+    open_output(TOR_CHANNEL, dir_.file("out.tor"));
   }
   void TearDown() override {
-    close_all_units(true);
-    reset_units();
+    close_all_channels(true);
+    reset_channels();
     std::fclose(console_in_);
     std::fclose(console_out_);
   }
   Lines tor() {
-    close_unit(TOR_UNIT);
+    close_channel(TOR_CHANNEL);
     std::string text = read_file(dir_.file("out.tor"));
     EXPECT_FALSE(text.empty() || text.back() != '\n') << "last line not ended";
     return lines_of(text);
@@ -144,10 +149,10 @@ TEST_P(WireNames, HeaderAndCoordinateSystemLines) {
   std::size_t s = c.straight_head.size();
   std::size_t k = c.curved_head.size();
   ASSERT_EQ(lines.size(), s + 6 + k + 7);
-  EXPECT_EQ(Lines(lines.begin(), lines.begin() + s), c.straight_head);
+  EXPECT_EQ(slice(lines, 0, s), c.straight_head);
   EXPECT_EQ(lines[s], "  nodes            : sequence");
   EXPECT_EQ(lines[s + 5], ")");
-  EXPECT_EQ(Lines(lines.begin() + s + 6, lines.begin() + s + 6 + k), c.curved_head);
+  EXPECT_EQ(slice(lines, s + 6, s + 6 + k), c.curved_head);
   EXPECT_EQ(lines[s + 6 + k], "  nodes            : sequence");
 }
 

@@ -45,9 +45,9 @@ void TMOMJOB() {
   reset_analysis_answers();
   choose_replay(" GRASP MoM analysis objects");
   const std::string tor_file = ask_name(" Enter TOR file for the analysis objects ");
-  open_output(TOR_UNIT, tor_file);
+  open_output(TOR_CHANNEL, tor_file);
 
-  const int input = input_unit();
+  const int input = input_channel();
   // One variable for the whole run: an empty answer asks for the last kind again.
   int code = END;
   for (;;) {
@@ -58,17 +58,17 @@ void TMOMJOB() {
     if (code <= END) break;
     switch (code) {
       case FREQUENCY_RANGE:
-        FREQRAN(input, TOR_UNIT);
+        FREQRAN(input, TOR_CHANNEL);
         break;
       case MOM:
-        MOMCOMM(input, TOR_UNIT);
+        MOMCOMM(input, TOR_CHANNEL);
         break;
       case SPHERICAL_CUT:
-        SPHERCUT(input, TOR_UNIT);
+        SPHERCUT(input, TOR_CHANNEL);
         break;
     }
   }
-  close_unit(TOR_UNIT);
+  close_channel(TOR_CHANNEL);
 }
 
 }  // namespace

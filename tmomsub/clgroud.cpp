@@ -10,12 +10,6 @@ namespace {
 using f32::d;
 using f32::r;
 
-const int ZERO = 0;
-const int ONE = 1;
-const int THREE = 3;
-const float UNIT = 1.0f;
-const Cplx NO_ATTRIBUTE{};
-
 // Node offset from the centre node by grid position: row i from 3 down to -3,
 // column j from -3 to 3.
 constexpr int OFFSET[7][7] = {
@@ -40,17 +34,10 @@ constexpr int PATCH_OFFSETS[4][16] = {
     {43, 44, 45, 46, 21, 22, 23, 47, 7, 8, 24, 48, 0, 1, 9, 25},
 };
 
-// Local coordinates of the grid by offset, the rotation of the element and the
-// working vectors, kept for the whole run.
-float local_x[49], local_y[49];
-float rotation[9];
-float turned[3], placed[3];
-
 }  // namespace
 
-void CLGROUD(const int& q, const int& r_first, const float& y_width, const float& x_top,
-             const float& x_centre, const float& theta, const float& phi, const float& psi,
-             const float* position, const int& units) {
+void CLGROUD(int q, int r_first, float y_width, float x_top, float x_centre, float theta, float phi,
+             float psi, const float* position, int units) {
   const double F = d(unit_factor(units));
   const float hy = r(d(y_width) * F / 2.0);
   const float ht = r(d(x_top) * F / 2.0);
@@ -65,6 +52,9 @@ void CLGROUD(const int& q, const int& r_first, const float& y_width, const float
   // Weights of the centre width and the top width in the rows |i| = 1 and 2.
   const double centre_weight[3] = {1.0, two_thirds, third};
   const double top_weight[3] = {0.0, third, two_thirds};
+
+  // Local coordinates of the grid by offset.
+  float local_x[49], local_y[49];
 
   for (int row = 0; row < 7; ++row) {
     const int i = 3 - row;
@@ -90,6 +80,7 @@ void CLGROUD(const int& q, const int& r_first, const float& y_width, const float
     }
   }
 
+  float rotation[9];
   grasp_rotation(theta, phi, psi, rotation);
 
   for (int k : WRITE_ORDER) {
@@ -99,14 +90,15 @@ void CLGROUD(const int& q, const int& r_first, const float& y_width, const float
       continue;
     }
     const float p[3] = {local_x[k], local_y[k], 0.0f};
-    MTMULT(p, rotation, turned, ONE, THREE, THREE);
-    VLINC(UNIT, origin, UNIT, turned, placed);
+    float turned[3], placed[3];
+    MTMULT(p, rotation, turned, 1, 3, 3);
+    VLINC(1.0f, origin, 1.0f, turned, placed);
     WRNODE(node, placed[0], placed[1], placed[2]);
   }
 
   for (int p = 0; p < 4; ++p) {
     int nodes[16];
     for (int m = 0; m < 16; ++m) nodes[m] = q + PATCH_OFFSETS[p][m];
-    PATCH16(r_first + p, nodes, ZERO, ZERO, NO_ATTRIBUTE);
+    PATCH16(r_first + p, nodes, 0, 0, NO_ATTRIBUTE);
   }
 }

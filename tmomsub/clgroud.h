@@ -2,6 +2,5 @@
 // coordinate system: 49 nodes from q and 4 sixteen-node patches from r, on channel 40.
 #pragma once
 
-void CLGROUD(const int& q, const int& r, const float& y_width, const float& x_top,
-             const float& x_centre, const float& theta, const float& phi, const float& psi,
-             const float* position, const int& units);
+void CLGROUD(int q, int r, float y_width, float x_top, float x_centre, float theta, float phi,
+             float psi, const float* position, int units);

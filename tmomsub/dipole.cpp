@@ -32,7 +32,8 @@ DipoleShape dipole_shape(float length, float height, float tilt, int count, floa
 
 namespace {
 
-// The three middle nodes at their feed height; the feed itself at the axis.
+// The heights of the five nodes: the tips at z_tip, the three middle nodes at the
+// feed height.
 void middle_height(DipoleWire& w, float z_tip, float z_feed) {
   w.z[0] = z_tip;
   w.z[1] = z_feed;

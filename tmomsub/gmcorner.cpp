@@ -4,13 +4,7 @@
 #include "meshrec.h"
 #include "units.h"
 
-namespace {
-const int ZERO = 0;
-const Cplx NO_ATTRIBUTE{};
-}  // namespace
-
-void GMCORNER(const float& x_height, const float& side_length, const float& angle,
-              const float& centre_width, const int& units) {
+void GMCORNER(float x_height, float side_length, float angle, float centre_width, int units) {
   using f32::d;
   using f32::r;
   const double f = d(unit_factor(units));
@@ -35,7 +29,7 @@ void GMCORNER(const float& x_height, const float& side_length, const float& angl
   WRNODE(8, -a, -y_edge, z_edge);
 
   int patch = 0;
-  if (centre_width > 0.0f) PATCH4(++patch, {1, 2, 3, 4}, ZERO, ZERO, NO_ATTRIBUTE);
-  PATCH4(++patch, {1, 5, 6, 2}, ZERO, ZERO, NO_ATTRIBUTE);
-  PATCH4(++patch, {4, 3, 7, 8}, ZERO, ZERO, NO_ATTRIBUTE);
+  if (centre_width > 0.0f) PATCH4(++patch, {1, 2, 3, 4}, 0, 0, NO_ATTRIBUTE);
+  PATCH4(++patch, {1, 5, 6, 2}, 0, 0, NO_ATTRIBUTE);
+  PATCH4(++patch, {4, 3, 7, 8}, 0, 0, NO_ATTRIBUTE);
 }

@@ -2,5 +2,4 @@
 // whole mesh file on channel 40.
 #pragma once
 
-void GMCORNER(const float& x_height, const float& side_length, const float& angle,
-              const float& centre_width, const int& units);
+void GMCORNER(float x_height, float side_length, float angle, float centre_width, int units);

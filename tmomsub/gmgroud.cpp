@@ -1,5 +1,7 @@
 #include "gmgroud.h"
 
+#include <string_view>
+
 #include "f32.h"
 #include "meshrec.h"
 #include "units.h"
@@ -10,12 +12,6 @@ using f32::d;
 using f32::r;
 
 constexpr int MAX_NODE = 265;
-
-// Node coordinates by node number, kept for the whole run (index 0 unused).
-float X[MAX_NODE + 1], Y[MAX_NODE + 1], Z[MAX_NODE + 1];
-
-const int ZERO = 0;
-const Cplx NO_ATTRIBUTE{};
 
 // The 7 by 7 grid of the central square: node numbers by row (y from 3s down to
 // -3s) and column (x from -3s to 3s).
@@ -89,15 +85,24 @@ void mirror(int u, int& t, bool& negate_x, bool& negate_y) {
   }
 }
 
-// Stores node n at the point of station u mirrored from first-quadrant point t.
-void place(int n, int u, const Station& p, float z) {
-  int t;
-  bool nx, ny;
-  mirror(u, t, nx, ny);
-  X[n] = nx ? -p.x[t] : p.x[t];
-  Y[n] = ny ? -p.y[t] : p.y[t];
-  Z[n] = z;
-}
+// Node coordinates by node number (index 0 unused).
+struct NodeTable {
+  float x[MAX_NODE + 1];
+  float y[MAX_NODE + 1];
+  float z[MAX_NODE + 1];
+
+  // Node n at the point of station u mirrored from first-quadrant point t, at
+  // height h.
+  void place(int n, int u, const Station& p, float h) {
+    int t;
+    bool nx, ny;
+    mirror(u, t, nx, ny);
+    x[n] = nx ? -p.x[t] : p.x[t];
+    y[n] = ny ? -p.y[t] : p.y[t];
+    z[n] = h;
+  }
+  void write(int n) const { WRNODE(n, x[n], y[n], z[n]); }
+};
 
 // The point 1/3 of the way from P to Q (which = 1) or 2/3 of the way (which = 2),
 // for every first-quadrant station.
@@ -112,35 +117,139 @@ Station between(const Station& P, const Station& Q, int which) {
   return s;
 }
 
-void write_node(int n) { WRNODE(n, X[n], Y[n], Z[n]); }
+void write_patch(int patch, const int (&nodes)[16]) { PATCH16(patch, nodes, 0, 0, NO_ATTRIBUTE); }
 
-void write_patch(int patch, const int (&nodes)[16]) {
-  PATCH16(patch, nodes, ZERO, ZERO, NO_ATTRIBUTE);
+// The title line: rectangular when the top and centre widths are equal, else
+// hexagonal; with or without the cup.
+std::string_view plate_title(bool rectangular, bool with_cup) {
+  if (rectangular)
+    return with_cup ? " MoM Mesh Rectangular ground plane with Cup"
+                    : " MoM Mesh Rectangular ground plane without Cup";
+  return with_cup ? " MoM Mesh Hexangular ground plane with Cup"
+                  : " MoM Mesh Hexangular ground plane without Cup";
 }
 
-// Cup variant, cup ring (base 50) or outer ring (base 122): the nodes of one
-// quadrant station by station, then the quadrant's two patches.
-void write_ring_quadrant(int base, int quadrant, int first_patch) {
+// First-quadrant points of the circle of radius R, every 15 degrees from the x axis.
+Station cup_circle(float R) {
+  Station circle{};
+  circle.x[0] = R, circle.y[0] = 0.0f;
+  for (int t = 1; t <= 5; ++t) {
+    const double angle = 15.0 * t * d(f32::DEG);
+    circle.x[t] = r(d(R) * d(f32::cos(angle)));
+    circle.y[t] = r(d(R) * d(f32::sin(angle)));
+  }
+  circle.x[6] = 0.0f, circle.y[6] = R;
+  return circle;
+}
+
+// First-quadrant points of the plate's outline: half-widths C at the centre and T
+// along the top, H across.
+Station plate_outline(float C, float T, float H) {
+  const double third = d(f32::THIRD), two_thirds = d(f32::TWO_THIRDS);
+  return Station{{C, r(two_thirds * d(C) + third * d(T)), r(third * d(C) + two_thirds * d(T)), T,
+                  r(two_thirds * d(T)), r(third * d(T)), 0.0f},
+                 {0.0f, r(third * d(H)), r(two_thirds * d(H)), H, H, H, H}};
+}
+
+// The central square of side 6s (a = 3s): nodes 1 to 49, each quarter's nodes
+// followed by its patch (1 to 4).
+void write_square(NodeTable& nodes, float s, float s2, float a) {
+  const float grid[7] = {-a, -s2, -s, 0.0f, s, s2, a};
+  for (int row = 0; row < 7; ++row) {
+    for (int col = 0; col < 7; ++col) {
+      const int n = SQUARE[row][col];
+      nodes.x[n] = grid[col];
+      nodes.y[n] = grid[6 - row];
+      nodes.z[n] = 0.0f;
+    }
+  }
+  constexpr int SQUARE_RUN_END[4] = {16, 28, 40, 49};
+  for (int p = 0, n = 1; p < 4; ++p) {
+    for (; n <= SQUARE_RUN_END[p]; ++n) nodes.write(n);
+    write_patch(p + 1, SQUARE_PATCH[p]);
+  }
+}
+
+// The plate without cup: one ring from the square out to the outline, with its
+// stations 1/3 and 2/3 of the way and on the outline: nodes 50 to 121, each run
+// followed by its patch (5 to 12).
+void write_plain_ring(NodeTable& nodes, const Station& inner, const Station& outline) {
+  const Station one_third = between(inner, outline, 1);
+  const Station two_thirds = between(inner, outline, 2);
+  for (int u = 0; u < 24; ++u) {
+    nodes.place(PLAIN_STATION[u][0], u, one_third, 0.0f);
+    nodes.place(PLAIN_STATION[u][1], u, two_thirds, 0.0f);
+    nodes.place(PLAIN_STATION[u][2], u, outline, 0.0f);
+  }
+  for (int p = 0, n = 50; p < 8; ++p) {
+    for (; n <= PLAIN_RUN_END[p]; ++n) nodes.write(n);
+    write_patch(p + 5, PLAIN_PATCH[p]);
+  }
+}
+
+// One quadrant of a ring of the plate with cup, the floor ring (base 50) or the
+// outer ring (base 122): its nodes station by station, then its two patches.
+void write_ring_quadrant(const NodeTable& nodes, int base, int quadrant, int first_patch) {
   for (int u : QUADRANT_STATIONS[quadrant]) {
     if (u < 0) break;
-    for (int k = 0; k < 3; ++k) write_node(base + 3 * u + k);
+    for (int k = 0; k < 3; ++k) nodes.write(base + 3 * u + k);
   }
   for (int q = 2 * quadrant; q <= 2 * quadrant + 1; ++q) {
-    int nodes[16];
+    int patch[16];
     for (int m = 0; m < 4; ++m) {
       const int u = (3 * q + m) % 24;
-      const int lead = base == 50 ? INNER[u] : 52 + 3 * u;
-      nodes[4 * m] = lead;
-      for (int k = 0; k < 3; ++k) nodes[4 * m + 1 + k] = base + 3 * u + k;
+      patch[4 * m] = base == 50 ? INNER[u] : 52 + 3 * u;
+      for (int k = 0; k < 3; ++k) patch[4 * m + 1 + k] = base + 3 * u + k;
     }
-    write_patch(first_patch + q, nodes);
+    write_patch(first_patch + q, patch);
+  }
+}
+
+// The plate with a cup of height h on the circle: the floor ring from the square
+// to the circle (nodes 50 to 121, patches 5 to 12), the outer ring from the
+// circle to the outline (nodes 122 to 193, patches 13 to 20), both quadrant by
+// quadrant, then the cup's wall in three levels above the circle (nodes 194 to
+// 265, patches 21 to 28).
+void write_cup_rings(NodeTable& nodes, const Station& inner, const Station& circle,
+                     const Station& outline, float h) {
+  const Station cup_1 = between(inner, circle, 1);
+  const Station cup_2 = between(inner, circle, 2);
+  const Station outer_1 = between(circle, outline, 1);
+  const Station outer_2 = between(circle, outline, 2);
+  const float h3 = r(d(h) * d(f32::THIRD));
+  const float h23 = r(2.0 * d(h3));
+  for (int u = 0; u < 24; ++u) {
+    nodes.place(50 + 3 * u, u, cup_1, 0.0f);
+    nodes.place(51 + 3 * u, u, cup_2, 0.0f);
+    nodes.place(52 + 3 * u, u, circle, 0.0f);
+    nodes.place(122 + 3 * u, u, outer_1, 0.0f);
+    nodes.place(123 + 3 * u, u, outer_2, 0.0f);
+    nodes.place(124 + 3 * u, u, outline, 0.0f);
+    nodes.place(194 + 3 * u, u, circle, h3);
+    nodes.place(195 + 3 * u, u, circle, h23);
+    nodes.place(196 + 3 * u, u, circle, h);
+  }
+
+  for (int quadrant = 0; quadrant < 4; ++quadrant) write_ring_quadrant(nodes, 50, quadrant, 5);
+  for (int quadrant = 0; quadrant < 4; ++quadrant) write_ring_quadrant(nodes, 122, quadrant, 13);
+
+  for (int level = 0; level < 3; ++level)
+    for (int u = 0; u < 24; ++u) nodes.write(194 + 3 * u + level);
+  for (int q = 0; q < 8; ++q) {
+    int patch[16];
+    for (int m = 0; m < 4; ++m) {
+      const int u = (3 * q + m) % 24;
+      patch[4 * m] = 52 + 3 * u;
+      for (int k = 0; k < 3; ++k) patch[4 * m + 1 + k] = 194 + 3 * u + k;
+    }
+    write_patch(21 + q, patch);
   }
 }
 
 }  // namespace
 
-void GMGROUD(const float& antenna, const float& y_width, const float& x_top, const float& x_centre,
-             const int& cup, const float& cup_diameter, const float& cup_height, const int& units) {
+void GMGROUD(float antenna, float y_width, float x_top, float x_centre, int cup, float cup_diameter,
+             float cup_height, int units) {
   const double f = d(unit_factor(units));
   const float w = r(d(antenna) * f);
   const float W = r(d(y_width) * f);
@@ -158,90 +267,16 @@ void GMGROUD(const float& antenna, const float& y_width, const float& x_top, con
   const float R = r(d(D) * d(1.002862f) / 2.0);
   const bool with_cup = cup == 1;
 
-  // Central square.
-  const float grid[7] = {-a, -s2, -s, 0.0f, s, s2, a};
-  for (int row = 0; row < 7; ++row) {
-    for (int col = 0; col < 7; ++col) {
-      const int n = SQUARE[row][col];
-      X[n] = grid[col];
-      Y[n] = grid[6 - row];
-      Z[n] = 0.0f;
-    }
-  }
-
-  // First-quadrant inner, circle and outline points of stations 0 to 6.
+  // First-quadrant points of stations 0 to 6 on the square's boundary and on the
+  // outline (and on the cup's circle, for the plate with cup).
   const Station inner{{a, a, a, a, s2, s, 0.0f}, {0.0f, s, s2, a, a, a, a}};
-  Station circle{};
-  circle.x[0] = R, circle.y[0] = 0.0f;
-  for (int t = 1; t <= 5; ++t) {
-    const double angle = 15.0 * t * d(f32::DEG);
-    circle.x[t] = r(d(R) * d(f32::cos(angle)));
-    circle.y[t] = r(d(R) * d(f32::sin(angle)));
-  }
-  circle.x[6] = 0.0f, circle.y[6] = R;
-  const double third = d(f32::THIRD), two_thirds = d(f32::TWO_THIRDS);
-  const Station outline{
-      {C, r(two_thirds * d(C) + third * d(T)), r(third * d(C) + two_thirds * d(T)), T,
-       r(two_thirds * d(T)), r(third * d(T)), 0.0f},
-      {0.0f, r(third * d(H)), r(two_thirds * d(H)), H, H, H, H}};
+  const Station outline = plate_outline(C, T, H);
 
-  mesh_opening(x_top == x_centre
-                   ? (with_cup ? " MoM Mesh Rectangular ground plane with Cup"
-                               : " MoM Mesh Rectangular ground plane without Cup")
-                   : (with_cup ? " MoM Mesh Hexangular ground plane with Cup"
-                               : " MoM Mesh Hexangular ground plane without Cup"));
-
-  constexpr int SQUARE_RUN_END[4] = {16, 28, 40, 49};
-  for (int p = 0, n = 1; p < 4; ++p) {
-    for (; n <= SQUARE_RUN_END[p]; ++n) write_node(n);
-    write_patch(p + 1, SQUARE_PATCH[p]);
-  }
-
-  if (!with_cup) {
-    const Station one_third = between(inner, outline, 1);
-    const Station two_thirds_out = between(inner, outline, 2);
-    for (int u = 0; u < 24; ++u) {
-      place(PLAIN_STATION[u][0], u, one_third, 0.0f);
-      place(PLAIN_STATION[u][1], u, two_thirds_out, 0.0f);
-      place(PLAIN_STATION[u][2], u, outline, 0.0f);
-    }
-    for (int p = 0, n = 50; p < 8; ++p) {
-      for (; n <= PLAIN_RUN_END[p]; ++n) write_node(n);
-      write_patch(p + 5, PLAIN_PATCH[p]);
-    }
-    return;
-  }
-
-  const Station cup_1 = between(inner, circle, 1);
-  const Station cup_2 = between(inner, circle, 2);
-  const Station outer_1 = between(circle, outline, 1);
-  const Station outer_2 = between(circle, outline, 2);
-  const float h3 = r(d(h) * third);
-  const float h23 = r(2.0 * d(h3));
-  for (int u = 0; u < 24; ++u) {
-    place(50 + 3 * u, u, cup_1, 0.0f);
-    place(51 + 3 * u, u, cup_2, 0.0f);
-    place(52 + 3 * u, u, circle, 0.0f);
-    place(122 + 3 * u, u, outer_1, 0.0f);
-    place(123 + 3 * u, u, outer_2, 0.0f);
-    place(124 + 3 * u, u, outline, 0.0f);
-    place(194 + 3 * u, u, circle, h3);
-    place(195 + 3 * u, u, circle, h23);
-    place(196 + 3 * u, u, circle, h);
-  }
-
-  for (int quadrant = 0; quadrant < 4; ++quadrant) write_ring_quadrant(50, quadrant, 5);
-  for (int quadrant = 0; quadrant < 4; ++quadrant) write_ring_quadrant(122, quadrant, 13);
-
-  for (int level = 0; level < 3; ++level)
-    for (int u = 0; u < 24; ++u) write_node(194 + 3 * u + level);
-  for (int q = 0; q < 8; ++q) {
-    int nodes[16];
-    for (int m = 0; m < 4; ++m) {
-      const int u = (3 * q + m) % 24;
-      nodes[4 * m] = 52 + 3 * u;
-      for (int k = 0; k < 3; ++k) nodes[4 * m + 1 + k] = 194 + 3 * u + k;
-    }
-    write_patch(21 + q, nodes);
-  }
+  mesh_opening(plate_title(x_top == x_centre, with_cup));
+  NodeTable nodes;
+  write_square(nodes, s, s2, a);
+  if (with_cup)
+    write_cup_rings(nodes, inner, cup_circle(R), outline, h);
+  else
+    write_plain_ring(nodes, inner, outline);
 }

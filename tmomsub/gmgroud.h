@@ -3,5 +3,5 @@
 #pragma once
 
 // Lengths in the unit of the units code (1 to 5); the cup flag 1 adds the cup.
-void GMGROUD(const float& antenna, const float& y_width, const float& x_top, const float& x_centre,
-             const int& cup, const float& cup_diameter, const float& cup_height, const int& units);
+void GMGROUD(float antenna, float y_width, float x_top, float x_centre, int cup, float cup_diameter,
+             float cup_height, int units);

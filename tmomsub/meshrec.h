@@ -4,13 +4,17 @@
 
 #include <string_view>
 
-inline constexpr int MESH_UNIT = 40;
+inline constexpr int MESH_CHANNEL = 40;
 
 // A complex patch or wire attribute (real part, imaginary part).
 struct Cplx {
   float re = 0.0f;
   float im = 0.0f;
 };
+
+// The complex attribute of the surfaces' patches, which carry none (their two
+// attribute numbers are 0 as well).
+inline constexpr Cplx NO_ATTRIBUTE{};
 
 // Width of each node-number field on line 3 of a patch record: 6 columns, or 5 in
 // the helix program, which selects it once at its start.
@@ -27,18 +31,18 @@ void mesh_opening(std::string_view title);
 void mesh_region0();
 
 // One node record: "[node]", one blank and the number, then x, y, z in metres.
-void WRNODE(const int& node, const float& x, const float& y, const float& z);
+void WRNODE(int node, float x, float y, float z);
 
-void PATCH3(const int& patch, const int (&nodes)[3], const int& a1, const int& a2, const Cplx& c);
-void PATCH4(const int& patch, const int (&nodes)[4], const int& a1, const int& a2, const Cplx& c);
-void PATCH7(const int& patch, const int (&nodes)[7], const int& a1, const int& a2, const Cplx& c);
-void PATCH9(const int& patch, const int (&nodes)[9], const int& a1, const int& a2, const Cplx& c);
-void PATCH16(const int& patch, const int (&nodes)[16], const int& a1, const int& a2, const Cplx& c);
-void PATCH25(const int& patch, const int (&nodes)[25], const int& a1, const int& a2, const Cplx& c);
+void PATCH3(int patch, const int (&nodes)[3], int a1, int a2, const Cplx& c);
+void PATCH4(int patch, const int (&nodes)[4], int a1, int a2, const Cplx& c);
+void PATCH7(int patch, const int (&nodes)[7], int a1, int a2, const Cplx& c);
+void PATCH9(int patch, const int (&nodes)[9], int a1, int a2, const Cplx& c);
+void PATCH16(int patch, const int (&nodes)[16], int a1, int a2, const Cplx& c);
+void PATCH25(int patch, const int (&nodes)[25], int a1, int a2, const Cplx& c);
 
 // Ten arguments as the wire record defines them; arguments 5, 6, 9 and 10 are
 // accepted and not written.
-void MWIRE(const int& wire, const int& lead, const int& node1, const int& node2, const float& arg5,
-           const float& arg6, const int& second, const Cplx& c, const float& arg9, const float& arg10);
+void MWIRE(int wire, int lead, int node1, int node2, float arg5, float arg6, int second,
+           const Cplx& c, float arg9, float arg10);
 
-void MREGION(const int& region, const float& v1, const float& v2, const float& v3, const float& v4);
+void MREGION(int region, float v1, float v2, float v3, float v4);

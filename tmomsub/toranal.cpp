@@ -11,23 +11,12 @@
 
 namespace {
 
-// The questions of these routines read from the input channel they are given,
-// which is not necessarily the program's current one; answers from the answer
-// file are echoed on the console (numbers through ask_numbers_on).
-std::string ask_name_on(int input, std::string_view text, bool echo = true) {
-  prompt(text);
-  std::string name = read_name(input, 40);
-  if (echo && input == ANSWER_FILE) write_line(CONSOLE_OUT, name);
-  return name;
-}
-
 // One pending line of pieces, each appended without its trailing blanks, then
 // forced out.
 void pending_line(int output, std::initializer_list<std::string_view> pieces) {
   int position = 0;
   for (std::string_view piece : pieces) PSTRING(position, piece, output);
-  position = 80;
-  PSTRING(position, "", output);
+  write_pending_line(position, output);
 }
 
 // "  <member>: struct(start: ..., end: ... np: ...)" of a cut range.
@@ -63,7 +52,7 @@ void reset_analysis_answers() {
   cut = CutAnswers{};
 }
 
-void FREQRAN(const int& input, const int& output) {
+void FREQRAN(int input, int output) {
   std::string name = ask_name_on(input, " Frequency range; Enter object name ");
   pending_line(output, {name, "  frequency_range"});
   auto& [start, stop, count, band] = frequency;
@@ -81,7 +70,7 @@ void FREQRAN(const int& input, const int& output) {
                          .t(")").nl());
 }
 
-void MOMCOMM(const int& input, const int& output) {
+void MOMCOMM(int input, int output) {
   std::string name = ask_name_on(input, " mom; Enter object name ");
   pending_line(output, {name, "  mom"});
   write_line(output, "(");
@@ -100,7 +89,7 @@ void MOMCOMM(const int& input, const int& output) {
   write_line(output, Line(")").nl());
 }
 
-void SPHERCUT(const int& input, const int& output) {
+void SPHERCUT(int input, int output) {
   std::string name = ask_name_on(input, " spherical cut; Enter object name ");
   pending_line(output, {name, "  spherical_cut"});
   write_line(output, "(");
@@ -118,7 +107,7 @@ void SPHERCUT(const int& input, const int& output) {
   });
   pending_line(output, {"  polarization     :", polarization == 1 ? " linear," : " circular,"});
   // The output file name is never echoed, not even from the answer file.
-  name = ask_name_on(input, " Enter output file name (include .cut) ", false);
+  name = ask_name_on(input, " Enter output file name (include .cut) ", 40, false);
   pending_line(output, {"  file_name        : ", name, ","});
   name = ask_name_on(input, " Enter frequency object name ");
   pending_line(output, {"  frequency        : ref(", name, "),"});

@@ -56,7 +56,7 @@ int usage_error(const std::string& line) {
 bool positive_real(std::string_view text, double& value) {
   float v = 0;
   if (!model::read_real(text, v) || !std::isfinite(v) || !(v > 0)) return false;
-  value = v;
+  value = static_cast<double>(v);
   return true;
 }
 
@@ -72,7 +72,7 @@ bool length(std::string_view text, double& metres) {
   if (!model::read_real(number, v) || !std::isfinite(v) || v < 0) return false;
   const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
   if (factor == 0.0f) return false;
-  metres = static_cast<double>(v) * factor;
+  metres = static_cast<double>(v) * static_cast<double>(factor);
   return true;
 }
 

@@ -8,20 +8,20 @@ ConsoleFixture::ConsoleFixture(const std::string& console_in) {
   dir_.write("console.in", console_in);
   in_ = std::fopen(dir_.file("console.in").c_str(), "r");
   out_ = std::fopen(dir_.file("console.out").c_str(), "w+");
-  reset_units(in_, out_);
-  set_input_unit(CONSOLE_IN);
+  reset_channels(in_, out_);
+  set_input_channel(CONSOLE_IN);
 }
 
 ConsoleFixture::~ConsoleFixture() {
-  close_all_units(true);
-  reset_units();
-  set_input_unit(CONSOLE_IN);
+  close_all_channels(true);
+  reset_channels();
+  set_input_channel(CONSOLE_IN);
   std::fclose(in_);
   std::fclose(out_);
 }
 
 std::string ConsoleFixture::console_out() {
-  flush_unit(CONSOLE_OUT);
+  flush_channel(CONSOLE_OUT);
   std::fflush(out_);
   return read_file(dir_.file("console.out"));
 }

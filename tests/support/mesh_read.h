@@ -17,9 +17,9 @@
 inline std::string write_mesh(const std::function<void()>& write) {
   ConsoleFixture console;
   const std::string path = console.dir().file("generated.msh");
-  open_output(MESH_UNIT, path);
+  open_output(MESH_CHANNEL, path);
   write();
-  close_unit(MESH_UNIT);
+  close_channel(MESH_CHANNEL);
   return read_file(path);
 }
 

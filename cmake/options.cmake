@@ -1,0 +1,23 @@
+# The language standard, the warnings and the arithmetic that every target of the project
+# is compiled with: tmom_target_options(<target>) sets them on the target itself.
+option(TMOM_WERROR "Treat warnings as errors" OFF)
+option(TMOM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+set(TMOM_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wdouble-promotion)
+
+function(tmom_target_options target)
+  target_compile_features(${target} PUBLIC cxx_std_20)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE ${TMOM_WARNINGS})
+  # Every multiply and add rounds on its own: no build fuses them (a fused result rounds
+  # once where the 32-bit rules round twice).
+  target_compile_options(${target} PRIVATE -ffp-contract=off)
+  if(TMOM_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(TMOM_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                              -fno-sanitize-recover=undefined)
+    target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+endfunction()
