@@ -326,6 +326,11 @@ void rewind_channel(int channel) {
   u.in_end = false;
 }
 
+bool channel_reads_file(int channel) {
+  const Channel* u = table.find(channel);
+  return u && u->input && !u->console && u->file && u->has_id;
+}
+
 bool channel_is_open(int channel) {
   const Channel* u = table.find(channel);
   return u && u->file;

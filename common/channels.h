@@ -37,6 +37,10 @@ void close_channel(int channel);
 // Repositions an input channel at the start of its file.
 void rewind_channel(int channel);
 
+// Whether an input channel reads a regular file (not the console, a pipe or a
+// device): rewound, it gives the same data again, as no run writes a file it reads.
+bool channel_reads_file(int channel);
+
 bool channel_is_open(int channel);
 
 // The file name of a channel as opened ("stdin" and "stdout" for the console).

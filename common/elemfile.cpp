@@ -17,3 +17,7 @@ std::string skip_header_read_unit(int channel) {
 void read_element_record(int channel, ElementRecord& r) {
   read_numbers(channel, {r.number, r.x, r.y, r.z, r.theta, r.phi, r.psi});
 }
+
+void read_element_record(int channel, ElementRecord& r, unsigned& given) {
+  read_numbers(channel, {r.number, r.x, r.y, r.z, r.theta, r.phi, r.psi}, given);
+}

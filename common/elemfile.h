@@ -22,3 +22,6 @@ std::string skip_header_read_unit(int channel);
 // Reads the next element record; values missing from a record (null values) keep
 // what the record held before.
 void read_element_record(int channel, ElementRecord& record);
+// The same, and `given` tells which values the record's text gave: bit k for the
+// k-th in the order number, x, y, z, theta, phi, psi.
+void read_element_record(int channel, ElementRecord& record, unsigned& given);

@@ -118,10 +118,16 @@ bool fail(int channel, Fault fault, std::string_view token, ReadFault* out) {
   return false;
 }
 
-// Reads the values of one answer or record; see read_numbers.
-bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out) {
+// Reads the values of one answer or record; see read_numbers.  Bit k of *given (when
+// asked) is set for every variable k that takes a value from the text.
+bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, unsigned* given = nullptr) {
+  if (given) *given = 0;
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
+  auto note_given = [&] {
+    const auto k = next - vars.begin();
+    if (given && k < 32) *given |= 1u << k;
+  };
   std::string_view line = next_line(channel);
   std::size_t i = 0;
   // After a value the next comma is its separator; a comma with no value before it
@@ -148,7 +154,9 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     value_before = true;
     std::size_t star = token.find('*');
     if (star == std::string_view::npos) {
-      if (Fault f = convert(token, *next++); f != Fault::NONE) return fail(channel, f, token, out);
+      if (Fault f = convert(token, *next); f != Fault::NONE) return fail(channel, f, token, out);
+      note_given();
+      ++next;
       continue;
     }
     long long count = 0;
@@ -158,6 +166,7 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     for (long long k = 0; k < count && next != last; ++k) {
       if (!value_text.empty()) {
         if (Fault f = convert(value_text, *next); f != Fault::NONE) return fail(channel, f, token, out);
+        note_given();
       }
       ++next;
     }
@@ -168,6 +177,10 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
 }  // namespace
 
 void read_numbers(int channel, std::initializer_list<NumRef> vars) { read_values(channel, vars, nullptr); }
+
+void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given) {
+  read_values(channel, vars, nullptr, &given);
+}
 
 bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault) {
   return read_values(channel, vars, &fault);

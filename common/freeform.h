@@ -27,6 +27,9 @@ class NumRef {
 // line read is skipped.  Malformed values, values out of range and the end of the
 // data stop the run with the diagnostic of the channel.
 void read_numbers(int channel, std::initializer_list<NumRef> vars);
+// The same, and `given` tells which variables took a value from the text: bit k for
+// the k-th (at most 32 variables); the others kept what they held.
+void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given);
 
 // What was wrong with a value that could not be read: the condition the run would
 // stop with, and a phrase that names the value ("'abc' is not a number").

@@ -43,8 +43,14 @@ void write_coordinate_systems(ArrayRun& run) {
   psi.t(")").nl();
   Line head;
   ElementRecord& e = run.element;
+  // A regular file gives the cycles the same records again: they are kept.
+  const bool keep = channel_reads_file(POSITIONS_CHANNEL);
+  run.records.clear();
+  if (keep && run.elements > 0) run.records.reserve(static_cast<std::size_t>(run.elements));
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_CHANNEL, e);
+    unsigned given = 0;
+    read_element_record(POSITIONS_CHANNEL, e, given);
+    if (keep) run.records.push_back({e, given});
     // The name carries the record's own number in a field as wide as the index.
     head.clear().t("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("(");
     write_line(ARRAY_TOR_CHANNEL, head);
@@ -53,4 +59,23 @@ void write_coordinate_systems(ArrayRun& run) {
     write_line(ARRAY_TOR_CHANNEL, phi.fill(e.phi));
     write_line(ARRAY_TOR_CHANNEL, psi.fill(e.psi));
   }
+}
+
+void next_element(ArrayRun& run, int index) {
+  ElementRecord& e = run.element;
+  // The cycle reads the same text as the first pass did, from the same line on: each
+  // value its record gives is the one read then, and every other value is kept, as a
+  // read keeps it (the record before, or the last one of the pass before).
+  if (index < 1 || static_cast<std::size_t>(index) > run.records.size()) {
+    read_element_record(POSITIONS_CHANNEL, e);
+    return;
+  }
+  const ReadRecord& r = run.records[static_cast<std::size_t>(index) - 1];
+  if (r.given & 1u << 0) e.number = r.values.number;
+  if (r.given & 1u << 1) e.x = r.values.x;
+  if (r.given & 1u << 2) e.y = r.values.y;
+  if (r.given & 1u << 3) e.z = r.values.z;
+  if (r.given & 1u << 4) e.theta = r.values.theta;
+  if (r.given & 1u << 5) e.phi = r.values.phi;
+  if (r.given & 1u << 6) e.psi = r.values.psi;
 }

@@ -73,7 +73,7 @@ void write_feed_points(ArrayRun& run) {
   entry.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
   entry.F(9, 3).t("),");
   for (int index = 1; index <= run.elements; ++index) {
-    read_element_record(POSITIONS_CHANNEL, e);
+    next_element(run, index);
     read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
     const Phasor excitation = from_db_and_phase(run.excitation_amplitude, run.excitation_phase);
     grasp_rotation(e.theta, e.phi, e.psi, rotation);

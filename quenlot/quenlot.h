@@ -24,6 +24,14 @@ struct Feed {
   float weight_im = 0.0f;
 };
 
+// An element record as the first pass over the element position file read it: the
+// record after the read, and which of its seven values the record's text gave
+// (bit k for the k-th, as read_element_record tells).
+struct ReadRecord {
+  ElementRecord values;
+  unsigned given = 0;
+};
+
 // Every answer and record value has one variable for the whole run.
 struct ArrayRun {
   int elements = 0;                     // N
@@ -31,6 +39,7 @@ struct ArrayRun {
   std::vector<std::string> base_names;  // 20-character fields, one per scatterer
   std::string unit_label = "  ";        // from the element position file
   ElementRecord element;                // shared by the first pass and every cycle
+  std::vector<ReadRecord> records;      // the first pass, for the cycles (see next_element)
   int record_lines = 0;                 // count line of a scatterer record
   int feeds = 0;                        // cycle answer
   std::vector<Feed> feed_table;
@@ -49,6 +58,9 @@ std::string index_text(int index);
 void write_clusters(ArrayRun& run);
 // array_coor_sys and one coor_sys_grasp_angles per element.
 void write_coordinate_systems(ArrayRun& run);
+// The next element record of a generator cycle, which reads the element position
+// file again from the start of its records, into run.element.
+void next_element(ArrayRun& run, int index);
 // The scatterer objects copied once per element.
 void copy_scatterers(ArrayRun& run);
 // Voltage generator cycles until a cycle answer below 1.

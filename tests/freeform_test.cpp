@@ -78,6 +78,25 @@ TEST(FreeForm, ReadsValuesByEveryRule) {
   for (const auto& c : cases) EXPECT_EQ(read3(c.text, c.integers), c.expected) << c.text;
 }
 
+// Which variables a read gave a value: a null value, an empty repeat and a slash
+// leave theirs as they were.
+TEST(FreeForm, TellsWhichVariablesTookAValue) {
+  const std::pair<const char*, unsigned> cases[] = {
+      {"1 2 3\n", 0b111}, {"1,,3\n", 0b101},  {",2,3\n", 0b110},   {"2*5 6\n", 0b111},
+      {"2* 6\n", 0b100},  {"5*4\n", 0b111},   {"1 / 2 3\n", 0b001}, {"/\n", 0b000},
+      {"1\n,,3\n", 0b101},
+  };
+  for (const auto& [text, want] : cases) {
+    ConsoleFixture fx;
+    fx.dir().write("answers", text);
+    open_input(ANSWER_CHANNEL, fx.dir().file("answers"));
+    int a = 7, b = 8, c = 9;
+    unsigned given = 0xffu;
+    read_numbers(ANSWER_CHANNEL, {a, b, c}, given);
+    EXPECT_EQ(given, want) << text;
+  }
+}
+
 TEST(FreeForm, EachReadStartsOnANewLine) {
   EXPECT_EQ(read3("1 2 3 4\n5 6 7\n", true, 2), "1 2 3;5 6 7;");
 }

@@ -1,5 +1,9 @@
 // Whole runs of quenlot from answer files: the TOR objects of every part of the run.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -397,6 +401,92 @@ TEST(QuenlotOutput, RecordValuesCarryOverPassesAndCycles) {
   EXPECT_EQ(block(lines, "vg2                   voltage_generator", 8),
             (std::vector<std::string>{"vg2                   voltage_generator", "(", "  generators      :sequence", "(",
                                       at3, six_db, at3, "    amplitude:  1.00000E+00 V, phase:    0.000),"}));
+}
+
+// Each cycle reads the element records again, with the values a record leaves out
+// kept from the record before: in the cycles the first record's z is the last
+// record's, not the zero it had in the first pass.  Null values, a repeat count, a
+// slash and a record over two lines.
+TEST(QuenlotOutput, CyclesReadTheRecordsAsTheFirstPassDid) {
+  TempDir dir;
+  dir.write("run.isp", "h\n++++\nm\n1 2*1.5 ,, 0 0 0\n2,,4.0\n 0.5 /\n3 7.0 0 2.0 0 0 0\n");
+  dir.write("scat.tor", "");
+  dir.write("x.exi", "e\n++++\n1 0 0\n2 0 0\n3 0 0\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "3", "arr", "0", "scat.tor", "1", "x.exi", "0 0 0", "vg1",
+                               "sp", "1", "x.exi", "0 0 0", "vg2", "sp", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  EXPECT_EQ(block(lines, "coor_sys_elem1  coor_sys_grasp_angles", 3).back(),
+            "  origin         :struct(x:  1.500000E+00 m , y:  1.500000E+00 m , z:  0.000000E+00 m ),");
+  EXPECT_EQ(block(lines, "coor_sys_elem2  coor_sys_grasp_angles", 3).back(),
+            "  origin         :struct(x:  1.500000E+00 m , y:  4.000000E+00 m , z:  5.000000E-01 m ),");
+  const std::string amplitude = "    amplitude:  1.00000E+00 V, phase:    0.000),";
+  for (const char* name : {"vg1                   voltage_generator", "vg2                   voltage_generator"}) {
+    EXPECT_EQ(block(lines, name, 10),
+              (std::vector<std::string>{name, "(", "  generators      :sequence", "(",
+                                        "    struct(x:  1.500000E+00 m , y:  1.500000E+00 m , z:  2.000000E+00 m ,",
+                                        amplitude,
+                                        "    struct(x:  1.500000E+00 m , y:  4.000000E+00 m , z:  5.000000E-01 m ,",
+                                        amplitude,
+                                        "    struct(x:  7.000000E+00 m , y:  0.000000E+00 m , z:  2.000000E+00 m ,",
+                                        amplitude}))
+        << name;
+  }
+}
+
+// An element position file that is a pipe cannot be read from its start again once
+// more than the input block has gone by: a cycle reads what the pipe gives next.
+// Here that is another header and other records, which the pipe is given only
+// once the cycle has begun (when the run opens the excitation file, a pipe too).
+TEST(QuenlotOutput, CyclesReadAPipeOnFromWhereItStands) {
+  TempDir dir;
+  const int n = 3000;  // about 130 KB of records in the first pass
+  std::string first = "first\n++++\nm\n", again = "again\n++++\ncm\n", exi = "e\n++++\n";
+  for (int i = 1; i <= n; ++i) {
+    first += std::to_string(i) + " 1.0 0 0 0 0 0  a record of the first pass\n";
+    again += std::to_string(i) + " 2.0 0 0 0 0 0\n";
+    exi += std::to_string(i) + " 0 0\n";
+  }
+  ASSERT_EQ(::mkfifo(dir.file("run.isp").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo(dir.file("x.exi").c_str(), 0600), 0);
+  dir.write("scat.tor", "");
+  dir.write("run.ans", joined({"run.tor", "run.isp", std::to_string(n), "arr", "0", "scat.tor", "1", "x.exi",
+                               "0 0 0", "vg1", "sp", "0"}));
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::alarm(60);  // never left waiting for a reader that does not come
+    auto put = [](int fd, const std::string& data) {
+      std::size_t done = 0;
+      while (fd >= 0 && done < data.size()) {
+        const ssize_t k = ::write(fd, data.data() + done, data.size() - done);
+        if (k <= 0) return false;
+        done += static_cast<std::size_t>(k);
+      }
+      return fd >= 0;
+    };
+    const int positions = ::open(dir.file("run.isp").c_str(), O_WRONLY);
+    bool ok = put(positions, first);
+    // Both rest in the pipes' buffers until they are read.
+    const int excitation = ::open(dir.file("x.exi").c_str(), O_WRONLY);
+    ok = put(positions, again) && ok;
+    ok = put(excitation, exi) && ok;
+    ::_exit(ok ? 0 : 1);
+  }
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  int written = -1;
+  ::waitpid(writer, &written, 0);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(WIFEXITED(written) && WEXITSTATUS(written) == 0);
+  auto lines = lines_of(dir.read("run.tor"));
+  EXPECT_EQ(block(lines, "coor_sys_elem1  coor_sys_grasp_angles", 3).back(),
+            "  origin         :struct(x:  1.000000E+00 m , y:  0.000000E+00 m , z:  0.000000E+00 m ),");
+  const std::string second = "    struct(x:  2.000000E+00 cm, y:  0.000000E+00 cm, z:  0.000000E+00 cm,";
+  long entries = 0;
+  for (const auto& l : lines)
+    if (l == second) ++entries;
+  EXPECT_EQ(entries, n);
 }
 
 // Every element reads the scatterer file from its start again; a slash count
