@@ -149,7 +149,8 @@ void put(int channel, Channel& u, const char* data, std::size_t size) {
 // An interrupt is noticed here, after a whole line, so every file it leaves ends
 // at a line end.
 void end_line(int channel, Channel& u) {
-  put(channel, u, "\n", 1);
+  if (u.used == OUTPUT_BUFFER && !drain(u)) Stop::io(condition::WRITE, channel);
+  u.buffer[u.used++] = '\n';
   u.line_open = false;
   if (u.each_line && !drain(u)) Stop::io(condition::WRITE, channel);
   if (pending_interrupt) Stop::interrupted();
@@ -506,7 +507,13 @@ bool InputReplay::take_again(int channel) {
 
 void write_line(int channel, std::string_view text) {
   Channel& u = channel_or_abort(channel);
-  put(channel, u, text.data(), text.size());
+  if (u.used + text.size() < OUTPUT_BUFFER) {
+    // Room for the line and its end: the copy needs no other check.
+    std::memcpy(u.buffer.get() + u.used, text.data(), text.size());
+    u.used += text.size();
+  } else {
+    put(channel, u, text.data(), text.size());
+  }
   end_line(channel, u);
 }
 
