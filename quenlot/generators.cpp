@@ -67,11 +67,15 @@ void write_feed_points(ArrayRun& run) {
   ElementRecord& e = run.element;
   float rotation[9];
   float point[3];
-  // Every entry has the same layout; only its five values change.
-  FixedLine entry;
-  entry.X(4).t("struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u).t(", z:");
-  entry.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
-  entry.F(9, 3).t("),");
+  // The entries of one element, one after another, go out together.  Every entry
+  // has the same layout; only its five values change.
+  FixedLine entries;
+  for (int g = 0; g < run.feeds; ++g) {
+    if (g > 0) entries.nl();
+    entries.X(4).t("struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u).t(", z:");
+    entries.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
+    entries.F(9, 3).t("),");
+  }
   for (int index = 1; index <= run.elements; ++index) {
     next_element(run, index);
     read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -87,9 +91,11 @@ void write_feed_points(ArrayRun& run) {
                                 f32::d(excitation.re) * f32::d(feed.weight_im));
       const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
       const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
-      const std::string_view text = entry.fill(point[0], point[1], point[2], v_abs, v_phase);
-      write_line(CONSOLE_OUT, text);
-      write_line(ARRAY_TOR_CHANNEL, text);
+      entries.fill_from(5 * static_cast<std::size_t>(g), point[0], point[1], point[2], v_abs, v_phase);
+    }
+    if (run.feeds > 0) {
+      write_line(CONSOLE_OUT, entries.text());
+      write_line(ARRAY_TOR_CHANNEL, entries.text());
     }
   }
 }
