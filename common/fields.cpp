@@ -61,7 +61,7 @@ constexpr char DIGIT_PAIRS[] =
 // Writes the decimal digits of n, exactly Count of them (leading zeros kept), two
 // at a time from the right, as straight code.
 template <typename Int, int Count>
-char* put_digits_as(char* p, Int n) {
+[[gnu::always_inline]] inline char* put_digits_as(char* p, Int n) {
   if constexpr (Count >= 2) {
     std::memcpy(p + Count - 2, DIGIT_PAIRS + 2 * (n % 100), 2);
     put_digits_as<Int, Count - 2>(p, n / 100);
@@ -99,6 +99,17 @@ char* put_digits(char* p, std::uint64_t n, int count) {
     case 15: return put_count<15>(p, n);
     default: return put_count<16>(p, n);
   }
+}
+
+// The digits of n with a point before the last D of them: `whole` digits before it
+// (n has no more; none for a leading zero dropped), the point, then D digits.
+template <int D>
+char* put_point_digits(char* p, std::uint32_t n, int whole) {
+  constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
+  const std::uint32_t integer = n / scale;
+  if (whole > 0) p = put_digits(p, integer, whole);
+  *p++ = '.';
+  return put_digits_as<std::uint32_t, D>(p, n - integer * scale);
 }
 
 // Powers of ten from 1e-46 to 1e39 as doubles, the thresholds of the decimal
@@ -149,7 +160,7 @@ bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent)
 }
 
 // w characters c at p.  Short runs are two overlapping stores rather than a call.
-char* fill(char* p, int w, char c) {
+[[gnu::always_inline]] inline char* fill(char* p, int w, char c) {
   if (w <= 0) return p;
   const std::size_t n = static_cast<std::size_t>(w);
   if (n <= 16) {
@@ -197,7 +208,40 @@ char* put_I(char* p, int w, long long value) {
   return place(p, w, buf, res.ptr);
 }
 
-char* put_F(char* p, int w, int d, float value) {
+// Fw.d with d of 3 or 4 (F9.3 and F8.4, the fields of every program) of a finite
+// value with at most nine digits, straight, as put_F_general writes it.  False, with
+// nothing written, for anything else and wherever the rounding is not certain.
+template <int D>
+bool put_F_short(char* p, int w, float value) {
+  if (!std::isfinite(value)) return false;
+  // The product of a float and 10^D (D <= 12) is exact in double.
+  const double y = std::fabs(static_cast<double>(value)) * POW10[D];
+  if (!(y < 1e15)) return false;
+  constexpr double TWO_52 = 4503599627370496.0;
+  const double shifted = y + TWO_52;
+  const double off = y - (shifted - TWO_52);
+  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
+  const std::uint64_t n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
+  if (n >= POW10_INT[9]) return false;
+  int count = D + 1;
+  while (count < 9 && n >= POW10_INT[count]) ++count;
+  const bool negative = value < 0.0f;  // not a negative zero
+  int whole = count - D;
+  int len = (negative ? 1 : 0) + count + 1;
+  if (len > w) {
+    // A field too narrow for the leading zero drops it (".2500", "-.2500").
+    if (whole != 1 || n >= POW10_INT[D] || len - 1 > w) return false;
+    --len;
+    whole = 0;
+  }
+  char* q = fill(p, w - len, ' ');
+  if (negative) *q++ = '-';
+  put_point_digits<D>(q, static_cast<std::uint32_t>(n), whole);
+  return true;
+}
+
+// Every other Fw.d.
+[[gnu::noinline]] char* put_F_general(char* p, int w, int d, float value) {
   if (!std::isfinite(value)) return fill(p, w, '*');
   if (value == 0.0f) value = 0.0f;  // no sign for a negative zero
   std::uint64_t n = 0;
@@ -243,7 +287,48 @@ char* put_F(char* p, int w, int d, float value) {
   return place(p, w, begin, end);
 }
 
-char* put_E(char* p, int w, int d, float value) {
+// Ew.d with d of 5 to 7 (E13.5, E14.6 and E15.7, the fields of every program) of a
+// normal float that fits its field, straight: the decimal exponent from the binary
+// one, one scaling, the digits.  False, with nothing written, for anything
+// else and wherever the rounding is not certain; put_E then takes the general way.
+template <int D>
+bool put_E_short(char* p, int w, float value) {
+  std::uint32_t bits;
+  std::memcpy(&bits, &value, sizeof bits);
+  const int biased = static_cast<int>((bits >> 23) & 0xff);
+  const bool negative = (bits >> 31) != 0;
+  constexpr int body = D + 6;
+  const int pad = w - body;
+  if (biased == 0 || biased == 0xff || pad < (negative ? 1 : 0)) return false;
+  const double magnitude = std::fabs(static_cast<double>(value));
+  int e = ((biased - 127) * 1233) >> 12;
+  if (magnitude >= DECADES.at[e + 1 + 46]) ++e;
+  const int k = D - e;
+  if (k > 22 || k < -22) return false;
+  const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
+  constexpr double TWO_52 = 4503599627370496.0;
+  const double shifted = y + TWO_52;
+  const double off = y - (shifted - TWO_52);
+  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
+  const auto n = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52));
+  if (n < POW10_INT[D] || n >= POW10_INT[D + 1]) return false;
+  char* q = p + pad;
+  if (pad > 0) {
+    fill(p, pad - 1, ' ');
+    q[-1] = negative ? '-' : ' ';
+  }
+  put_digits_as<std::uint32_t, D + 1>(q + 1, n);
+  q[0] = q[1];
+  q[1] = '.';
+  q += D + 2;
+  q[0] = 'E';
+  q[1] = e < 0 ? '-' : '+';
+  std::memcpy(q + 2, DIGIT_PAIRS + 2 * (e < 0 ? -e : e), 2);
+  return true;
+}
+
+// Every other Ew.d.
+[[gnu::noinline]] char* put_E_general(char* p, int w, int d, float value) {
   if (!std::isfinite(value)) return fill(p, w, '*');
   std::uint64_t n = 0;
   int exponent = 0;
@@ -289,6 +374,22 @@ char* put_E(char* p, int w, int d, float value) {
   }
   *e = 'E';
   return place(p, w, buf, end);
+}
+
+char* put_F(char* p, int w, int d, float value) {
+  if (d == 3 && put_F_short<3>(p, w, value)) return p + w;
+  if (d == 4 && put_F_short<4>(p, w, value)) return p + w;
+  return put_F_general(p, w, d, value);
+}
+
+char* put_E(char* p, int w, int d, float value) {
+  switch (d) {
+    case 5: if (put_E_short<5>(p, w, value)) return p + w; break;
+    case 6: if (put_E_short<6>(p, w, value)) return p + w; break;
+    case 7: if (put_E_short<7>(p, w, value)) return p + w; break;
+    default: break;
+  }
+  return put_E_general(p, w, d, value);
 }
 
 }  // namespace
