@@ -107,7 +107,13 @@ template <int D>
 char* put_point_digits(char* p, std::uint32_t n, int whole) {
   constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
   const std::uint32_t integer = n / scale;
-  if (whole > 0) p = put_digits(p, integer, whole);
+  switch (whole) {
+    case 0: break;
+    case 1: p = put_digits_as<std::uint32_t, 1>(p, integer); break;
+    case 2: p = put_digits_as<std::uint32_t, 2>(p, integer); break;
+    case 3: p = put_digits_as<std::uint32_t, 3>(p, integer); break;
+    default: p = put_digits(p, integer, whole);
+  }
   *p++ = '.';
   return put_digits_as<std::uint32_t, D>(p, n - integer * scale);
 }
@@ -234,7 +240,12 @@ bool put_F_short(char* p, int w, float value) {
     --len;
     whole = 0;
   }
-  char* q = fill(p, w - len, ' ');
+  // The blanks: eight at once when the field is as wide and they are not more.
+  char* q = p + (w - len);
+  if (w >= 8 && w - len <= 8)
+    std::memcpy(p, "        ", 8);
+  else
+    fill(p, w - len, ' ');
   if (negative) *q++ = '-';
   put_point_digits<D>(q, static_cast<std::uint32_t>(n), whole);
   return true;
@@ -314,7 +325,11 @@ bool put_E_short(char* p, int w, float value) {
   if (n < POW10_INT[D] || n >= POW10_INT[D + 1]) return false;
   char* q = p + pad;
   if (pad > 0) {
-    fill(p, pad - 1, ' ');
+    // The blanks: eight at once (the field is wider) when they are not more.
+    if (pad <= 9)
+      std::memcpy(p, "        ", 8);
+    else
+      fill(p, pad - 1, ' ');
     q[-1] = negative ? '-' : ' ';
   }
   put_digits_as<std::uint32_t, D + 1>(q + 1, n);
