@@ -107,12 +107,15 @@ template <int D>
 char* put_point_digits(char* p, std::uint32_t n, int whole) {
   constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
   const std::uint32_t integer = n / scale;
+  // At most nine digits in all.
   switch (whole) {
     case 0: break;
     case 1: p = put_digits_as<std::uint32_t, 1>(p, integer); break;
     case 2: p = put_digits_as<std::uint32_t, 2>(p, integer); break;
     case 3: p = put_digits_as<std::uint32_t, 3>(p, integer); break;
-    default: p = put_digits(p, integer, whole);
+    case 4: p = put_digits_as<std::uint32_t, 4>(p, integer); break;
+    case 5: p = put_digits_as<std::uint32_t, 5>(p, integer); break;
+    default: p = put_digits_as<std::uint32_t, 9 - D>(p, integer); break;
   }
   *p++ = '.';
   return put_digits_as<std::uint32_t, D>(p, n - integer * scale);
@@ -240,12 +243,11 @@ bool put_F_short(char* p, int w, float value) {
     --len;
     whole = 0;
   }
-  // The blanks: eight at once when the field is as wide and they are not more.
+  // The blanks, eight at once: a field narrower than eight or with more blanks goes
+  // the general way.
+  if (w < 8 || w - len > 8) return false;
   char* q = p + (w - len);
-  if (w >= 8 && w - len <= 8)
-    std::memcpy(p, "        ", 8);
-  else
-    fill(p, w - len, ' ');
+  std::memcpy(p, "        ", 8);
   if (negative) *q++ = '-';
   put_point_digits<D>(q, static_cast<std::uint32_t>(n), whole);
   return true;
@@ -323,13 +325,11 @@ bool put_E_short(char* p, int w, float value) {
   if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
   const auto n = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52));
   if (n < POW10_INT[D] || n >= POW10_INT[D + 1]) return false;
+  // The blanks, eight at once (the field is wider): a wider field goes the general way.
+  if (pad > 9) return false;
   char* q = p + pad;
   if (pad > 0) {
-    // The blanks: eight at once (the field is wider) when they are not more.
-    if (pad <= 9)
-      std::memcpy(p, "        ", 8);
-    else
-      fill(p, pad - 1, ' ');
+    std::memcpy(p, "        ", 8);
     q[-1] = negative ? '-' : ' ';
   }
   put_digits_as<std::uint32_t, D + 1>(q + 1, n);
