@@ -27,7 +27,25 @@ void AXRTA(float angle, int axis, float* R) {
   at(R, axis, axis) = 1.0f;
 }
 
+namespace {
+
+// MTMULT of two 3 x 3 matrices: the same sums in the same order, as straight code.
+void multiply3(const float* A, const float* B, float* P) {
+  for (int j = 0; j < 3; ++j) {
+    const double b0 = f32::d(B[3 * j]), b1 = f32::d(B[3 * j + 1]), b2 = f32::d(B[3 * j + 2]);
+    for (int i = 0; i < 3; ++i) {
+      float sum = f32::r(0.0 + f32::d(A[i]) * b0);
+      sum = f32::r(f32::d(sum) + f32::d(A[3 + i]) * b1);
+      P[3 * j + i] = f32::r(f32::d(sum) + f32::d(A[6 + i]) * b2);
+    }
+  }
+}
+
+}  // namespace
+
 void MTMULT(const float* A, const float* B, float* P, int L, int M, int N) {
+  // Every rotation is a product of 3 x 3 matrices.
+  if (L == 3 && M == 3 && N == 3) return multiply3(A, B, P);
   for (int i = 1; i <= L; ++i) {
     for (int j = 1; j <= N; ++j) {
       float sum = 0.0f;
