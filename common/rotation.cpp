@@ -13,13 +13,17 @@ void AXRTA(float angle, int axis, float* R) {
   float ca = f32::cos(f32::d(angle));
   float sa = f32::sin(f32::d(angle));
   if (axis == 2) sa = -sa;
-  for (int i = 1; i <= 3; ++i) {
-    for (int j = i; j <= 3; ++j) {
-      at(R, j, i) = -sa;
-      at(R, i, j) = sa;
-    }
-    at(R, i, i) = ca;
-  }
+  // The sine above the diagonal, its negative below, the cosine on it; then the
+  // row and column of the axis as in the identity.
+  at(R, 1, 1) = ca;
+  at(R, 1, 2) = sa;
+  at(R, 1, 3) = sa;
+  at(R, 2, 1) = -sa;
+  at(R, 2, 2) = ca;
+  at(R, 2, 3) = sa;
+  at(R, 3, 1) = -sa;
+  at(R, 3, 2) = -sa;
+  at(R, 3, 3) = ca;
   for (int i = 1; i <= 3; ++i) {
     at(R, i, axis) = 0.0f;
     at(R, axis, i) = 0.0f;
