@@ -45,11 +45,23 @@ void multiply3(const float* A, const float* B, float* P) {
   }
 }
 
+// MTMULT of a row of three and a 3 x 3 matrix (a point turned): the same sums in
+// the same order.
+void multiply_row3(const float* A, const float* B, float* P) {
+  for (int j = 0; j < 3; ++j) {
+    float sum = f32::r(0.0 + f32::d(A[0]) * f32::d(B[3 * j]));
+    sum = f32::r(f32::d(sum) + f32::d(A[1]) * f32::d(B[3 * j + 1]));
+    P[j] = f32::r(f32::d(sum) + f32::d(A[2]) * f32::d(B[3 * j + 2]));
+  }
+}
+
 }  // namespace
 
 void MTMULT(const float* A, const float* B, float* P, int L, int M, int N) {
-  // Every rotation is a product of 3 x 3 matrices.
+  // Every rotation is a product of 3 x 3 matrices, and every point turned one of a
+  // row of three and such a matrix.
   if (L == 3 && M == 3 && N == 3) return multiply3(A, B, P);
+  if (L == 1 && M == 3 && N == 3) return multiply_row3(A, B, P);
   for (int i = 1; i <= L; ++i) {
     for (int j = 1; j <= N; ++j) {
       float sum = 0.0f;
