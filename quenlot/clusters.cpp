@@ -1,5 +1,6 @@
 // The scatterer clusters of the array and of every element, and the per-element
 // copies of the scatterer objects of the scatterer TOR data file.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,8 @@ class ScattererPass {
   Piece& add(Piece::Kind kind);
   void add_copied(std::string_view line);
   void write_name(const Piece& piece, std::string_view idx);
+  // The kept pass as one block for this index, and where its digits stand in it.
+  void build_block(std::string_view idx, std::string_view coor_sys_line);
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
@@ -98,6 +101,9 @@ class ScattererPass {
   int start_lines_ = 0;
   int end_lines_ = 0;
   std::string name_line_;
+  std::string block_;                  // the lines of the kept pass, the last line end left out
+  std::vector<std::size_t> digit_at_;  // every index digit in block_, digit by digit
+  std::size_t block_digits_ = 0;       // the digits of the index block_ holds (0: no block)
 };
 
 ScattererPass::Piece& ScattererPass::add(Piece::Kind kind) {
@@ -122,8 +128,43 @@ void ScattererPass::write_name(const Piece& piece, std::string_view idx) {
   write_wrapped(ARRAY_TOR_CHANNEL, name_line_, TEXT_WIDTH);
 }
 
+void ScattererPass::build_block(std::string_view idx, std::string_view coor_sys_line) {
+  block_.clear();
+  digit_at_.clear();
+  // The index stands right before the closing "),".
+  const std::size_t coor_sys_index = coor_sys_line.size() - 2 - idx.size();
+  for (std::size_t p = 0; p < used_; ++p) {
+    const Piece& piece = pieces_[p];
+    const std::size_t start = block_.size();
+    switch (piece.kind) {
+      case Piece::NAME: {
+        // As write_wrapped writes it: TEXT_WIDTH characters a line, so the character
+        // at j of the name line stands j / TEXT_WIDTH line ends further on.
+        name_line_.assign(piece.text).append(idx).append(piece.rest);
+        std::string_view name = name_line_;
+        for (std::size_t j = piece.text.size(); j < piece.text.size() + idx.size(); ++j)
+          digit_at_.push_back(start + j + j / TEXT_WIDTH);
+        if (name.empty()) block_.push_back('\n');
+        for (; !name.empty(); name.remove_prefix(std::min(name.size(), TEXT_WIDTH)))
+          block_.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
+        break;
+      }
+      case Piece::COOR_SYS:
+        block_.append(coor_sys_line).push_back('\n');
+        for (std::size_t j = 0; j < idx.size(); ++j) digit_at_.push_back(start + coor_sys_index + j);
+        break;
+      case Piece::LINES:
+        block_.append(piece.text).push_back('\n');
+        break;
+    }
+  }
+  if (!block_.empty()) block_.pop_back();  // the line end that write_line adds
+  block_digits_ = idx.size();
+}
+
 void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
   replay_.forget();
+  block_digits_ = 0;
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
@@ -158,20 +199,18 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx, std::str
 bool ScattererPass::write_again(ArrayRun& run, std::string_view idx, std::string_view coor_sys_line) {
   if (!replay_.kept() || run.record_lines != start_lines_) return false;
   if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
-  for (std::size_t p = 0; p < used_; ++p) {
-    const Piece& piece = pieces_[p];
-    switch (piece.kind) {
-      case Piece::NAME:
-        write_name(piece, idx);
-        break;
-      case Piece::COOR_SYS:
-        write_line(ARRAY_TOR_CHANNEL, coor_sys_line);
-        break;
-      case Piece::LINES:
-        write_line(ARRAY_TOR_CHANNEL, piece.text);
-        break;
-    }
+  if (used_ == 0) {
+    run.record_lines = end_lines_;
+    return true;
   }
+  // Written again, the lines are one block that the next index of as many digits
+  // only has to be put into.
+  if (block_digits_ != idx.size()) {
+    build_block(idx, coor_sys_line);
+  } else {
+    for (std::size_t k = 0; k < digit_at_.size(); ++k) block_[digit_at_[k]] = idx[k % idx.size()];
+  }
+  write_line(ARRAY_TOR_CHANNEL, block_);
   run.record_lines = end_lines_;
   return true;
 }

@@ -220,6 +220,25 @@ TEST(QuenlotOutput, ScattererRecordEdges) {
                                             "  coor_sys         : ref(coor_sys_elem1),"}));
 }
 
+// A name of 119 characters (the rest of the line lies beyond the 120 read): from
+// element 10 on the index is split over the two lines of the copy's name, its
+// first digit ending the first line.
+TEST(QuenlotOutput, ElementIndexAcrossTheBreakOfALongName) {
+  TempDir dir;
+  std::string isp = "h\n++++\nm\n";
+  for (int i = 1; i <= 12; ++i) isp += std::to_string(i) + " 0 0 0 0 0 0\n";
+  dir.write("run.isp", isp);
+  const std::string name(119, 'n');
+  dir.write("scat.tor", "1\n" + name + "  wire\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "12", "arr", "1", "n", "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  ASSERT_GE(lines.size(), 8u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 8, lines.end()),
+            (std::vector<std::string>{name + "8", name + "9", name + "1", "0", name + "1", "1", name + "1", "2"}));
+}
+
 // One element, one generator cycle: the feed entries of the voltage generator.
 struct FeedCase {
   const char* what;
