@@ -33,15 +33,21 @@ void write_coordinate_systems(ArrayRun& run) {
 
   run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
-  // The lines of every element's system but the first have one layout each.
-  FixedLine origin, theta, phi, psi;
-  origin.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
-  origin.t(", z:").E(14, 6).X(1).A(2, u).t("),");
-  theta.t("  theta          :").E(14, 6).t(",");
-  phi.t("  phi            :").E(14, 6).t(",");
-  psi.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
-  psi.t(")").nl();
-  Line head;
+  // Every element's system is one block of lines of one layout for each count of
+  // index digits, made when first needed; only its fields change.
+  FixedLine blocks[4];
+  auto block_for = [&](int digits) -> FixedLine& {
+    FixedLine& b = blocks[digits - 1];
+    if (!b.text().empty()) return b;
+    b.t("coor_sys_elem").I(digits).t("  coor_sys_grasp_angles").nl().t("(").nl();
+    b.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
+    b.t(", z:").E(14, 6).X(1).A(2, u).t("),").nl();
+    b.t("  theta          :").E(14, 6).t(",").nl();
+    b.t("  phi            :").E(14, 6).t(",").nl();
+    b.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
+    b.t(")").nl();
+    return b;
+  };
   ElementRecord& e = run.element;
   // A regular file gives the cycles the same records again: they are kept.
   const bool keep = channel_reads_file(POSITIONS_CHANNEL);
@@ -52,12 +58,8 @@ void write_coordinate_systems(ArrayRun& run) {
     read_element_record(POSITIONS_CHANNEL, e, given);
     if (keep) run.records.push_back({e, given});
     // The name carries the record's own number in a field as wide as the index.
-    head.clear().t("coor_sys_elem").I(index_digits(index), e.number).t("  coor_sys_grasp_angles").nl().t("(");
-    write_line(ARRAY_TOR_CHANNEL, head);
-    write_line(ARRAY_TOR_CHANNEL, origin.fill(e.x, e.y, e.z));
-    write_line(ARRAY_TOR_CHANNEL, theta.fill(e.theta));
-    write_line(ARRAY_TOR_CHANNEL, phi.fill(e.phi));
-    write_line(ARRAY_TOR_CHANNEL, psi.fill(e.psi));
+    FixedLine& block = block_for(index_digits(index));
+    write_line(ARRAY_TOR_CHANNEL, block.fill(e.number, e.x, e.y, e.z, e.theta, e.phi, e.psi));
   }
 }
 
