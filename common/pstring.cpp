@@ -14,11 +14,12 @@ constexpr int CAPACITY = 256;
 // that append was another writer's.
 char pending[CAPACITY];
 int pending_count = 0;
-}  // namespace
 
-void PSTRING(int& position, std::string_view text, int channel) {
+// The pending-line logic; write(chars) puts out the characters of a line.
+template <typename Write>
+void pstring(int& position, std::string_view text, Write write) {
   if (position == 80) {
-    write_wrapped(channel, std::string_view(pending, static_cast<std::size_t>(pending_count)), 80);
+    write(std::string_view(pending, static_cast<std::size_t>(pending_count)));
     position = 0;
     return;
   }
@@ -27,13 +28,33 @@ void PSTRING(int& position, std::string_view text, int channel) {
   std::copy(piece.begin(), piece.end(), pending + start);
   position = start + static_cast<int>(piece.size());
   if (position > 60) {
-    write_wrapped(channel, std::string_view(pending, static_cast<std::size_t>(position)), 80);
+    write(std::string_view(pending, static_cast<std::size_t>(position)));
     position = 0;
   }
   pending_count = position;
 }
 
+}  // namespace
+
+void PSTRING(int& position, std::string_view text, int channel) {
+  pstring(position, text, [channel](std::string_view chars) { write_wrapped(channel, chars, 80); });
+}
+
+void PSTRING(int& position, std::string_view text, std::string& out) {
+  pstring(position, text, [&out](std::string_view chars) {
+    // As write_wrapped writes them: 80 characters a line, one empty line for none.
+    if (chars.empty()) out.push_back('\n');
+    for (; !chars.empty(); chars.remove_prefix(std::min<std::size_t>(chars.size(), 80)))
+      out.append(chars.substr(0, 80)).push_back('\n');
+  });
+}
+
 void write_pending_line(int& position, int channel) {
   position = 80;
   PSTRING(position, "", channel);
+}
+
+void write_pending_line(int& position, std::string& out) {
+  position = 80;
+  PSTRING(position, "", out);
 }

@@ -15,23 +15,43 @@ namespace {
 
 constexpr std::size_t TEXT_WIDTH = 120;
 
+// A cluster goes to the TOR file, or its lines are gathered in a string.
+void put_line(int channel, std::string_view text) { write_line(channel, text); }
+void put_line(std::string& out, std::string_view text) { out.append(text).push_back('\n'); }
+
 // Header and first member line of a scatterer_cluster, up to the sequence.
-void cluster_head(std::string_view name_field) {
-  write_line(ARRAY_TOR_CHANNEL, Line(name_field).t("  scatterer_cluster").nl().t("(").nl().t("  scatterers").X(5).t(" :"));
+template <typename Out>
+void cluster_head(Out& out, std::string_view name_field) {
+  put_line(out, Line(name_field).t("  scatterer_cluster").nl().t("(").nl().t("  scatterers").X(5).t(" :"));
 }
 
 // Forces the pending sequence out and closes the object with an empty line.
-void cluster_tail(int& position) {
-  PSTRING(position, ")", ARRAY_TOR_CHANNEL);
-  write_pending_line(position, ARRAY_TOR_CHANNEL);
-  write_line(ARRAY_TOR_CHANNEL, Line(")").nl());
+template <typename Out>
+void cluster_tail(Out& out, int& position) {
+  PSTRING(position, ")", out);
+  write_pending_line(position, out);
+  put_line(out, Line(")").nl());
+}
+
+// The lines of an element's cluster, each ended by a line end.
+void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx, std::string& piece) {
+  out.clear();
+  cluster_head(out, Line("elem").t(idx));
+  int position = 0;
+  PSTRING(position, "sequence(", out);
+  for (int j = 1; j <= run.scatterers; ++j) {
+    piece.assign(j == 1 ? "ref(" : ",ref(").append(run.base_names[static_cast<std::size_t>(j) - 1]).append(idx).append(")");
+    PSTRING(position, piece, out);
+  }
+  cluster_tail(out, position);
 }
 
 }  // namespace
 
 void write_clusters(ArrayRun& run) {
   std::string array_name = ask_name(" Enter array scatterer_cluster name ", 20);
-  cluster_head(Line().A(20, array_name));
+  int tor = ARRAY_TOR_CHANNEL;
+  cluster_head(tor, Line().A(20, array_name));
   int position = 0;
   std::string piece;
   if (run.elements >= 1) {
@@ -43,7 +63,7 @@ void write_clusters(ArrayRun& run) {
   } else {
     PSTRING(position, "sequence(", ARRAY_TOR_CHANNEL);
   }
-  cluster_tail(position);
+  cluster_tail(tor, position);
 
   ask_numbers(" Enter number of scattering elements in each element ", {run.scatterers});
   for (int j = 1; j <= run.scatterers; ++j) {
@@ -53,16 +73,27 @@ void write_clusters(ArrayRun& run) {
     run.base_names[static_cast<std::size_t>(j) - 1] = std::string(fld::trim(name));
   }
 
+  // The lines of an element's cluster break where the lengths of its pieces make
+  // them break, so all indexes of one digit count give one layout: two clusters
+  // made for two such indexes with different digits differ exactly where the
+  // index digits stand.  Made once per digit count, the cluster then only needs
+  // each element's digits put in.
+  std::string block, probe;
+  std::vector<std::pair<std::size_t, std::size_t>> digit_at;  // place, digit of the index
+  std::size_t layout_digits = 0;
   for (int index = 1; index <= run.elements; ++index) {
-    std::string idx = index_text(index);
-    cluster_head(Line("elem").t(idx));
-    position = 0;
-    PSTRING(position, "sequence(", ARRAY_TOR_CHANNEL);
-    for (int j = 1; j <= run.scatterers; ++j) {
-      piece.assign(j == 1 ? "ref(" : ",ref(").append(run.base_names[static_cast<std::size_t>(j) - 1]).append(idx).append(")");
-      PSTRING(position, piece, ARRAY_TOR_CHANNEL);
+    const std::string idx = index_text(index);
+    if (idx.size() != layout_digits) {
+      layout_digits = idx.size();
+      element_cluster(block, run, std::string_view("1234").substr(0, layout_digits), piece);
+      element_cluster(probe, run, std::string_view("2345").substr(0, layout_digits), piece);
+      digit_at.clear();
+      for (std::size_t p = 0; p < block.size(); ++p)
+        if (block[p] != probe[p]) digit_at.emplace_back(p, static_cast<std::size_t>(block[p] - '1'));
+      block.pop_back();  // the line end that write_line adds
     }
-    cluster_tail(position);
+    for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
+    write_line(ARRAY_TOR_CHANNEL, block);
   }
 }
 

@@ -220,6 +220,35 @@ TEST(QuenlotOutput, ScattererRecordEdges) {
                                             "  coor_sys         : ref(coor_sys_elem1),"}));
 }
 
+// Base names of 14, 20 and 16 characters: an element cluster's sequence passes 60
+// characters with its third reference, on a line of 82 written as 80 and 2, so
+// from element 10 on the index is split over the two lines.
+TEST(QuenlotOutput, ElementIndexAcrossTheBreakOfASequence) {
+  TempDir dir;
+  std::string isp = "h\n++++\nm\n";
+  for (int i = 1; i <= 11; ++i) isp += std::to_string(i) + " 0 0 0 0 0 0\n";
+  dir.write("run.isp", isp);
+  const std::string a(14, 'a'), b(20, 'b'), c(16, 'c');
+  dir.write("scat.tor", "1\n" + a + "\n1\n" + b + "\n1\n" + c + "\n");
+  dir.write("run.ans", joined({"run.tor", "run.isp", "11", "arr", "3", a, b, c, "scat.tor", "0"}));
+  RunResult r = run_in(dir, "quenlot", REPLAY);
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto lines = lines_of(dir.read("run.tor"));
+  for (const char* i : {"9", "10", "11"}) {
+    const std::string n = i;
+    std::vector<std::string> want = {"elem" + n + "  scatterer_cluster", "(", "  scatterers      :"};
+    const std::string sequence = "sequence(ref(" + a + n + "),ref(" + b + n + "),ref(" + c + n + ")";
+    if (n.size() == 1) {
+      want.push_back(sequence);  // 79 characters
+    } else {
+      want.push_back(sequence.substr(0, 80));
+      want.push_back(sequence.substr(80));
+    }
+    for (const char* l : {")", ")", ""}) want.push_back(l);
+    EXPECT_EQ(block(lines, want[0], want.size()), want) << "element " << n;
+  }
+}
+
 // A name of 119 characters (the rest of the line lies beyond the 120 read): from
 // element 10 on the index is split over the two lines of the copy's name, its
 // first digit ending the first line.
