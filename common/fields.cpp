@@ -212,6 +212,14 @@ void append_field(std::string& out, int w, Put put) {
 
 // Each writes one field of exactly w characters at p and returns the end of it.
 char* put_I(char* p, int w, long long value) {
+  if (value >= 0 && value < 1000000000 && w <= 16) {
+    // The common case, straight: the digits right-aligned behind the blanks.
+    const auto n = static_cast<std::uint64_t>(value);
+    int count = 1;
+    while (count < 9 && n >= POW10_INT[count]) ++count;
+    if (count > w) return fill(p, w, '*');
+    return put_digits(fill(p, w - count, ' '), n, count);
+  }
   char buf[32];
   auto res = std::to_chars(buf, buf + sizeof buf, value);
   return place(p, w, buf, res.ptr);
