@@ -55,9 +55,13 @@ Fault parse_integer(std::string_view text, int& value) {
 
 // Converts one value text into its variable; a malformed value is its fault.
 Fault convert(std::string_view text, const NumRef& var) {
-  for (char c : text)
-    if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
-  if (var.is_int()) return parse_integer(text, *var.int_ptr());
+  if (var.is_int()) {
+    for (char c : text)
+      if (!is_number_char(c)) return Fault::NOT_A_NUMBER;
+    return parse_integer(text, *var.int_ptr());
+  }
+  // The reader of reals takes the characters of a number only, and a text out of
+  // range is made of them only: any other character is not a number there either.
   float v;
   bool range;
   if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;

@@ -109,6 +109,9 @@ TEST(FreeForm, MalformedValuesStopWithTheirCondition) {
       {"1 2 -\n", true, "list-directed I/O syntax error, unit 50"},
       {"1 2 x*3\n", true, "list-directed I/O syntax error, unit 50"},
       {"1 2 inf\n", false, "list-directed I/O syntax error, unit 50"},
+      {"1 abc 3\n", false, "list-directed I/O syntax error, unit 50"},
+      {"1 2 3x\n", false, "list-directed I/O syntax error, unit 50"},
+      {"1 2 1e39x\n", false, "list-directed I/O syntax error, unit 50"},  // not out of range: not a number
       {"1 2 1.5e\n", false, "list-directed I/O syntax error, unit 50"},
       {"1 2.5 3\n", true, "input conversion error, unit 50"},
       {"1 1e3 3\n", true, "input conversion error, unit 50"},
