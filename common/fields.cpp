@@ -462,12 +462,6 @@ void FixedLine::put(std::size_t k, int value) {
   fld::put_I(text_.data() + f.at, f.w, value);
 }
 
-std::string_view FixedLine::fill(const std::vector<float>& values) {
-  if (values.size() != fields_.size()) std::abort();
-  for (std::size_t k = 0; k < values.size(); ++k) put(k, values[k]);
-  return text_;
-}
-
 void FixedLine::put(std::size_t k, float value) {
   const Field& f = fields_[k];
   char* p = text_.data() + f.at;

@@ -78,9 +78,17 @@ class FixedLine {
     (put(k++, values), ...);
     return text_;
   }
-  // The same for a line of F and E fields only, its values one after another (a
-  // run of like records laid out as one line).
-  std::string_view fill(const std::vector<float>& values);
+
+  // A block of lines of one layout: fills the fields from field `first` on, as many
+  // as there are values, and leaves the others as they are.
+  template <typename... Values>
+  void fill_from(std::size_t first, Values... values) {
+    if (first + sizeof...(values) > fields_.size()) std::abort();
+    std::size_t k = first;
+    (put(k++, values), ...);
+  }
+  // The whole text as the fills left it.
+  std::string_view text() const { return text_; }
 
  private:
   enum class Kind { I, F, E };

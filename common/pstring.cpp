@@ -33,6 +33,7 @@ void pstring(int& position, std::string_view text, Write write) {
   }
   pending_count = position;
 }
+
 }  // namespace
 
 void PSTRING(int& position, std::string_view text, int channel) {

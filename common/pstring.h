@@ -13,11 +13,9 @@
 // characters, 80 per output line) when position then exceeds 60, setting it to 0.
 // The pending count becomes the position.
 void PSTRING(int& position, std::string_view text, int channel);
+// The same, with the lines (each ended by "\n") appended to `out` instead.
+void PSTRING(int& position, std::string_view text, std::string& out);
 
 // Writes the pending line on demand: PSTRING with position 80 (position becomes 0).
 void write_pending_line(int& position, int channel);
-
-// The same two, with the lines (each ended by "\n") appended to `out` instead of
-// written: the pending line is the same one.
-void PSTRING(int& position, std::string_view text, std::string& out);
 void write_pending_line(int& position, std::string& out);

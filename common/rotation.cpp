@@ -109,6 +109,11 @@ void grasp_place(const float* R, const float* p, const float* origin, float* res
   // points are placed once per feed of every element, so this is one of the most
   // frequent computations of an array.
   float t[3];
-  multiply_row3(p, R, t);
+  for (int j = 0; j < 3; ++j) {
+    const float* column = R + 3 * j;
+    float sum = f32::r(0.0 + f32::d(p[0]) * f32::d(column[0]));
+    sum = f32::r(f32::d(sum) + f32::d(p[1]) * f32::d(column[1]));
+    t[j] = f32::r(f32::d(sum) + f32::d(p[2]) * f32::d(column[2]));
+  }
   for (int i = 0; i < 3; ++i) result[i] = f32::r(f32::d(t[i]) + f32::d(origin[i]));
 }

@@ -211,6 +211,7 @@ void ScattererPass::build_block(std::string_view idx) {
         } else {
           for (std::size_t j = first; j <= last; ++j) digit_at_.emplace_back(start + j + j / TEXT_WIDTH, j - first);
         }
+        if (name.empty()) block_.push_back('\n');
         for (; !name.empty(); name.remove_prefix(std::min(name.size(), TEXT_WIDTH)))
           block_.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
         break;

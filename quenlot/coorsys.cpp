@@ -33,33 +33,33 @@ void write_coordinate_systems(ArrayRun& run) {
 
   run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
+  // Every element's system is one block of lines of one layout for each count of
+  // index digits, made when first needed; only its fields change.
+  FixedLine blocks[4];
+  auto block_for = [&](int digits) -> FixedLine& {
+    FixedLine& b = blocks[digits - 1];
+    if (!b.text().empty()) return b;
+    b.t("coor_sys_elem").I(digits).t("  coor_sys_grasp_angles").nl().t("(").nl();
+    b.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
+    b.t(", z:").E(14, 6).X(1).A(2, u).t("),").nl();
+    b.t("  theta          :").E(14, 6).t(",").nl();
+    b.t("  phi            :").E(14, 6).t(",").nl();
+    b.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
+    b.t(")").nl();
+    return b;
+  };
   ElementRecord& e = run.element;
   // A regular file gives the cycles the same records again: they are kept.
   const bool keep = channel_reads_file(POSITIONS_CHANNEL);
   run.records.clear();
   if (keep && run.elements > 0) run.records.reserve(static_cast<std::size_t>(run.elements));
-  // The nine lines of an element's system have one layout for every index of as
-  // many digits: laid out once for each digit count, they go out together.
-  FixedLine lines;
-  int layout_digits = 0;
   for (int index = 1; index <= run.elements; ++index) {
     unsigned given = 0;
     read_element_record(POSITIONS_CHANNEL, e, given);
     if (keep) run.records.push_back({e, given});
-    const int digits = index_digits(index);
-    if (digits != layout_digits) {
-      // The name carries the record's own number in a field as wide as the index.
-      lines = FixedLine();
-      lines.t("coor_sys_elem").I(digits).t("  coor_sys_grasp_angles").nl().t("(").nl();
-      lines.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
-      lines.t(", z:").E(14, 6).X(1).A(2, u).t("),").nl();
-      lines.t("  theta          :").E(14, 6).t(",").nl();
-      lines.t("  phi            :").E(14, 6).t(",").nl();
-      lines.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
-      lines.t(")").nl();
-      layout_digits = digits;
-    }
-    write_line(ARRAY_TOR_CHANNEL, lines.fill(e.number, e.x, e.y, e.z, e.theta, e.phi, e.psi));
+    // The name carries the record's own number in a field as wide as the index.
+    FixedLine& block = block_for(index_digits(index));
+    write_line(ARRAY_TOR_CHANNEL, block.fill(e.number, e.x, e.y, e.z, e.theta, e.phi, e.psi));
   }
 }
 

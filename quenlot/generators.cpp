@@ -1,7 +1,6 @@
 // Voltage generators: every feed of every element placed in array_coor_sys and
 // driven by the element excitation times the feed's normalised weight.
 #include <string>
-#include <vector>
 
 #include "channels.h"
 #include "dialogue.h"
@@ -67,6 +66,7 @@ void write_feed_points(ArrayRun& run) {
   const std::string& u = run.unit_label;
   ElementRecord& e = run.element;
   float rotation[9];
+  float point[3];
   // The entries of one element, one after another, go out together.  Every entry
   // has the same layout; only its five values change.
   FixedLine entries;
@@ -76,7 +76,6 @@ void write_feed_points(ArrayRun& run) {
     entries.E(14, 6).X(1).A(2, u).t(",").nl().X(4).t("amplitude:").E(13, 5).t(" V,").t(" phase:");
     entries.F(9, 3).t("),");
   }
-  std::vector<float> values(5 * static_cast<std::size_t>(run.feeds));  // x, y, z, magnitude, phase
   for (int index = 1; index <= run.elements; ++index) {
     next_element(run, index);
     read_numbers(EXCITATION_CHANNEL, {run.excitation_number, run.excitation_amplitude, run.excitation_phase});
@@ -85,18 +84,19 @@ void write_feed_points(ArrayRun& run) {
     const float origin[3] = {e.x, e.y, e.z};
     for (int g = 0; g < run.feeds; ++g) {
       const Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
-      float* value = &values[5 * static_cast<std::size_t>(g)];
-      grasp_place(rotation, feed.local, origin, value);
+      grasp_place(rotation, feed.local, origin, point);
       const float v_re = f32::r(f32::d(excitation.re) * f32::d(feed.weight_re) -
                                 f32::d(excitation.im) * f32::d(feed.weight_im));
       const float v_im = f32::r(f32::d(excitation.im) * f32::d(feed.weight_re) +
                                 f32::d(excitation.re) * f32::d(feed.weight_im));
-      value[3] = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
-      value[4] = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
+      const float v_abs = f32::sqrt(f32::d(v_re) * f32::d(v_re) + f32::d(v_im) * f32::d(v_im));
+      const float v_phase = f32::r(f32::d(f32::atan2(f32::d(v_im), f32::d(v_re))) / f32::d(f32::DEG));
+      entries.fill_from(5 * static_cast<std::size_t>(g), point[0], point[1], point[2], v_abs, v_phase);
     }
-    const std::string_view text = entries.fill(values);
-    write_line(CONSOLE_OUT, text);
-    write_line(ARRAY_TOR_CHANNEL, text);
+    if (run.feeds > 0) {
+      write_line(CONSOLE_OUT, entries.text());
+      write_line(ARRAY_TOR_CHANNEL, entries.text());
+    }
   }
 }
 

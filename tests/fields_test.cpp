@@ -81,19 +81,6 @@ TEST(Fields, AFixedLineKeepsItsLayoutAndWritesOnlyItsValueFieldsAnew) {
             Line("x:").E(14, 6, 0.5f).t(" m").A(3, "a").t(", n:").I(3, -5).X(1).t("p:").F(9, 3, -0.25f).t(")").str());
 }
 
-// A run of like records laid out as one line, filled from the values in order.
-TEST(Fields, AFixedLineOfRealFieldsFilledFromItsValues) {
-  FixedLine line, one;
-  for (int k = 0; k < 3; ++k) line.t(k > 0 ? ";" : "").E(13, 5).F(9, 3);
-  one.E(13, 5).F(9, 3);
-  const std::vector<float> values = {1.5f, -170.0f, 0.0f, 18.1812f, -1.0e-20f, 1.0e9f};
-  std::string want;
-  for (std::size_t k = 0; k < values.size(); k += 2)
-    want.append(k > 0 ? ";" : "").append(one.fill(values[k], values[k + 1]));
-  EXPECT_EQ(line.fill(values), want);
-  EXPECT_EQ(want, "  1.50000E+00 -170.000;  0.00000E+00   18.181; -1.00000E-20*********");
-}
-
 TEST(Fields, FreeListFormOfEchoedNumbers) {
   auto real = [](float v) {
     std::string s;
