@@ -1,6 +1,7 @@
 #include "f32.h"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -46,7 +47,59 @@ bool parse_short_decimal(std::string_view text, float& value) {
   return true;
 }
 
+// atan(k/16) for k = 0 to 16, each the double nearest to it.
+constexpr double ATAN_SIXTEENTHS[17] = {
+    0x0.0p+0,
+    0x1.ff55bb72cfdeap-5,
+    0x1.fd5ba9aac2f6ep-4,
+    0x1.7b97b4bce5b02p-3,
+    0x1.f5b75f92c80ddp-3,
+    0x1.362773707ebccp-2,
+    0x1.6f61941e4def1p-2,
+    0x1.a64eec3cc23fdp-2,
+    0x1.dac670561bb4fp-2,
+    0x1.0657e94db30d0p-1,
+    0x1.1e00babdefeb4p-1,
+    0x1.345f01cce37bbp-1,
+    0x1.4978fa3269ee1p-1,
+    0x1.5d58987169b18p-1,
+    0x1.700a7c5784634p-1,
+    0x1.819d0b7158a4dp-1,
+    0x1.921fb54442d18p-1,
+};
+constexpr double PI_DOUBLE = 0x1.921fb54442d18p+1;
+constexpr double HALF_PI_DOUBLE = 0x1.921fb54442d18p+0;
+
+// atan(t) for 0 <= t <= 1, with a relative error below 2^-46: c the nearest
+// sixteenth, then atan(t) = atan(c) + atan(u) with u = (t - c) / (1 + t c), |u| <= 1/32,
+// by its series up to u^11 (the first term left out is below 2^-65 / 13).
+double atan_of_unit(double t) {
+  const int k = static_cast<int>(t * 16.0 + 0.5);
+  const double c = static_cast<double>(k) * 0.0625;
+  const double u = (t - c) / (1.0 + t * c);
+  const double u2 = u * u;
+  const double series =
+      u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9 + u2 * (-1.0 / 11)))));
+  return ATAN_SIXTEENTHS[k] + (u + u * series);
+}
+
 }  // namespace
+
+float atan2(double y, double x) {
+  const double ax = std::fabs(x);
+  const double ay = std::fabs(y);
+  // Both magnitudes between 1e-150 and 1e150 (no zero, infinity or NaN): the
+  // quotient below is a normal double.
+  if (ax > 1e-150 && ax < 1e150 && ay > 1e-150 && ay < 1e150) {
+    double a = ay <= ax ? atan_of_unit(ay / ax) : HALF_PI_DOUBLE - atan_of_unit(ax / ay);
+    if (x < 0.0) a = PI_DOUBLE - a;
+    // a is within 2^-46 a of the exact arc tangent, and so is the library's value;
+    // when every value within 2^-40 a rounds to the same float, so do both.
+    const double margin = a * 0x1p-40;
+    if (static_cast<float>(a - margin) == static_cast<float>(a + margin)) return r(y < 0.0 ? -a : a);
+  }
+  return r(std::atan2(y, x));
+}
 
 bool parse_real(std::string_view text, float& value, bool& out_of_range) {
   out_of_range = false;

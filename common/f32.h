@@ -61,7 +61,11 @@ inline constexpr float r(double x) {
 inline float sin(double x) { return r(std::sin(x)); }
 inline float cos(double x) { return r(std::cos(x)); }
 inline float tan(double x) { return r(std::tan(x)); }
-inline float atan2(double y, double x) { return r(std::atan2(y, x)); }
+// The arc tangent of y/x in (-pi, pi], as the library's atan2 gives it rounded.  A
+// short series decides the 32-bit result wherever its error bound leaves no doubt
+// about that rounding; elsewhere, and for zeros, infinities, NaN and extreme
+// magnitudes, the library function itself is called.
+float atan2(double y, double x);
 inline float sqrt(double x) { return r(std::sqrt(x)); }
 inline float pow(double x, double y) { return r(std::pow(x, y)); }
 
