@@ -85,7 +85,7 @@ echo "bench: $pairs pairs per case and write mode; build: $build_note"
 echo "floor: bench/floor.cpp copying the same bytes (a copy of the outputs just made) through user space into the same files (console bytes to /dev/null)"
 echo "times in ms (medians); ratio = program/floor per pair: median [min-max]; cat: new files, beside"
 echo "start: the program's own start and exit (--version); * marks a case whose time is under 4 times that:"
-echo "       there start-up dominates and the ratio says little"
+echo "       there start-up dominates, and the table says so in place of the ratios"
 printf '%-18s %12s %8s %6s | %8s %8s %-16s | %8s %8s %-16s | %7s %5s\n' case "bytes out" "peak KiB" start \
   "new" floor "ratio" "overwr" floor "ratio" "cat" ratio
 
@@ -124,7 +124,7 @@ bench() {
   done
   read -r sm _ _ < <(stats < "$work/s")
 
-  local mode line=()
+  local mode line=() ratios=()
   for mode in new overwrite; do
     : > "$work/p"; : > "$work/f"; : > "$work/r"
     for i in $(seq "$pairs"); do
@@ -153,8 +153,8 @@ bench() {
     read -r pm _ _ < <(stats < "$work/p")
     read -r fm _ _ < <(stats < "$work/f")
     read -r rm_ rlo rhi < <(stats < "$work/r")
-    line+=("$(awk -v p="$pm" -v f="$fm" -v r="$rm_" -v lo="$rlo" -v hi="$rhi" \
-      'BEGIN { printf "%8.1f %8.1f %-16s", p / 1000, f / 1000, sprintf("%.2f [%.2f-%.2f]", r, lo, hi) }')")
+    line+=("$(awk -v p="$pm" -v f="$fm" 'BEGIN { printf "%8.1f %8.1f", p / 1000, f / 1000 }')")
+    ratios+=("$(awk -v r="$rm_" -v lo="$rlo" -v hi="$rhi" 'BEGIN { printf "%.2f [%.2f-%.2f]", r, lo, hi }')")
   done
 
   # cat into new files, console to /dev/null, with the program's new-file median.
@@ -170,11 +170,16 @@ bench() {
   read -r cm _ _ < <(stats < "$work/c")
   local pnew
   pnew="$(echo "${line[0]}" | awk '{ print $1 }')"
-  local mark=" "
-  awk -v p="$pnew" -v s="$sm" 'BEGIN { exit !(p * 1000 < 4 * s) }' && mark="*"
-  printf '%-18s %12s %8s %6.1f | %s | %s | %7.1f %5.2f\n' "$label$mark" "$bytes" "$peak" \
-    "$(awk -v s="$sm" 'BEGIN { print s / 1000 }')" "${line[0]}" "${line[1]}" \
-    "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$(awk -v p="$pnew" -v c="$cm" 'BEGIN { print p * 1000 / c }')"
+  local mark=" " cat_ratio
+  cat_ratio="$(awk -v p="$pnew" -v c="$cm" 'BEGIN { printf "%.2f", p * 1000 / c }')"
+  if awk -v p="$pnew" -v s="$sm" 'BEGIN { exit !(p * 1000 < 4 * s) }'; then
+    mark="*"
+    ratios=(start-up start-up)
+    cat_ratio="-"
+  fi
+  printf '%-18s %12s %8s %6.1f | %s %-16s | %s %-16s | %7.1f %5s\n' "$label$mark" "$bytes" "$peak" \
+    "$(awk -v s="$sm" 'BEGIN { print s / 1000 }')" "${line[0]}" "${ratios[0]}" "${line[1]}" "${ratios[1]}" \
+    "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$cat_ratio"
   rm -f "${outputs[@]}" "${targets[@]}"
   cd "$top"
 }
