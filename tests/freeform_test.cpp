@@ -204,12 +204,14 @@ TEST(FreeForm, ShortValuesInALineReadAsAlone) {
   for (int k = 0; k < 20000; ++k) {
     state = state * 1664525u + 1013904223u;
     std::string value = (state >> 9) % 4 == 0 ? "-" : (state >> 9) % 4 == 1 ? "+" : "";
-    const int length = 1 + static_cast<int>(state % 12);
-    for (int d = 0; d < length; ++d) {
+    const std::size_t length = 1 + state % 12;
+    const std::size_t point = (state >> 4) % (length + 1);  // digits after the point
+    for (std::size_t d = 0; d < length; ++d) {
+      if (d == length - point) value += '.';
       state = state * 1664525u + 1013904223u;
       value += static_cast<char>('0' + (state >> 16) % 10);
     }
-    value.insert(value.size() - (state >> 4) % (static_cast<std::size_t>(length) + 1), ".");
+    if (point == 0) value += '.';
     float v = 0.0f;
     bool range = false;
     ASSERT_TRUE(f32::parse_real(value, v, range)) << value;
