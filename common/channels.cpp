@@ -43,6 +43,9 @@ struct Channel {
   std::size_t in_len = 0;
   bool in_end = false;
   std::string carry;
+  // Changes whenever bytes go into the block: two equal stamps, of any channels,
+  // mean the block holds the same bytes.
+  std::uint64_t block_stamp = 0;
   std::uint64_t lines = 0;  // lines given since the channel was opened or rewound
   // Output goes through a buffer of the channel's own straight to its descriptor;
   // a terminal gets every line at once.
@@ -84,6 +87,9 @@ struct ChannelTable {
   }
 };
 ChannelTable table;
+
+// The stamp of the next bytes put into an input block.
+std::uint64_t next_block_stamp = 0;
 
 Channel& channel_or_abort(int channel) {
   Channel* u = table.find(channel);
@@ -401,6 +407,7 @@ bool fetch_line(int channel, Channel& u, std::string_view& line) {
     u.in_pos = u.in_len = 0;
     ssize_t n = 0;
     if (!u.in_end) n = read_some(fileno(u.file), u.in_buffer.get(), INPUT_BUFFER);
+    u.block_stamp = ++next_block_stamp;
     if (n <= 0) {
       // The end of the data (a read error counts as the end): a last line
       // without a line end is still a line.
@@ -458,6 +465,7 @@ std::string_view peek_input(Channel& u, std::size_t n) {
     // What is left moves to the front of the block, and the block fills up behind it.
     const std::size_t left = u.in_len - u.in_pos;
     std::memmove(u.in_buffer.get(), u.in_buffer.get() + u.in_pos, left);
+    u.block_stamp = ++next_block_stamp;
     u.in_base += u.in_pos;
     u.in_pos = 0;
     u.in_len = left;
@@ -491,6 +499,7 @@ bool InputReplay::keep(int channel) {
   if (kept_) {
     bytes_.assign(bytes);
     lines_ = u.lines;
+    stamp_ = u.block_stamp;
   }
   return kept_;
 }
@@ -499,8 +508,15 @@ bool InputReplay::take_again(int channel) {
   if (!kept_) return false;
   Channel& u = channel_or_abort(channel);
   // Every line of the kept pass ended in a line end, so the same bytes give the
-  // same lines.
-  if (peek_input(u, bytes_.size()) != bytes_) return false;
+  // same lines.  A block that has not changed since the pass was kept, read again
+  // from its start, holds them still.
+  const bool unchanged = u.input && u.file && u.in_buffer && u.block_stamp == stamp_ && u.in_base == 0 &&
+                         u.in_pos == 0 && u.in_len >= bytes_.size();
+  if (unchanged) {
+    if (pending_interrupt) Stop::interrupted();
+  } else if (peek_input(u, bytes_.size()) != bytes_) {
+    return false;
+  }
   skip_input(u, bytes_.size(), lines_);
   return true;
 }

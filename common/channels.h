@@ -81,6 +81,7 @@ class InputReplay {
  private:
   std::string bytes_;
   std::uint64_t lines_ = 0;
+  std::uint64_t stamp_ = 0;  // the channel's block when the pass was kept
   bool kept_ = false;
 };
 

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -67,6 +69,53 @@ Fault convert(std::string_view text, const NumRef& var) {
   if (!f32::parse_real(text, v, range)) return range ? Fault::REAL_RANGE : Fault::NOT_A_NUMBER;
   *var.real_ptr() = v;
   return Fault::NONE;
+}
+
+// Powers of ten that a float holds exactly (5^10 < 2^24).
+constexpr float EXACT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+
+// Most values are short plain numbers: [sign] digits for an integer, [sign] digits
+// [. digits] for a real, at most nine digits in all that make a whole number below
+// 2^24.  Such a value that ends its token (at a blank, a comma, a slash or the line
+// end) is read here at once from line[i] on (not a blank), into the variable, and
+// i moves to its end; it reads as convert would read it: a whole number, or one
+// division of two exact floats, which rounds a real correctly.  Anything else
+// returns false and leaves i and the variable as they were.
+bool read_plain_value(std::string_view line, std::size_t& i, const NumRef& var) {
+  const char* p = line.data() + i;
+  const char* const end = line.data() + line.size();
+  const bool negative = *p == '-';
+  if (negative || *p == '+') ++p;
+  const char* const first_digit = p;
+  std::uint32_t mantissa = 0;
+  for (; p != end; ++p) {
+    const std::uint32_t digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0';
+    if (digit > 9) break;
+    mantissa = mantissa * 10 + digit;
+  }
+  std::ptrdiff_t digits = p - first_digit;
+  std::ptrdiff_t after_point = 0;
+  if (!var.is_int() && p != end && *p == '.') {
+    const char* const first_decimal = ++p;
+    for (; p != end; ++p) {
+      const std::uint32_t digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0';
+      if (digit > 9) break;
+      mantissa = mantissa * 10 + digit;
+    }
+    after_point = p - first_decimal;
+    digits += after_point;
+  }
+  // Nine digits cannot overflow the mantissa.
+  if (digits == 0 || digits > 9 || mantissa >= (1u << 24) || (p != end && !ends_token(*p))) return false;
+  if (var.is_int()) {
+    const int v = static_cast<int>(mantissa);
+    *var.int_ptr() = negative ? -v : v;
+  } else {
+    const float v = static_cast<float>(mantissa) / EXACT_POW10[after_point];
+    *var.real_ptr() = negative ? -v : v;
+  }
+  i = static_cast<std::size_t>(p - line.data());
+  return true;
 }
 
 // The count r of a repeat r*v: digits only (else the form is wrong), 1 to
@@ -152,6 +201,12 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
       continue;
     }
     if (c == '/') return true;  // the remaining variables keep their values
+    if (read_plain_value(line, i, *next)) {
+      value_before = true;
+      note_given();
+      ++next;
+      continue;
+    }
     // The token, and where its first star stands in it.
     const std::size_t start = i;
     std::size_t star = std::string_view::npos;

@@ -1,6 +1,7 @@
 #include "rotation.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "f32.h"
 
@@ -99,21 +100,49 @@ void VLINC(float a, const float* u, float b, const float* w, float* r) {
 void grasp_rotation(float theta, float phi, float psi, float* R) {
   const float angles[3] = {f32::rad(phi), f32::rad(theta),
                            f32::r((f32::d(psi) - f32::d(phi)) * f32::d(f32::DEG))};
-  static const int axes[3] = {3, 2, 3};
-  EULER(angles, axes, R);
+  // EULER(angles, (3, 2, 3)) written out.  The three AXRTA matrices are
+  //   A1 = [c1 s1 0; -s1 c1 0; 0 0 1], A2 = [c2 0 n2; 0 1 0; -n2 0 c2] (n2 = -s2),
+  //   A3 = [c3 s3 0; -s3 c3 0; 0 0 1],
+  // and U = A2 * A1, R = A3 * U as MTMULT sums them: from +0, each step rounded.
+  // Of a product with a factor 1 only the other factor remains.  A first step
+  // that adds a product with a zero factor gives +0, so the sum really starts at
+  // the first other step.  A later step that adds one (then_zero below) leaves the
+  // sum as it was, unless a rounding took it to -0: so it stays.  That holds for
+  // finite sines and cosines; other angles take EULER itself.
+  const float c1 = f32::cos(f32::d(angles[0])), s1 = f32::sin(f32::d(angles[0]));
+  const float c2 = f32::cos(f32::d(angles[1])), s2 = f32::sin(f32::d(angles[1]));
+  const float c3 = f32::cos(f32::d(angles[2])), s3 = f32::sin(f32::d(angles[2]));
+  if (!std::isfinite(c1 + s1 + c2 + s2 + c3 + s3)) {
+    static const int axes[3] = {3, 2, 3};
+    EULER(angles, axes, R);
+    return;
+  }
+  // sum + 0 * x, rounded.
+  const auto then_zero = [](float sum, double x) { return f32::r(f32::d(sum) + 0.0 * x); };
+  const float n2 = -s2;
+  const double m1 = -f32::d(s1), m2 = -f32::d(n2), m3 = -f32::d(s3);
+  // U column by column: (U11, U21, U31), (U12, U22, U32), (U13, U23, U33).
+  const float u11 = then_zero(then_zero(f32::r(0.0 + f32::d(c2) * f32::d(c1)), m1), f32::d(n2));
+  const float u21 = f32::r(0.0 + m1);  // + 0 * 0, which changes no sum that is not -0
+  const float u31 = then_zero(then_zero(f32::r(0.0 + m2 * f32::d(c1)), m1), f32::d(c2));
+  const float u12 = then_zero(then_zero(f32::r(0.0 + f32::d(c2) * f32::d(s1)), f32::d(c1)), f32::d(n2));
+  const float u22 = f32::r(0.0 + f32::d(c1));  // + 0 * 0 as for U21
+  const float u32 = then_zero(then_zero(f32::r(0.0 + m2 * f32::d(s1)), f32::d(c1)), f32::d(c2));
+  const float u13 = f32::r(0.0 + f32::d(n2));
+  const float u23 = 0.0f;  // +0 + 0 * 0 + 0 * 1
+  const float u33 = f32::r(0.0 + f32::d(c2));
+  const float u[3][3] = {{u11, u21, u31}, {u12, u22, u32}, {u13, u23, u33}};
+  for (int j = 0; j < 3; ++j) {
+    const double first = f32::d(u[j][0]), second = f32::d(u[j][1]), third = f32::d(u[j][2]);
+    const float r1 = f32::r(0.0 + f32::d(c3) * first);
+    R[3 * j] = then_zero(f32::r(f32::d(r1) + f32::d(s3) * second), third);
+    const float r2 = f32::r(0.0 + m3 * first);
+    R[3 * j + 1] = then_zero(f32::r(f32::d(r2) + f32::d(c3) * second), third);
+    // Row 3 of A3 is (0, 0, 1).
+    R[3 * j + 2] = f32::r(0.0 + third);
+  }
 }
 
 void grasp_place(const float* R, const float* p, const float* origin, float* result) {
-  // MTMULT(p, R, t, 1, 3, 3) and VLINC(1, t, 1, origin, result) written out, with
-  // the same roundings in the same order (the sum starts at +0, as there).  Feed
-  // points are placed once per feed of every element, so this is one of the most
-  // frequent computations of an array.
-  float t[3];
-  for (int j = 0; j < 3; ++j) {
-    const float* column = R + 3 * j;
-    float sum = f32::r(0.0 + f32::d(p[0]) * f32::d(column[0]));
-    sum = f32::r(f32::d(sum) + f32::d(p[1]) * f32::d(column[1]));
-    t[j] = f32::r(f32::d(sum) + f32::d(p[2]) * f32::d(column[2]));
-  }
-  for (int i = 0; i < 3; ++i) result[i] = f32::r(f32::d(t[i]) + f32::d(origin[i]));
+  GraspPlacement(R, origin).place(p, result);
 }

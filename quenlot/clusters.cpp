@@ -54,6 +54,12 @@ void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx
   cluster_tail(out, position);
 }
 
+// Puts an index of N digits into a block at every place where one stands whole.
+template <std::size_t N>
+void put_index(std::string& block, const std::vector<std::size_t>& index_at, std::string_view idx) {
+  for (std::size_t at : index_at) std::memcpy(block.data() + at, idx.data(), N);
+}
+
 }  // namespace
 
 void write_clusters(ArrayRun& run) {
@@ -87,7 +93,8 @@ void write_clusters(ArrayRun& run) {
   // index digits stand.  Made once per digit count, the cluster then only needs
   // each element's digits put in.
   std::string block, probe;
-  std::vector<std::pair<std::size_t, std::size_t>> digit_at;  // place, digit of the index
+  std::vector<std::size_t> index_at;                          // where the index stands whole
+  std::vector<std::pair<std::size_t, std::size_t>> digit_at;  // place, digit of the others
   std::size_t layout_digits = 0;
   for (int index = 1; index <= run.elements; ++index) {
     const std::string idx = index_text(index);
@@ -95,10 +102,25 @@ void write_clusters(ArrayRun& run) {
       layout_digits = idx.size();
       element_cluster(block, run, std::string_view("1234").substr(0, layout_digits), piece);
       element_cluster(probe, run, std::string_view("2345").substr(0, layout_digits), piece);
+      index_at.clear();
       digit_at.clear();
-      for (std::size_t p = 0; p < block.size(); ++p)
-        if (block[p] != probe[p]) digit_at.emplace_back(p, static_cast<std::size_t>(block[p] - '1'));
+      for (std::size_t p = 0; p < block.size(); ++p) {
+        if (block[p] == probe[p]) continue;
+        if (block.compare(p, layout_digits, "1234", layout_digits) == 0 &&
+            probe.compare(p, layout_digits, "2345", layout_digits) == 0) {
+          index_at.push_back(p);
+          p += layout_digits - 1;
+        } else {
+          digit_at.emplace_back(p, static_cast<std::size_t>(block[p] - '1'));
+        }
+      }
       block.pop_back();  // the line end that write_line adds
+    }
+    switch (layout_digits) {
+      case 1: put_index<1>(block, index_at, idx); break;
+      case 2: put_index<2>(block, index_at, idx); break;
+      case 3: put_index<3>(block, index_at, idx); break;
+      default: put_index<4>(block, index_at, idx); break;
     }
     for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
     write_line(ARRAY_TOR_CHANNEL, block);

@@ -82,9 +82,10 @@ void write_feed_points(ArrayRun& run) {
     const Phasor excitation = from_db_and_phase(run.excitation_amplitude, run.excitation_phase);
     grasp_rotation(e.theta, e.phi, e.psi, rotation);
     const float origin[3] = {e.x, e.y, e.z};
+    const GraspPlacement placement(rotation, origin);
     for (int g = 0; g < run.feeds; ++g) {
       const Feed& feed = run.feed_table[static_cast<std::size_t>(g)];
-      grasp_place(rotation, feed.local, origin, point);
+      placement.place(feed.local, point);
       const float v_re = f32::r(f32::d(excitation.re) * f32::d(feed.weight_re) -
                                 f32::d(excitation.im) * f32::d(feed.weight_im));
       const float v_im = f32::r(f32::d(excitation.im) * f32::d(feed.weight_re) +

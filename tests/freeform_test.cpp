@@ -6,6 +6,8 @@
 #include <charconv>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "channels.h"
 #include "console.h"
@@ -158,6 +160,73 @@ TEST(FreeForm, RealsReadStraightToTheNearestFloat) {
     bool range = false;
     ASSERT_TRUE(f32::parse_real(text, got, range)) << text;
     ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(expected)) << text;
+  }
+}
+
+// Short plain values are taken without the general reader; read in a line, each
+// must give the bits the general reader gives for it alone, at the edges of that
+// shortcut too (2^24 as the whole of the digits, ten and eleven decimals, signs,
+// zeros) and glued to a separator.
+TEST(FreeForm, ShortValuesInALineReadAsAlone) {
+  const char* reals[] = {"16777215", "16777216", "1.6777215", "1.6777216", "-167772.15", "0.0000000001",
+                         "0.00000000001", "1.2345678901", "-0", "-0.0", "+.5", "5.", "-.25", "0000000000000016777215",
+                         "1.5e0", "3d-1", "12345678.9"};
+  for (const char* text : reals) {
+    float expected = 0.0f;
+    bool range = false;
+    ASSERT_TRUE(f32::parse_real(text, expected, range)) << text;
+    for (const char* glue : {" ", ",", "/", "\t"}) {
+      ConsoleFixture fx;
+      fx.dir().write("a", std::string("1.25 ") + text + glue + "\n");
+      open_input(ANSWER_CHANNEL, fx.dir().file("a"));
+      float a = 7.0f, b = 7.0f;
+      read_numbers(ANSWER_CHANNEL, {a, b});
+      EXPECT_EQ(a, 1.25f);
+      EXPECT_EQ(std::bit_cast<std::uint32_t>(b), std::bit_cast<std::uint32_t>(expected)) << text << glue;
+    }
+  }
+  const std::pair<const char*, int> integers[] = {{"16777215", 16777215}, {"16777216", 16777216},
+                                                  {"-16777216", -16777216}, {"2147483647", 2147483647},
+                                                  {"-0", 0}, {"+7", 7}, {"0000000000000000000042", 42}};
+  for (const auto& [text, expected] : integers) {
+    ConsoleFixture fx;
+    fx.dir().write("a", std::string(text) + ",5\n");
+    open_input(ANSWER_CHANNEL, fx.dir().file("a"));
+    int a = 1, b = 1;
+    read_numbers(ANSWER_CHANNEL, {a, b});
+    EXPECT_EQ(a, expected) << text;
+    EXPECT_EQ(b, 5) << text;
+  }
+  // Many short decimals in lines of five, against the general reader one by one.
+  std::uint32_t state = 4242;
+  std::string text;
+  std::vector<float> expected;
+  for (int k = 0; k < 20000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    std::string value = (state >> 9) % 4 == 0 ? "-" : (state >> 9) % 4 == 1 ? "+" : "";
+    const std::size_t length = 1 + state % 12;
+    const std::size_t point = (state >> 4) % (length + 1);  // digits after the point
+    for (std::size_t d = 0; d < length; ++d) {
+      if (d == length - point) value += '.';
+      state = state * 1664525u + 1013904223u;
+      value += static_cast<char>('0' + (state >> 16) % 10);
+    }
+    if (point == 0) value += '.';
+    float v = 0.0f;
+    bool range = false;
+    ASSERT_TRUE(f32::parse_real(value, v, range)) << value;
+    expected.push_back(v);
+    text += value;
+    text += k % 5 == 4 ? "\n" : k % 3 == 0 ? "," : " ";
+  }
+  ConsoleFixture fx;
+  fx.dir().write("a", text);
+  open_input(ANSWER_CHANNEL, fx.dir().file("a"));
+  for (std::size_t k = 0; k < expected.size(); k += 5) {
+    float v[5] = {};
+    read_numbers(ANSWER_CHANNEL, {v[0], v[1], v[2], v[3], v[4]});
+    for (std::size_t j = 0; j < 5; ++j)
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(v[j]), std::bit_cast<std::uint32_t>(expected[k + j])) << k + j;
   }
 }
 

@@ -118,4 +118,24 @@ TEST(InputReplay, BytesTakenAcrossTheEndOfTheBlockLeaveTheRestInOrder) {
   EXPECT_EQ(lines_read(IN), 30001u);
 }
 
+// A block read anew, from the same channel reopened on another file, is compared
+// again, whatever it holds and wherever it stands.
+TEST(InputReplay, ABlockReadAnewIsComparedAgain) {
+  ConsoleFixture fx;
+  fx.dir().write("a", "one\ntwo\nthree\n");
+  fx.dir().write("b", "one\nTWO\nthree\n");
+  fx.dir().write("c", "one\ntwo\nthree\n");
+  open_input(IN, fx.dir().file("a"));
+  InputReplay replay;
+  read_lines(2);
+  ASSERT_TRUE(replay.keep(IN));
+  for (const char* name : {"b", "c"}) {
+    open_input(IN, fx.dir().file(name));
+    read_lines(1);
+    rewind_channel(IN);
+    EXPECT_EQ(replay.take_again(IN), name[0] == 'c') << name;
+    EXPECT_EQ(next_line(IN), name[0] == 'c' ? "three" : "one") << name;
+  }
+}
+
 }  // namespace

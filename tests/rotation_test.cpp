@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
+#include <limits>
+#include <vector>
 
 #include "f32.h"
 
@@ -127,6 +131,38 @@ TEST(Rotation, GraspAnglePlacementToTheBit) {
     for (int k = 0; k < 3; ++k)
       EXPECT_EQ(out[k], c.expected[k]) << c.theta << " " << c.phi << " " << c.psi << " coordinate " << k;
   }
+}
+
+// grasp_rotation is EULER of its angles to the bit, for angles where sines and
+// cosines are zero or one, of either sign, or so small that products of them
+// round to zero, for any others, and for angles that EULER itself has to take.
+TEST(Rotation, GraspRotationIsEulerOfItsAngles) {
+  const float special[] = {0.0f, -0.0f, 90.0f, -90.0f, 180.0f, -180.0f, 270.0f, 360.0f, 45.0f, 1e-30f, -1e-30f,
+                           1e30f, -3e38f, 3e38f, 12.5f, -121.25f, 1e-40f, -1e-40f, 1e-44f,
+                           std::numeric_limits<float>::infinity()};
+  std::vector<float> angles(std::begin(special), std::end(special));
+  std::uint32_t state = 2024;
+  for (int k = 0; k < 60; ++k) {
+    state = state * 1664525u + 1013904223u;
+    angles.push_back(static_cast<float>(static_cast<double>(state) / 4294967296.0 * 720.0 - 360.0));
+  }
+  const int axes[3] = {3, 2, 3};
+  int compared = 0;
+  for (float theta : angles)
+    for (float phi : angles)
+      for (std::size_t k = 0; k < angles.size(); k += 7) {
+        const float psi = angles[(k + static_cast<std::size_t>(compared)) % angles.size()];
+        const float euler_angles[3] = {f32::rad(phi), f32::rad(theta),
+                                       f32::r((f32::d(psi) - f32::d(phi)) * f32::d(f32::DEG))};
+        float want[9], got[9];
+        EULER(euler_angles, axes, want);
+        grasp_rotation(theta, phi, psi, got);
+        for (int m = 0; m < 9; ++m)
+          ASSERT_EQ(std::bit_cast<std::uint32_t>(got[m]), std::bit_cast<std::uint32_t>(want[m]))
+              << theta << " " << phi << " " << psi << " element " << m;
+        ++compared;
+      }
+  EXPECT_GT(compared, 50000);
 }
 
 // The portable form of the rounding gives the same floats as the one in use, also
