@@ -569,26 +569,44 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace fld
 
+// The renderers of the fields of a FixedLine: straight ones for the fields the
+// writers use, the general ones for any other.
+struct FixedLine::Renderers {
+  template <int W, int D>
+  static void E(char* text, const Field& f, float value) {
+    char* p = text + f.at;
+    if (!fld::put_E_short<D>(p, W, value)) fld::put_E_general(p, W, D, value);
+  }
+  template <int W, int D>
+  static void F(char* text, const Field& f, float value) {
+    char* p = text + f.at;
+    if (!fld::put_F_fixed<W, D>(p, value) && !fld::put_F_short<D>(p, W, value))
+      fld::put_F_general(p, W, D, value);
+  }
+  static void any_E(char* text, const Field& f, float value) { fld::put_E(text + f.at, f.w, f.d, value); }
+  static void any_F(char* text, const Field& f, float value) { fld::put_F(text + f.at, f.w, f.d, value); }
+  [[noreturn]] static void not_real(char*, const Field&, float) { std::abort(); }
+};
+
 FixedLine& FixedLine::field(Kind kind, int w, int d) {
   if (w < 0) std::abort();  // widths are the writers' own constants
-  fields_.push_back(Field{text_.size(), w, d, kind});
+  PutReal real = Renderers::not_real;
+  if (kind == Kind::E) {
+    if (w == 15 && d == 7) real = Renderers::E<15, 7>;
+    else if (w == 14 && d == 6) real = Renderers::E<14, 6>;
+    else if (w == 13 && d == 5) real = Renderers::E<13, 5>;
+    else real = Renderers::any_E;
+  } else if (kind == Kind::F) {
+    if (w == 9 && d == 3) real = Renderers::F<9, 3>;
+    else if (w == 8 && d == 4) real = Renderers::F<8, 4>;
+    else real = Renderers::any_F;
+  }
+  fields_.push_back(Field{text_.size(), w, d, real});
   text_.append(static_cast<std::size_t>(w), ' ');
   return *this;
 }
 
-void FixedLine::put(std::size_t k, int value) {
-  const Field& f = fields_[k];
-  if (f.kind != Kind::I) std::abort();
-  fld::put_I(text_.data() + f.at, f.w, value);
-}
-
-void FixedLine::put(std::size_t k, float value) {
-  const Field& f = fields_[k];
-  char* p = text_.data() + f.at;
-  if (f.kind == Kind::F)
-    fld::put_F(p, f.w, f.d, value);
-  else if (f.kind == Kind::E)
-    fld::put_E(p, f.w, f.d, value);
-  else
-    std::abort();
+void FixedLine::put(char* text, const Field& f, int value) {
+  if (f.real != Renderers::not_real) std::abort();
+  fld::put_I(text + f.at, f.w, value);
 }
