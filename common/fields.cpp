@@ -159,25 +159,25 @@ template <int Count>
   }
 }
 
-// Powers of ten from 1e-40 to 1e50, each the double nearest to it.
-constexpr double SCALE[] = {
-    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28,
-    1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15,
-    1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9, 1e-8, 1e-7, 1e-6, 1e-5, 1e-4, 1e-3, 1e-2, 1e-1, 1e0,
-    1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17,
-    1e18, 1e19, 1e20, 1e21, 1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30, 1e31, 1e32, 1e33,
-    1e34, 1e35, 1e36, 1e37, 1e38, 1e39, 1e40, 1e41, 1e42, 1e43, 1e44, 1e45, 1e46, 1e47, 1e48, 1e49,
-    1e50};
-constexpr int SCALE_ZERO = 40;  // the index of 1e0
+// Powers of ten from 1e50 down to 1e-40, each the double nearest to it.
+constexpr double POWERS_DOWN[] = {
+    1e50, 1e49, 1e48, 1e47, 1e46, 1e45, 1e44, 1e43, 1e42, 1e41, 1e40, 1e39, 1e38, 1e37, 1e36, 1e35,
+    1e34, 1e33, 1e32, 1e31, 1e30, 1e29, 1e28, 1e27, 1e26, 1e25, 1e24, 1e23, 1e22, 1e21, 1e20, 1e19,
+    1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2,
+    1e1, 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13,
+    1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26,
+    1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38, 1e-39,
+    1e-40};
 
-// What the straight Ew.d path looks up: by the biased exponent of a float, the
-// decimal exponent of its smallest magnitudes and the magnitude from which on the
-// exponent is one more (as decimal_exponent decides it); by decimal exponent, the
-// exponent's text "E+xx" as four bytes.
+// What the straight Ew.d path looks up, all in one place: by the biased exponent
+// of a float, the decimal exponent of its smallest magnitudes and the magnitude
+// from which on the exponent is one more (as decimal_exponent decides it); by
+// decimal exponent e, the text "E+xx" as four bytes and 10^-e.
 struct ExponentTable {
   double next[256];
   std::ptrdiff_t low[256];  // as wide as an index, which it becomes
-  std::uint32_t text[86];  // exponents -46 to 39
+  std::uint32_t text[86];   // exponents -46 to 39
+  double down[91];          // 10^-e at e + 50, e from -50 to 40
   ExponentTable() {
     for (int biased = 0; biased < 256; ++biased) {
       const int e = ((biased - 127) * 1233) >> 12;
@@ -190,6 +190,7 @@ struct ExponentTable {
                              static_cast<char>('0' + a % 10)};
       std::memcpy(&text[e + 46], chars, 4);
     }
+    for (int i = 0; i < 91; ++i) down[i] = POWERS_DOWN[i];
   }
 };
 const ExponentTable EXPONENTS;
@@ -447,7 +448,7 @@ template <int D>
   // The scale is the nearest double to 10^(D - e): the product is then within
   // 3e-16 of its value relative, less than 1e-7 for the digits wanted, far inside
   // the margin round_clear keeps from a half.
-  const double y = magnitude * SCALE[D - e + SCALE_ZERO];
+  const double y = magnitude * EXPONENTS.down[e - D + 50];
   std::uint64_t n;
   if (!round_clear(y, n)) return false;
   if (n - POW10_INT[D] >= 9 * POW10_INT[D]) return false;  // not D + 1 digits
