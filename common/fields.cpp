@@ -144,6 +144,69 @@ int decimal_exponent(float value, double magnitude) {
   return e;
 }
 
+__extension__ typedef unsigned __int128 Wide;
+
+// The first Count pairs of digits after the point of a fraction of 64 bits: each
+// product by 100 brings the next pair into the high word.  They are exact when the
+// fraction is a multiple of 100^-Count, or above one by less than 100^-Count, as
+// the fraction of n / 10^D rounded up is for n < 10^8 (by less than 2^-37).
+template <int Count>
+[[gnu::always_inline]] inline void put_fraction_pairs(char* p, std::uint64_t fraction) {
+  if constexpr (Count > 0) {
+    const Wide t = Wide{fraction} * 100;
+    std::memcpy(p, DIGIT_PAIRS + 2 * static_cast<std::uint64_t>(t >> 64), 2);
+    put_fraction_pairs<Count - 1>(p + 2, static_cast<std::uint64_t>(t));
+  }
+}
+
+// Powers of ten from 1e50 down to 1e-40, each the double nearest to it.
+constexpr double POWERS_DOWN[] = {
+    1e50, 1e49, 1e48, 1e47, 1e46, 1e45, 1e44, 1e43, 1e42, 1e41, 1e40, 1e39, 1e38, 1e37, 1e36, 1e35,
+    1e34, 1e33, 1e32, 1e31, 1e30, 1e29, 1e28, 1e27, 1e26, 1e25, 1e24, 1e23, 1e22, 1e21, 1e20, 1e19,
+    1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2,
+    1e1, 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13,
+    1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26,
+    1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38, 1e-39,
+    1e-40};
+
+// What the straight Ew.d path looks up, all in one place: by the biased exponent
+// of a float, the decimal exponent of its smallest magnitudes and the magnitude
+// from which on the exponent is one more (as decimal_exponent decides it); by
+// decimal exponent e, the text "E+xx" as four bytes and 10^-e.
+struct ExponentTable {
+  double next[256];
+  std::ptrdiff_t low[256];  // as wide as an index, which it becomes
+  std::uint32_t text[86];   // exponents -46 to 39
+  double down[91];          // 10^-e at e + 50, e from -50 to 40
+  ExponentTable() {
+    for (int biased = 0; biased < 256; ++biased) {
+      const int e = ((biased - 127) * 1233) >> 12;
+      low[biased] = e;
+      next[biased] = e + 1 + 46 < 86 ? DECADES.at[e + 1 + 46] : HUGE_VAL;
+    }
+    for (int e = -46; e <= 39; ++e) {
+      const int a = e < 0 ? -e : e;
+      const char chars[4] = {'E', e < 0 ? '-' : '+', static_cast<char>('0' + a / 10),
+                             static_cast<char>('0' + a % 10)};
+      std::memcpy(&text[e + 46], chars, 4);
+    }
+    for (int i = 0; i < 91; ++i) down[i] = POWERS_DOWN[i];
+  }
+};
+const ExponentTable EXPONENTS;
+
+// y rounded to a whole number n, when y (0 <= y < 2^52) is not within 1e-6 of a
+// half.  Adding 2^52 rounds y to the nearest whole number, which then stands in
+// the low bits of the sum.
+[[gnu::always_inline]] inline bool round_clear(double y, std::uint64_t& n) {
+  constexpr double TWO_52 = 4503599627370496.0;
+  const double shifted = y + TWO_52;
+  const double off = y - (shifted - TWO_52);
+  if (std::fabs(off) > 0.5 - 1e-6) return false;
+  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
+  return true;
+}
+
 // The mantissa digits and decimal exponent of a nonzero finite value rounded to
 // `digits` significant digits, by the fast path; false when it cannot decide.
 bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent) {
@@ -261,6 +324,63 @@ bool put_F_short(char* p, int w, float value) {
   return true;
 }
 
+// Texts of the numbers below 1000: right-aligned in three characters with the
+// count of their digits as a fourth byte ("  7", 1), and with the point before
+// them, zeros kept (".007").
+struct ThousandTable {
+  char whole[1000][4];
+  char part[1000][4];
+  constexpr ThousandTable() : whole{}, part{} {
+    for (int i = 0; i < 1000; ++i) {
+      const char digits[3] = {static_cast<char>('0' + i / 100), static_cast<char>('0' + i / 10 % 10),
+                              static_cast<char>('0' + i % 10)};
+      const int count = i >= 100 ? 3 : i >= 10 ? 2 : 1;
+      for (int k = 0; k < 3; ++k) whole[i][k] = k < 3 - count ? ' ' : digits[k];
+      whole[i][3] = static_cast<char>(count);
+      part[i][0] = '.';
+      for (int k = 0; k < 3; ++k) part[i][k + 1] = digits[k];
+    }
+  }
+};
+constexpr ThousandTable THOUSANDS;
+
+// Fw.d with d of 3 or 4 and at least three characters before the point (F9.3 and
+// F8.4, the fields of every program) of a value below 1000 in magnitude that fits,
+// straight: the whole part and the decimals each from a table, the sign before the
+// first digit.  False, with nothing written, for anything else.
+template <int W, int D>
+[[gnu::always_inline]] inline bool put_F_fixed(char* p, float value) {
+  constexpr int P = W - 1 - D;  // the characters before the point
+  static_assert(P >= 3 && P <= 11 && (D == 3 || D == 4));
+  // The product of a float and 10^D (D <= 12) is exact in double.
+  const double y = std::fabs(static_cast<double>(value)) * POW10[D];
+  if (!(y < 1000 * POW10[D])) return false;  // also infinite and NaN values
+  // y is exact, so adding 2^52 rounds it as the exact conversion does: to the
+  // nearest whole number, a half to the even one.
+  constexpr double TWO_52 = 4503599627370496.0;
+  const std::uint64_t n = std::bit_cast<std::uint64_t>(y + TWO_52) - std::bit_cast<std::uint64_t>(TWO_52);
+  constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
+  const auto whole = static_cast<std::uint32_t>(n) / scale;
+  const auto part = static_cast<std::uint32_t>(n) - whole * scale;
+  if (whole >= 1000) return false;  // rounded up to 1000
+  const bool negative = value < 0.0f;  // not a negative zero
+  const char* text = THOUSANDS.whole[whole];
+  const int count = text[3];
+  if (P == 3 && negative && count == 3) return false;  // no room for the sign
+  if constexpr (P > 3) std::memcpy(p, "        ", 8);
+  // The count byte lands on the point, which the decimals then write.
+  std::memcpy(p + P - 3, text, 4);
+  if (P > 3 || negative) p[P - 1 - count] = negative ? '-' : ' ';
+  if constexpr (D == 3) {
+    std::memcpy(p + P, THOUSANDS.part[part], 4);
+  } else {
+    p[P] = '.';
+    std::memcpy(p + P + 1, DIGIT_PAIRS + 2 * (part / 100), 2);
+    std::memcpy(p + P + 3, DIGIT_PAIRS + 2 * (part % 100), 2);
+  }
+  return true;
+}
+
 // Every other Fw.d.
 [[gnu::noinline]] char* put_F_general(char* p, int w, int d, float value) {
   if (!std::isfinite(value)) return fill(p, w, '*');
@@ -309,44 +429,43 @@ bool put_F_short(char* p, int w, float value) {
 }
 
 // Ew.d with d of 5 to 7 (E13.5, E14.6 and E15.7, the fields of every program) of a
-// normal float that fits its field, straight: the decimal exponent from the binary
-// one, one scaling, the digits.  False, with nothing written, for anything
-// else and wherever the rounding is not certain; put_E then takes the general way.
+// normal float that fits its field, straight: the decimal exponent and the power of
+// ten from tables by the binary exponent, one scaling, the digits from a fixed-point
+// fraction two at a time.  False, with nothing written, for anything else and
+// wherever the rounding is not certain; put_E then takes the general way.
 template <int D>
-bool put_E_short(char* p, int w, float value) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  const int biased = static_cast<int>((bits >> 23) & 0xff);
+[[gnu::always_inline]] inline bool put_E_short(char* p, int w, float value) {
+  static_assert(D >= 5 && D <= 7);
+  const auto bits = std::bit_cast<std::uint32_t>(value);
+  const std::uint32_t biased = (bits >> 23) & 0xff;
   const bool negative = (bits >> 31) != 0;
   constexpr int body = D + 6;
   const int pad = w - body;
-  if (biased == 0 || biased == 0xff || pad < (negative ? 1 : 0)) return false;
+  // Not zero, subnormal, infinite or NaN; the blanks, eight at once, and the sign fit.
+  if (biased - 1 >= 0xfe || pad < (negative ? 1 : 0) || pad > 9) return false;
   const double magnitude = std::fabs(static_cast<double>(value));
-  int e = ((biased - 127) * 1233) >> 12;
-  if (magnitude >= DECADES.at[e + 1 + 46]) ++e;
-  const int k = D - e;
-  if (k > 22 || k < -22) return false;
-  const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
-  constexpr double TWO_52 = 4503599627370496.0;
-  const double shifted = y + TWO_52;
-  const double off = y - (shifted - TWO_52);
-  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
-  const auto n = static_cast<std::uint32_t>(std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52));
-  if (n < POW10_INT[D] || n >= POW10_INT[D + 1]) return false;
-  // The blanks, eight at once (the field is wider): a wider field goes the general way.
-  if (pad > 9) return false;
+  const std::ptrdiff_t e = EXPONENTS.low[biased] + (magnitude >= EXPONENTS.next[biased] ? 1 : 0);
+  // The scale is the nearest double to 10^(D - e): the product is then within
+  // 3e-16 of its value relative, less than 1e-7 for the digits wanted, far inside
+  // the margin round_clear keeps from a half.
+  const double y = magnitude * EXPONENTS.down[e - D + 50];
+  std::uint64_t n;
+  if (!round_clear(y, n)) return false;
+  if (n - POW10_INT[D] >= 9 * POW10_INT[D]) return false;  // not D + 1 digits
   char* q = p + pad;
   if (pad > 0) {
     std::memcpy(p, "        ", 8);
     q[-1] = negative ? '-' : ' ';
   }
-  put_digits_as<std::uint32_t, D + 1>(q + 1, n);
-  q[0] = q[1];
+  // n / 10^D as a fixed-point number with 64 bits of fraction, rounded up: the
+  // first digit, then the rest two at a time from the fraction.
+  constexpr std::uint64_t M = static_cast<std::uint64_t>((Wide{1} << 64) / POW10_INT[D]) + 1;
+  const Wide t = Wide{n} * M;
+  q[0] = static_cast<char>('0' + static_cast<std::uint64_t>(t >> 64));
   q[1] = '.';
-  q += D + 2;
-  q[0] = 'E';
-  q[1] = e < 0 ? '-' : '+';
-  std::memcpy(q + 2, DIGIT_PAIRS + 2 * (e < 0 ? -e : e), 2);
+  // The digit beyond the last pair for an odd D is a zero, covered by the exponent.
+  put_fraction_pairs<(D + 1) / 2>(q + 2, static_cast<std::uint64_t>(t));
+  std::memcpy(q + 2 + D, &EXPONENTS.text[e + 46], 4);
   return true;
 }
 
@@ -400,6 +519,8 @@ bool put_E_short(char* p, int w, float value) {
 }
 
 char* put_F(char* p, int w, int d, float value) {
+  if (w == 9 && d == 3 && put_F_fixed<9, 3>(p, value)) return p + w;
+  if (w == 8 && d == 4 && put_F_fixed<8, 4>(p, value)) return p + w;
   if (d == 3 && put_F_short<3>(p, w, value)) return p + w;
   if (d == 4 && put_F_short<4>(p, w, value)) return p + w;
   return put_F_general(p, w, d, value);
@@ -449,26 +570,44 @@ std::string_view trim(std::string_view text) {
 
 }  // namespace fld
 
+// The renderers of the fields of a FixedLine: straight ones for the fields the
+// writers use, the general ones for any other.
+struct FixedLine::Renderers {
+  template <int W, int D>
+  static void E(char* text, const Field& f, float value) {
+    char* p = text + f.at;
+    if (!fld::put_E_short<D>(p, W, value)) fld::put_E_general(p, W, D, value);
+  }
+  template <int W, int D>
+  static void F(char* text, const Field& f, float value) {
+    char* p = text + f.at;
+    if (!fld::put_F_fixed<W, D>(p, value) && !fld::put_F_short<D>(p, W, value))
+      fld::put_F_general(p, W, D, value);
+  }
+  static void any_E(char* text, const Field& f, float value) { fld::put_E(text + f.at, f.w, f.d, value); }
+  static void any_F(char* text, const Field& f, float value) { fld::put_F(text + f.at, f.w, f.d, value); }
+  [[noreturn]] static void not_real(char*, const Field&, float) { std::abort(); }
+};
+
 FixedLine& FixedLine::field(Kind kind, int w, int d) {
   if (w < 0) std::abort();  // widths are the writers' own constants
-  fields_.push_back(Field{text_.size(), w, d, kind});
+  PutReal real = Renderers::not_real;
+  if (kind == Kind::E) {
+    if (w == 15 && d == 7) real = Renderers::E<15, 7>;
+    else if (w == 14 && d == 6) real = Renderers::E<14, 6>;
+    else if (w == 13 && d == 5) real = Renderers::E<13, 5>;
+    else real = Renderers::any_E;
+  } else if (kind == Kind::F) {
+    if (w == 9 && d == 3) real = Renderers::F<9, 3>;
+    else if (w == 8 && d == 4) real = Renderers::F<8, 4>;
+    else real = Renderers::any_F;
+  }
+  fields_.push_back(Field{text_.size(), w, d, real});
   text_.append(static_cast<std::size_t>(w), ' ');
   return *this;
 }
 
-void FixedLine::put(std::size_t k, int value) {
-  const Field& f = fields_[k];
-  if (f.kind != Kind::I) std::abort();
-  fld::put_I(text_.data() + f.at, f.w, value);
-}
-
-void FixedLine::put(std::size_t k, float value) {
-  const Field& f = fields_[k];
-  char* p = text_.data() + f.at;
-  if (f.kind == Kind::F)
-    fld::put_F(p, f.w, f.d, value);
-  else if (f.kind == Kind::E)
-    fld::put_E(p, f.w, f.d, value);
-  else
-    std::abort();
+void FixedLine::put(char* text, const Field& f, int value) {
+  if (f.real != Renderers::not_real) std::abort();
+  fld::put_I(text + f.at, f.w, value);
 }

@@ -74,8 +74,7 @@ class FixedLine {
   template <typename... Values>
   std::string_view fill(Values... values) {
     if (sizeof...(values) != fields_.size()) std::abort();
-    std::size_t k = 0;
-    (put(k++, values), ...);
+    put_all(0, values...);
     return text_;
   }
 
@@ -84,23 +83,36 @@ class FixedLine {
   template <typename... Values>
   void fill_from(std::size_t first, Values... values) {
     if (first + sizeof...(values) > fields_.size()) std::abort();
-    std::size_t k = first;
-    (put(k++, values), ...);
+    put_all(first, values...);
   }
   // The whole text as the fills left it.
   std::string_view text() const { return text_; }
 
  private:
   enum class Kind { I, F, E };
+  struct Field;
+  // Writes a real value into field f of the text.  Each field has its renderer
+  // chosen once, when it is laid out: a straight one made for its width and
+  // decimals where there is one, so that a fill goes to it directly.  That of an
+  // I field stops the program: a real value does not belong there.
+  using PutReal = void (*)(char* text, const Field& f, float value);
   struct Field {
     std::size_t at;
     int w;
     int d;
-    Kind kind;
+    PutReal real;
   };
+  struct Renderers;
   FixedLine& field(Kind kind, int w, int d);
-  void put(std::size_t k, int value);
-  void put(std::size_t k, float value);
+  static void put(char* text, const Field& f, int value);
+  static void put(char* text, const Field& f, float value) { f.real(text, f, value); }
+  // The values into the fields from `first` on, the text and the fields found once.
+  template <typename... Values>
+  void put_all(std::size_t first, Values... values) {
+    char* text = text_.data();
+    const Field* f = fields_.data() + first;
+    (put(text, *f++, values), ...);
+  }
 
   std::string text_;
   std::vector<Field> fields_;

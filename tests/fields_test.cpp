@@ -170,6 +170,57 @@ TEST(Fields, RenderingAgreesWithTheExactDecimalExpansionOfEveryKindOfValue) {
   }
 }
 
+// The fields the writers use have straight renderers of their own, in a FixedLine
+// and in Line: each writes the exact decimal rounding, right-aligned, for every
+// kind of value, also where it gives way to the general renderer (rounding up into
+// a wider text, near a half, a sign without room, a subnormal or infinite value).
+TEST(Fields, TheFieldsTheWritersUseAgreeWithTheExactDecimalExpansion) {
+  struct Field {
+    char kind;
+    int w;
+    int d;
+  };
+  const Field fields[] = {{'E', 15, 7}, {'E', 14, 6}, {'E', 13, 5}, {'E', 13, 6}, {'F', 9, 3}, {'F', 8, 4}};
+  auto reference = [](const Field& f, float v) {
+    if (!std::isfinite(v)) return std::string(static_cast<std::size_t>(f.w), '*');
+    if (v == 0.0f) v = 0.0f;
+    const std::string s = f.kind == 'E' ? reference_E(f.d, v) : reference_F(f.d, v);
+    if (s.size() > static_cast<std::size_t>(f.w)) return std::string(static_cast<std::size_t>(f.w), '*');
+    return std::string(static_cast<std::size_t>(f.w) - s.size(), ' ') + s;
+  };
+  std::vector<float> values;
+  std::uint32_t state = 2718281;
+  for (int k = 0; k < 100000; ++k) {
+    state = state * 1664525u + 1013904223u;
+    float v;
+    std::memcpy(&v, &state, sizeof v);
+    values.push_back(v);
+    // The magnitudes the writers mostly write, below 1000.
+    values.push_back(std::ldexp(static_cast<float>(state >> 8), -14) * (state & 1 ? -1.0f : 1.0f));
+  }
+  for (float v : {0.0f, -0.0f, INFINITY, -INFINITY, NAN, 1.0e-40f, 999.9995f, -999.9995f, 999.99945f,
+                  -99.99995f, -99.9999f, 99.99995f, -0.00049f, -0.0005f, 0.0625f, -0.0625f, 1.03125f,
+                  -1.03125f, 0.5f, 9.9999995f, 9.999999f, -9.9999999f, 99999.99f, 1.0e7f, 1.0e8f,
+                  -1.0e7f, 3.4028235e38f, 1.17549435e-38f, -170.0f, 18.1812f, 0.0001f, -0.00005f})
+    values.push_back(v);
+  FixedLine line;
+  for (const Field& f : fields) {
+    if (f.kind == 'E') line.E(f.w, f.d).t("|");
+    else line.F(f.w, f.d).t("|");
+  }
+  for (float v : values) {
+    std::string expected;
+    for (const Field& f : fields) expected += reference(f, v) + "|";
+    ASSERT_EQ(line.fill(v, v, v, v, v, v), expected) << "FixedLine of " << v;
+    Line single;
+    for (const Field& f : fields) {
+      if (f.kind == 'E') single.E(f.w, f.d, v).t("|");
+      else single.F(f.w, f.d, v).t("|");
+    }
+    ASSERT_EQ(single.str(), expected) << "Line of " << v;
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -179,12 +230,15 @@ namespace {
 // a search of every positive float (tests/support/near_half_search.cpp), with the
 // first and last eight exact ties of each binade.  The expected fields come from
 // the exact binary value rounded to eight digits, ties to even
-// (tests/support/near_half_pin.py); each value is also written negated.
+// (tests/support/near_half_pin.py); each value is also written negated, and each
+// both by Line and by a FixedLine.
 TEST(Fields, E15_7OfEveryValueNearAHalf) {
   std::ifstream in(std::string(TMOM_SOURCE_DIR) + "/tests/data/e15_7_near_half.txt");
   ASSERT_TRUE(in) << "tests/data/e15_7_near_half.txt";
   int near = 0, ties = 0;
   std::string line;
+  FixedLine fixed;
+  fixed.E(15, 7);
   while (std::getline(in, line)) {
     if (line.empty() || line[0] == '#') continue;
     ASSERT_EQ(line.size(), 8u + 1 + 4 + 1 + 15) << line;
@@ -195,9 +249,11 @@ TEST(Fields, E15_7OfEveryValueNearAHalf) {
     float v;
     std::memcpy(&v, &bits, sizeof v);
     EXPECT_EQ(Line().E(15, 7, v).str(), field) << line;
+    EXPECT_EQ(fixed.fill(v), field) << line;
     std::string negative = field;
     negative[negative.find_first_not_of(' ') - 1] = '-';
     EXPECT_EQ(Line().E(15, 7, -v).str(), negative) << line;
+    EXPECT_EQ(fixed.fill(-v), negative) << line;
   }
   EXPECT_EQ(near, 3314);
   EXPECT_EQ(ties, 454);
