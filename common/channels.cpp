@@ -125,6 +125,7 @@ bool write_all(int fd, const char* data, std::size_t size) {
 
 // Writes out what the channel's buffer holds; false when the write fails.
 bool drain(Channel& u) {
+  if (u.out.reserves) reserve_output_space(u.out, u.used);
   bool ok = write_all(u.fd, u.buffer.get(), u.used);
   u.used = 0;
   return ok;
@@ -143,6 +144,7 @@ void put(int channel, Channel& u, const char* data, std::size_t size) {
   if (u.used + size > OUTPUT_BUFFER) {
     if (!drain(u)) Stop::io(condition::WRITE, channel);
     if (size > OUTPUT_BUFFER) {
+      if (u.out.reserves) reserve_output_space(u.out, size);
       if (!write_all(u.fd, data, size)) Stop::io(condition::WRITE, channel);
       return;
     }

@@ -1,8 +1,13 @@
 #include "outfile.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -52,6 +57,19 @@ void release_slot(int k) {
   slots[k] = Slot{};
 }
 
+// Whether a large write to this new file should have its space reserved first:
+// on ext2, ext3 and ext4 (one magic number; a file system without the call says so
+// at the first reservation, and reserving stops).
+bool reservation_pays(std::FILE* file) {
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  struct statfs fs;
+  return ::fstatfs(fileno(file), &fs) == 0 && fs.f_type == EXT4_SUPER_MAGIC;
+#else
+  (void)file;
+  return false;
+#endif
+}
+
 bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
@@ -96,6 +114,7 @@ bool create_new(const std::string& name, OutputFile& f) {
   f.ino = st.st_ino;
   f.target = path;
   f.created = true;
+  f.reserves = reservation_pays(file);
   return true;
 }
 
@@ -154,6 +173,7 @@ Outcome replace_existing(const std::string& name, OutputFile& f) {
   f.target = path;
   f.temp = temp;
   f.slot = take_slot(temp, path);
+  f.reserves = reservation_pays(file);
   return Outcome::Done;
 }
 
@@ -190,6 +210,21 @@ bool open_output_file(const std::string& name, OutputFile& f) {
   }
   errno = EAGAIN;
   return false;
+}
+
+void reserve_output_space(OutputFile& f, std::size_t size) {
+  // A write of less than this is not worth the call.
+  constexpr std::size_t LARGE = 64 * 1024;
+  const std::uint64_t at = f.reserved_to;
+  f.reserved_to += size;
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+  if (!f.reserves || size < LARGE || !f.file) return;
+  if (::fallocate(fileno(f.file), FALLOC_FL_KEEP_SIZE, static_cast<off_t>(at), static_cast<off_t>(size)) != 0)
+    f.reserves = false;
+#else
+  (void)at;
+  (void)LARGE;
+#endif
 }
 
 bool finish_output_file(OutputFile& f) {

@@ -11,6 +11,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -23,12 +24,25 @@ struct OutputFile {
   std::string temp;     // the new file beside the target (empty: written directly)
   bool created = false; // the target did not exist: dropping the output removes it
   int slot = -1;        // its entry in the table that a second interrupt finishes
+  // Where each large write has its space reserved first (reserve_output_space).
+  bool reserves = false;
+  std::uint64_t reserved_to = 0;  // the bytes written so far: where the next write starts
 };
 
 // Opens `name` for writing; false (errno set) when it cannot be opened.  A regular
 // file that this run may not write keeps refusing, as a direct open would.  Files are
 // opened with fopen, as every input file is.
 bool open_output_file(const std::string& name, OutputFile& f);
+
+// To be called before every write of `size` bytes to the file, with the bytes of
+// each write in turn.  On a file system where writing into space already reserved
+// is much cheaper than having each block found as it is written (ext4 with its
+// delayed allocation: writing a large new file takes about a third less time),
+// the space of a large write is reserved just before it, and only that space, so
+// the file never holds blocks past its end.  Where the reservation fails (no room,
+// no such call), writing goes on as it would without, and the writes themselves
+// report what is wrong.
+void reserve_output_space(OutputFile& f, std::size_t size);
 
 // Puts a closed output in its place: the new file is renamed over its target.
 // False when that fails.  Nothing to do for a file written directly.

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "console.h"
 #include "fields.h"
@@ -148,6 +151,43 @@ TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeeps
     EXPECT_EQ(fx.dir().read("a.tor"), "new\ntext\n");
     EXPECT_EQ(mode_of(fx.dir().file("a.tor")), 0640u);
     EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
+  }
+}
+
+// Large outputs have the space of each write reserved just before it: the file
+// holds exactly what was written, in order, and no space past its end, whether it
+// is new or replaces a file, and whether it closes normally or at a stop.
+TEST(ChannelsOutputs, ALargeOutputHoldsEveryByteAndNoSpacePastItsEnd) {
+  // Lines of many lengths, more than three buffers of them, and one line longer
+  // than a whole buffer, which goes out in a write of its own.
+  std::string expected;
+  std::vector<std::string> lines;
+  for (int k = 0; expected.size() < (7u << 19); ++k) {
+    std::string line(static_cast<std::size_t>(k * 37 % 301), static_cast<char>('a' + k % 26));
+    if (k == 5000) line.assign((1u << 20) + 77, 'L');
+    expected.append(line).push_back('\n');
+    lines.push_back(std::move(line));
+  }
+  for (bool existing : {false, true}) {
+    for (bool at_stop : {false, true}) {
+      SCOPED_TRACE(std::string(existing ? "over an existing file" : "a new file") +
+                   (at_stop ? ", closed at a stop" : ", closed by the program"));
+      ConsoleFixture fx;
+      if (existing) fx.dir().write("big.tor", "old\n");
+      open_output(41, fx.dir().file("big.tor"));
+      for (const std::string& line : lines) write_line(41, line);
+      if (at_stop)
+        close_all_channels(true);
+      else
+        close_channel(41);
+      EXPECT_TRUE(fx.dir().read("big.tor") == expected);
+      struct stat st;
+      ASSERT_EQ(::stat(fx.dir().file("big.tor").c_str(), &st), 0);
+      // The blocks of the bytes, with room for the file system's own extent blocks.
+      const auto size = static_cast<std::uint64_t>(st.st_size);
+      EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, (size + 4095) / 4096 * 4096 + 16384);
+      EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"big.tor"});
+    }
   }
 }
 
