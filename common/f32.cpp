@@ -47,40 +47,51 @@ bool parse_short_decimal(std::string_view text, float& value) {
   return true;
 }
 
-// atan(k/16) for k = 0 to 16, each the double nearest to it.
-constexpr double ATAN_SIXTEENTHS[17] = {
-    0x0.0p+0,
-    0x1.ff55bb72cfdeap-5,
-    0x1.fd5ba9aac2f6ep-4,
-    0x1.7b97b4bce5b02p-3,
-    0x1.f5b75f92c80ddp-3,
-    0x1.362773707ebccp-2,
-    0x1.6f61941e4def1p-2,
-    0x1.a64eec3cc23fdp-2,
-    0x1.dac670561bb4fp-2,
-    0x1.0657e94db30d0p-1,
-    0x1.1e00babdefeb4p-1,
-    0x1.345f01cce37bbp-1,
-    0x1.4978fa3269ee1p-1,
-    0x1.5d58987169b18p-1,
-    0x1.700a7c5784634p-1,
-    0x1.819d0b7158a4dp-1,
-    0x1.921fb54442d18p-1,
+// The arc tangent near each point c = k/64 of [0, 1], k = 0 to 64, as its Taylor
+// series in d = t - c: atan(c + d) = a[0] + a[1] d + ... + a[7] d^7, where
+// a[n] = (-1)^(n-1) Im((c - i)^-n) / n for n >= 1 (the derivatives of atan come
+// from those of (1/2i) log((1 + ix) / (1 - ix))).  Made once, at start.
+struct ArcTangentSeries {
+  static constexpr int POINTS = 64;
+  static constexpr int TERMS = 8;
+  double a[POINTS + 1][TERMS];
+  ArcTangentSeries() {
+    for (int k = 0; k <= POINTS; ++k) {
+      const double c = static_cast<double>(k) / POINTS;
+      a[k][0] = std::atan(c);
+      // 1 / (c - i) = (c + i) / (c^2 + 1), raised to n by repeated products.
+      const double norm = c * c + 1.0;
+      const double base_re = c / norm;
+      const double base_im = 1.0 / norm;
+      double re = 1.0;
+      double im = 0.0;
+      for (int n = 1; n < TERMS; ++n) {
+        const double next_re = re * base_re - im * base_im;
+        im = re * base_im + im * base_re;
+        re = next_re;
+        a[k][n] = (n % 2 == 1 ? im : -im) / static_cast<double>(n);
+      }
+    }
+  }
 };
+const ArcTangentSeries ARC_TANGENT;
+
 constexpr double PI_DOUBLE = 0x1.921fb54442d18p+1;
 constexpr double HALF_PI_DOUBLE = 0x1.921fb54442d18p+0;
 
-// atan(t) for 0 <= t <= 1, with a relative error below 2^-46: c the nearest
-// sixteenth, then atan(t) = atan(c) + atan(u) with u = (t - c) / (1 + t c), |u| <= 1/32,
-// by its series up to u^11 (the first term left out is below 2^-65 / 13).
+// atan(t) for 0 <= t <= 1, with a relative error below 2^-45: c the nearest
+// 64th and d = t - c (exact, |d| <= 1/128), the series to d^7 (the first term left
+// out is below 2^-56 / 8), summed in pairs so that few of its steps wait on each
+// other.
 double atan_of_unit(double t) {
-  const int k = static_cast<int>(t * 16.0 + 0.5);
-  const double c = static_cast<double>(k) * 0.0625;
-  const double u = (t - c) / (1.0 + t * c);
-  const double u2 = u * u;
-  const double series =
-      u2 * (-1.0 / 3 + u2 * (1.0 / 5 + u2 * (-1.0 / 7 + u2 * (1.0 / 9 + u2 * (-1.0 / 11)))));
-  return ATAN_SIXTEENTHS[k] + (u + u * series);
+  const int k = static_cast<int>(t * ArcTangentSeries::POINTS + 0.5);
+  const double* a = ARC_TANGENT.a[k];
+  const double d = t - static_cast<double>(k) / ArcTangentSeries::POINTS;
+  const double d2 = d * d;
+  const double d4 = d2 * d2;
+  const double low = (a[1] + a[2] * d) + d2 * (a[3] + a[4] * d);
+  const double high = (a[5] + a[6] * d) + d2 * a[7];
+  return a[0] + d * (low + d4 * high);
 }
 
 }  // namespace
@@ -93,8 +104,8 @@ float atan2(double y, double x) {
   if (ax > 1e-150 && ax < 1e150 && ay > 1e-150 && ay < 1e150) {
     double a = ay <= ax ? atan_of_unit(ay / ax) : HALF_PI_DOUBLE - atan_of_unit(ax / ay);
     if (x < 0.0) a = PI_DOUBLE - a;
-    // a is within 2^-46 a of the exact arc tangent, and so is the library's value;
-    // when every value within 2^-40 a rounds to the same float, so do both.
+    // a is within 2^-44 a of the exact arc tangent, and the library's value closer
+    // still; when every value within 2^-40 a rounds to the same float, so do both.
     const double margin = a * 0x1p-40;
     if (static_cast<float>(a - margin) == static_cast<float>(a + margin)) return r(y < 0.0 ? -a : a);
   }
