@@ -56,8 +56,22 @@ void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx
 
 // Puts an index of N digits into a block at every place where one stands whole.
 template <std::size_t N>
-void put_index(std::string& block, const std::vector<std::size_t>& index_at, std::string_view idx) {
+void put_whole_index(std::string& block, const std::vector<std::size_t>& index_at, std::string_view idx) {
   for (std::size_t at : index_at) std::memcpy(block.data() + at, idx.data(), N);
+}
+
+// Puts an element's index into a block laid out for an index of as many digits:
+// whole where it stands whole (index_at), digit by digit where a line end splits
+// it (digit_at: the place and the digit).
+void put_index(std::string& block, const std::vector<std::size_t>& index_at,
+               const std::vector<std::pair<std::size_t, std::size_t>>& digit_at, std::string_view idx) {
+  switch (idx.size()) {
+    case 1: put_whole_index<1>(block, index_at, idx); break;
+    case 2: put_whole_index<2>(block, index_at, idx); break;
+    case 3: put_whole_index<3>(block, index_at, idx); break;
+    default: put_whole_index<4>(block, index_at, idx); break;
+  }
+  for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
 }
 
 }  // namespace
@@ -116,13 +130,7 @@ void write_clusters(ArrayRun& run) {
       }
       block.pop_back();  // the line end that write_line adds
     }
-    switch (layout_digits) {
-      case 1: put_index<1>(block, index_at, idx); break;
-      case 2: put_index<2>(block, index_at, idx); break;
-      case 3: put_index<3>(block, index_at, idx); break;
-      default: put_index<4>(block, index_at, idx); break;
-    }
-    for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
+    put_index(block, index_at, digit_at, idx);
     write_line(ARRAY_TOR_CHANNEL, block);
   }
   // The pending line lives on after the clusters: made once more for the last
@@ -162,11 +170,6 @@ class ScattererPass {
   std::string_view coor_sys_line(std::string_view idx);
   // The kept pass as one block for this index, and where its digits stand in it.
   void build_block(std::string_view idx);
-  // Puts an index of N digits into the block where an index stands whole.
-  template <std::size_t N>
-  void put_index(std::string_view idx) {
-    for (std::size_t at : index_at_) std::memcpy(block_.data() + at, idx.data(), N);
-  }
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
@@ -289,13 +292,7 @@ bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   if (!replay_.kept() || run.record_lines != start_lines_) return false;
   if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
   if (block_digits_ == idx.size()) {
-    switch (idx.size()) {
-      case 1: put_index<1>(idx); break;
-      case 2: put_index<2>(idx); break;
-      case 3: put_index<3>(idx); break;
-      default: put_index<4>(idx); break;
-    }
-    for (const auto& [place, digit] : digit_at_) block_[place] = idx[digit];
+    put_index(block_, index_at_, digit_at_, idx);
   } else {
     build_block(idx);
   }
