@@ -9,9 +9,6 @@ namespace f32 {
 
 namespace {
 
-// Powers of ten that a float holds exactly (5^10 < 2^24).
-constexpr float EXACT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // A plain decimal ([sign] digits [. digits], no exponent) whose digits make a whole
 // number below 2^24 with at most ten of them after the point: both the number and
 // the power of ten are exact floats, so one float division rounds the value
@@ -42,7 +39,7 @@ bool parse_short_decimal(std::string_view text, float& value) {
     }
   }
   if (digits == 0 || after_point > 10) return false;
-  const float v = static_cast<float>(mantissa) / EXACT_POW10[after_point];
+  const float v = decimal_quotient(mantissa, static_cast<std::size_t>(after_point));
   value = negative ? -v : v;
   return true;
 }

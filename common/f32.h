@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <type_traits>
 
@@ -72,6 +74,11 @@ inline float pow(double x, double y) { return r(std::pow(x, y)); }
 // Radians of an angle in degrees: the double product of the 32-bit angle and the
 // 32-bit constant pi/180, rounded once.
 inline float rad(float degrees) { return r(d(degrees) * d(DEG)); }
+
+// A whole number below 2^24 over 10^k, k from 0 to 10: both are exact floats
+// (5^10 < 2^24), so one float division gives the float nearest to the decimal.
+inline constexpr float EXACT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline float decimal_quotient(std::uint32_t whole, std::size_t k) { return static_cast<float>(whole) / EXACT_POW10[k]; }
 
 // Reads the decimal text of a real (digits, optional point, optional exponent with
 // "E"; no sign handling beyond what the caller strips) straight to the nearest float.

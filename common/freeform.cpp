@@ -71,9 +71,6 @@ Fault convert(std::string_view text, const NumRef& var) {
   return Fault::NONE;
 }
 
-// Powers of ten that a float holds exactly (5^10 < 2^24).
-constexpr float EXACT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-
 // Most values are short plain numbers: [sign] digits for an integer, [sign] digits
 // [. digits] for a real, at most nine digits in all that make a whole number below
 // 2^24.  Such a value that ends its token (at a blank, a comma, a slash or the line
@@ -111,7 +108,7 @@ bool read_plain_value(std::string_view line, std::size_t& i, const NumRef& var) 
     const int v = static_cast<int>(mantissa);
     *var.int_ptr() = negative ? -v : v;
   } else {
-    const float v = static_cast<float>(mantissa) / EXACT_POW10[after_point];
+    const float v = f32::decimal_quotient(mantissa, static_cast<std::size_t>(after_point));
     *var.real_ptr() = negative ? -v : v;
   }
   i = static_cast<std::size_t>(p - line.data());
