@@ -14,6 +14,25 @@ namespace {
 constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
 
+// Adding 2^52 to a y with 0 <= y < 2^52 rounds it to the nearest whole number, a
+// half to the even one, which then stands in the low bits of the sum.
+constexpr double TWO_52 = 4503599627370496.0;
+
+// y (0 <= y < 2^52) rounded to the nearest whole number, a half to the even one.
+[[gnu::always_inline]] inline std::uint64_t nearest_whole(double y) {
+  return std::bit_cast<std::uint64_t>(y + TWO_52) - std::bit_cast<std::uint64_t>(TWO_52);
+}
+
+// y (0 <= y < 2^52) rounded to a whole number n, when y is not within 1e-6 of a
+// half: away from a half that is the rounding wanted whatever error y carries;
+// near one the caller decides otherwise.
+[[gnu::always_inline]] inline bool round_clear(double y, std::uint64_t& n) {
+  const double shifted = y + TWO_52;
+  if (std::fabs(y - (shifted - TWO_52)) > 0.5 - 1e-6) return false;
+  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
+  return true;
+}
+
 // |value| times 10^k rounded to a whole number, when double arithmetic decides the
 // rounding for certain: the scaled value is formed with one rounding (a product or
 // quotient of exact operands) and is not close to a half.  Returns false otherwise;
@@ -22,15 +41,7 @@ bool round_scaled(double magnitude, int k, std::uint64_t& n) {
   if (k > 22 || k < -22) return false;
   const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
   if (!(y < 1e15)) return false;
-  // Adding 2^52 rounds y (below 1e15 < 2^52) to the nearest whole number, which
-  // then stands in the low bits of the sum.  Away from a half that is the rounding
-  // wanted; near one the caller decides otherwise.
-  constexpr double TWO_52 = 4503599627370496.0;
-  const double shifted = y + TWO_52;
-  const double off = y - (shifted - TWO_52);
-  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
-  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
-  return true;
+  return round_clear(y, n);
 }
 
 // The same powers as whole numbers, up to 10^16.
@@ -195,18 +206,6 @@ struct ExponentTable {
 };
 const ExponentTable EXPONENTS;
 
-// y rounded to a whole number n, when y (0 <= y < 2^52) is not within 1e-6 of a
-// half.  Adding 2^52 rounds y to the nearest whole number, which then stands in
-// the low bits of the sum.
-[[gnu::always_inline]] inline bool round_clear(double y, std::uint64_t& n) {
-  constexpr double TWO_52 = 4503599627370496.0;
-  const double shifted = y + TWO_52;
-  const double off = y - (shifted - TWO_52);
-  if (std::fabs(off) > 0.5 - 1e-6) return false;
-  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
-  return true;
-}
-
 // The mantissa digits and decimal exponent of a nonzero finite value rounded to
 // `digits` significant digits, by the fast path; false when it cannot decide.
 bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent) {
@@ -296,13 +295,8 @@ bool put_F_short(char* p, int w, float value) {
   if (!std::isfinite(value)) return false;
   // The product of a float and 10^D (D <= 12) is exact in double.
   const double y = std::fabs(static_cast<double>(value)) * POW10[D];
-  if (!(y < 1e15)) return false;
-  constexpr double TWO_52 = 4503599627370496.0;
-  const double shifted = y + TWO_52;
-  const double off = y - (shifted - TWO_52);
-  if (off > 0.5 - 1e-6 || off < -(0.5 - 1e-6)) return false;
-  const std::uint64_t n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
-  if (n >= POW10_INT[9]) return false;
+  std::uint64_t n;
+  if (!(y < 1e15) || !round_clear(y, n) || n >= POW10_INT[9]) return false;
   int count = D + 1;
   while (count < 9 && n >= POW10_INT[count]) ++count;
   const bool negative = value < 0.0f;  // not a negative zero
@@ -355,10 +349,9 @@ template <int W, int D>
   // The product of a float and 10^D (D <= 12) is exact in double.
   const double y = std::fabs(static_cast<double>(value)) * POW10[D];
   if (!(y < 1000 * POW10[D])) return false;  // also infinite and NaN values
-  // y is exact, so adding 2^52 rounds it as the exact conversion does: to the
-  // nearest whole number, a half to the even one.
-  constexpr double TWO_52 = 4503599627370496.0;
-  const std::uint64_t n = std::bit_cast<std::uint64_t>(y + TWO_52) - std::bit_cast<std::uint64_t>(TWO_52);
+  // y is exact, so its nearest whole number, a half to the even one, is the
+  // rounding the exact conversion makes.
+  const std::uint64_t n = nearest_whole(y);
   constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
   const auto whole = static_cast<std::uint32_t>(n) / scale;
   const auto part = static_cast<std::uint32_t>(n) - whole * scale;
