@@ -137,26 +137,29 @@ function(tmom_parse_help text)
   set(HELP_SECTIONS ${count} PARENT_SCOPE)
 endfunction()
 
-# roff text for a plain string: backslash, hyphen-minus and quotes stay what they are on every
-# output device, and a line cannot start a request.
-function(tmom_roff text out)
+# Backslash, hyphen-minus and quotes escaped so that they stay what they are on every output
+# device.
+function(tmom_roff_escape text out)
   string(REPLACE "\\" "\\e" text "${text}")
   string(REPLACE "-" "\\-" text "${text}")
   string(REPLACE "'" "\\(aq" text "${text}")
   string(REPLACE "`" "\\(ga" text "${text}")
+  set(${out} "${text}" PARENT_SCOPE)
+endfunction()
+
+# roff text for a plain string: escaped, and a line cannot start a request.
+function(tmom_roff text out)
+  tmom_roff_escape("${text}" text)
   if(text MATCHES "^[.]")
     set(text "\\&${text}")
   endif()
   set(${out} "${text}" PARENT_SCOPE)
 endfunction()
 
-# roff text for a filled line of text: escaped as tmom_roff does, in lines of at most 79 bytes
+# roff text for a filled line of text: escaped, in lines of at most 79 bytes
 # where the words allow (the page reads better as source; the output is filled anyway).
 function(tmom_fill text out)
-  string(REPLACE "\\" "\\e" text "${text}")
-  string(REPLACE "-" "\\-" text "${text}")
-  string(REPLACE "'" "\\(aq" text "${text}")
-  string(REPLACE "`" "\\(ga" text "${text}")
+  tmom_roff_escape("${text}" text)
   string(STRIP "${text}" text)
   set(result "")
   while(NOT text STREQUAL "")
