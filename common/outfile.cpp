@@ -74,6 +74,17 @@ bool same_file(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
+// The output goes to `file`, opened for the regular file `st` describes, whose
+// place is `path`.
+void take_regular(OutputFile& f, std::FILE* file, const struct stat& st, const std::string& path) {
+  f.file = file;
+  f.regular = true;
+  f.dev = st.st_dev;
+  f.ino = st.st_ino;
+  f.target = path;
+  f.reserves = reservation_pays(file);
+}
+
 // The name with its last component followed through symbolic links, as far as they
 // lead (a link to a file that does not exist yet gives that file's path).  The
 // folders on the way are left as they are: the path names the same folder.
@@ -108,13 +119,8 @@ bool create_new(const std::string& name, OutputFile& f) {
     errno = e;
     return false;
   }
-  f.file = file;
-  f.regular = true;
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.target = path;
+  take_regular(f, file, st, path);
   f.created = true;
-  f.reserves = reservation_pays(file);
   return true;
 }
 
@@ -166,14 +172,9 @@ Outcome replace_existing(const std::string& name, OutputFile& f) {
   }
   if (::fchmod(fileno(file), st.st_mode & 07777) != 0) {
   }
-  f.file = file;
-  f.regular = true;
-  f.dev = st.st_dev;
-  f.ino = st.st_ino;
-  f.target = path;
+  take_regular(f, file, st, path);
   f.temp = temp;
   f.slot = take_slot(temp, path);
-  f.reserves = reservation_pays(file);
   return Outcome::Done;
 }
 
