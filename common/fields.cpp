@@ -1,50 +1,32 @@
 #include "fields.h"
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 
+// Two halves: the digits core turns a float and a precision into decimal digits and
+// an exponent (one fast path in double arithmetic, the exact expansion of the
+// standard library where that path cannot decide); the field layouts put those
+// digits into a field of w characters (blanks, sign, point, exponent, asterisks).
+// The fields every writer uses (E15.7, E14.6, E13.5, F9.3, F8.4) have straight
+// layouts of their own, on the same fast path.
+
+// Every operation rounds to its own type: a target that evaluates in a wider format
+// (x87 without SSE2 arithmetic) would round some values twice and move their digits
+// (cmake/options.cmake asks for SSE2 arithmetic on 32-bit x86).
+static_assert(FLT_EVAL_METHOD == 0, "float and double arithmetic must round to their own types");
+
 namespace fld {
 
 namespace {
 
-// Exact powers of ten in double.
-constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+// ===== Tables, each checked where it is made =====
 
-// Adding 2^52 to a y with 0 <= y < 2^52 rounds it to the nearest whole number, a
-// half to the even one, which then stands in the low bits of the sum.
-constexpr double TWO_52 = 4503599627370496.0;
-
-// y (0 <= y < 2^52) rounded to the nearest whole number, a half to the even one.
-[[gnu::always_inline]] inline std::uint64_t nearest_whole(double y) {
-  return std::bit_cast<std::uint64_t>(y + TWO_52) - std::bit_cast<std::uint64_t>(TWO_52);
-}
-
-// y (0 <= y < 2^52) rounded to a whole number n, when y is not within 1e-6 of a
-// half: away from a half that is the rounding wanted whatever error y carries;
-// near one the caller decides otherwise.
-[[gnu::always_inline]] inline bool round_clear(double y, std::uint64_t& n) {
-  const double shifted = y + TWO_52;
-  if (std::fabs(y - (shifted - TWO_52)) > 0.5 - 1e-6) return false;
-  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
-  return true;
-}
-
-// |value| times 10^k rounded to a whole number, when double arithmetic decides the
-// rounding for certain: the scaled value is formed with one rounding (a product or
-// quotient of exact operands) and is not close to a half.  Returns false otherwise;
-// the caller then takes the exact decimal expansion instead.
-bool round_scaled(double magnitude, int k, std::uint64_t& n) {
-  if (k > 22 || k < -22) return false;
-  const double y = k >= 0 ? magnitude * POW10[k] : magnitude / POW10[-k];
-  if (!(y < 1e15)) return false;
-  return round_clear(y, n);
-}
-
-// The same powers as whole numbers, up to 10^16.
+// 10^k as whole numbers, k from 0 to 19.
 constexpr std::uint64_t POW10_INT[] = {1ull,
                                        10ull,
                                        100ull,
@@ -61,13 +43,163 @@ constexpr std::uint64_t POW10_INT[] = {1ull,
                                        10000000000000ull,
                                        100000000000000ull,
                                        1000000000000000ull,
-                                       10000000000000000ull};
+                                       10000000000000000ull,
+                                       100000000000000000ull,
+                                       1000000000000000000ull,
+                                       10000000000000000000ull};
+constexpr bool pow10_int_ok() {
+  for (int k = 1; k < 20; ++k)
+    if (POW10_INT[k] != POW10_INT[k - 1] * 10) return false;
+  return true;
+}
+static_assert(POW10_INT[0] == 1 && pow10_int_ok());
+
+// 10^k, k from POW10_LOW to POW10_HIGH, each the double nearest to it.
+constexpr int POW10_LOW = -40;
+constexpr int POW10_HIGH = 50;
+constexpr double POW10_ANY[] = {
+    1e-40, 1e-39, 1e-38, 1e-37, 1e-36, 1e-35, 1e-34, 1e-33, 1e-32, 1e-31, 1e-30, 1e-29, 1e-28,
+    1e-27, 1e-26, 1e-25, 1e-24, 1e-23, 1e-22, 1e-21, 1e-20, 1e-19, 1e-18, 1e-17, 1e-16, 1e-15,
+    1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,  1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,
+    1e-1,  1e0,   1e1,   1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
+    1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20,  1e21,  1e22,  1e23,  1e24,
+    1e25,  1e26,  1e27,  1e28,  1e29,  1e30,  1e31,  1e32,  1e33,  1e34,  1e35,  1e36,  1e37,
+    1e38,  1e39,  1e40,  1e41,  1e42,  1e43,  1e44,  1e45,  1e46,  1e47,  1e48,  1e49,  1e50};
+static_assert(sizeof POW10_ANY / sizeof POW10_ANY[0] == POW10_HIGH - POW10_LOW + 1);
+constexpr double pow10(int k) { return POW10_ANY[k - POW10_LOW]; }
+// The powers up to 10^19 are the whole numbers themselves (exact doubles up to 10^22).
+constexpr bool pow10_any_ok() {
+  for (int k = 0; k < 20; ++k)
+    if (pow10(k) != static_cast<double>(POW10_INT[k])) return false;
+  return true;
+}
+static_assert(pow10_any_ok());
+
+// The product of a float's magnitude (24 bits) and 10^k = 2^k 5^k is exact in double
+// while 5^k has at most 29 bits: for k from 0 to EXACT_SCALE.
+constexpr int EXACT_SCALE = 12;
+static_assert((POW10_INT[EXACT_SCALE] >> EXACT_SCALE) < (1ull << 29));
+
+// Adding 2^52 to a y with 0 <= y < 2^52 rounds it to the nearest whole number, a
+// half to the even one, which then stands in the low bits of the sum.
+constexpr double TWO_52 = 4503599627370496.0;
+static_assert(TWO_52 == static_cast<double>(1ull << 52));
+
+// A scaled value formed with roundings (a product by a power of ten that is not
+// exact) is decided only when it is further than MARGIN from a half and below
+// INEXACT_LIMIT: there its error, at most two roundings of 2^-53 each and so below
+// INEXACT_LIMIT * 2^-52, stays inside the margin.  Nine digits fit below the limit.
+constexpr double MARGIN = 1e-6;
+constexpr double INEXACT_LIMIT = 4294967296.0;  // 2^32
+static_assert(INEXACT_LIMIT / TWO_52 < MARGIN);
+static_assert(static_cast<double>(POW10_INT[9]) < INEXACT_LIMIT);
+constexpr int FAST_DIGITS = 9;
 
 // The two-digit pairs "00" to "99".
 constexpr char DIGIT_PAIRS[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
     "8081828384858687888990919293949596979899";
+
+// By the biased exponent of a float (normal ones, 1 to 254): the decimal exponent of
+// the binade's smallest magnitude 2^b, and the power of ten from which on its
+// magnitudes have one more.  By decimal exponent e: the text "E+xx" as four bytes.
+constexpr int FLOAT_E_LOW = -38;  // the decimal exponents of normal floats
+constexpr int FLOAT_E_HIGH = 38;
+struct BinadeTable {
+  std::ptrdiff_t low[256];  // as wide as an index, which it becomes
+  double next[256];
+  std::uint32_t text[FLOAT_E_HIGH - FLOAT_E_LOW + 1];
+  constexpr BinadeTable() : low{}, next{}, text{} {
+    for (int biased = 1; biased < 255; ++biased) {
+      const int e = ((biased - 127) * 1233) >> 12;  // a guess at floor(b log10 2)
+      low[biased] = e;
+      next[biased] = pow10(e + 1);
+    }
+    for (int e = FLOAT_E_LOW; e <= FLOAT_E_HIGH; ++e) {
+      const int a = e < 0 ? -e : e;
+      const std::uint32_t chars[4] = {std::uint32_t{'E'}, static_cast<std::uint32_t>(e < 0 ? '-' : '+'),
+                                      static_cast<std::uint32_t>('0' + a / 10),
+                                      static_cast<std::uint32_t>('0' + a % 10)};
+      // The bytes in memory order, whatever the byte order of the target.
+      std::uint32_t word = 0;
+      for (int k = 0; k < 4; ++k)
+        word |= chars[k] << (std::endian::native == std::endian::little ? 8 * k : 8 * (3 - k));
+      text[e - FLOAT_E_LOW] = word;
+    }
+  }
+};
+constexpr BinadeTable BINADES;
+
+// 2^b as a double, at compile time.
+constexpr double two_to(int b) {
+  double x = 1.0;
+  for (; b > 0; --b) x *= 2.0;
+  for (; b < 0; ++b) x /= 2.0;
+  return x;
+}
+// For every biased exponent: the binade [2^b, 2^(b+1)) starts at or above 10^low,
+// ends at or below 10^(low + 2), and so holds magnitudes of decimal exponent low and
+// low + 1 only, split at `next`; every exponent that a binade reaches has its text.
+constexpr bool binades_ok() {
+  for (int biased = 1; biased < 255; ++biased) {
+    const int b = biased - 127;
+    const auto low = static_cast<int>(BINADES.low[biased]);
+    if (!(pow10(low) <= two_to(b) && two_to(b + 1) <= pow10(low + 2))) return false;
+    if (BINADES.next[biased] != pow10(low + 1)) return false;
+    const int high = two_to(b + 1) > pow10(low + 1) ? low + 1 : low;
+    if (low < FLOAT_E_LOW || high > FLOAT_E_HIGH) return false;
+  }
+  return true;
+}
+static_assert(binades_ok());
+
+// ===== The digits core =====
+
+// y (0 <= y < 2^52) rounded to the nearest whole number, a half to the even one.
+[[gnu::always_inline]] inline std::uint64_t nearest_whole(double y) {
+  return std::bit_cast<std::uint64_t>(y + TWO_52) - std::bit_cast<std::uint64_t>(TWO_52);
+}
+
+// The fast path: |value| (as a double) times 10^k rounded to a whole number n, when
+// double arithmetic decides it for certain: a product that is exact (0 <= k <=
+// EXACT_SCALE, below 2^52) is rounded as it stands, a half to the even one; any
+// other below INEXACT_LIMIT when it is not within MARGIN of a half.  False
+// otherwise (also for an infinite or NaN value): the exact path decides then.
+[[gnu::always_inline]] inline bool fast_scaled(double magnitude, int k, std::uint64_t& n) {
+  if (k >= 0 && k <= EXACT_SCALE) {
+    const double y = magnitude * pow10(k);
+    if (!(y < TWO_52)) return false;
+    n = nearest_whole(y);
+    return true;
+  }
+  if (k < POW10_LOW || k > POW10_HIGH) return false;
+  const double y = magnitude * pow10(k);
+  if (!(y < INEXACT_LIMIT)) return false;
+  const double shifted = y + TWO_52;
+  if (std::fabs(y - (shifted - TWO_52)) > 0.5 - MARGIN) return false;
+  n = std::bit_cast<std::uint64_t>(shifted) - std::bit_cast<std::uint64_t>(TWO_52);
+  return true;
+}
+
+// The fast path for `digits` significant digits (1 to FAST_DIGITS) of a normal float:
+// the whole number n of exactly that many digits and the decimal exponent e of the
+// first, the value being n 10^(e + 1 - digits).  The exponent comes from the binade
+// table, the digits from one scaling.
+[[gnu::always_inline]] inline bool fast_significant(float value, int digits, std::uint64_t& n,
+                                                    std::ptrdiff_t& e) {
+  const auto biased = (std::bit_cast<std::uint32_t>(value) >> 23) & 0xff;
+  if (biased - 1 >= 0xfe) return false;  // zero, subnormal, infinite or NaN
+  const double magnitude = std::fabs(static_cast<double>(value));
+  e = BINADES.low[biased] + (magnitude >= BINADES.next[biased] ? 1 : 0);
+  if (!fast_scaled(magnitude, digits - 1 - static_cast<int>(e), n)) return false;
+  if (n == POW10_INT[digits]) {
+    // Rounded up into the next decade: 9.9999999 is 1.000000E+01.
+    n = POW10_INT[digits - 1];
+    ++e;
+  }
+  return n >= POW10_INT[digits - 1] && n < POW10_INT[digits];
+}
 
 // Writes the decimal digits of n, exactly Count of them (leading zeros kept), two
 // at a time from the right, as straight code.
@@ -112,123 +244,79 @@ char* put_digits(char* p, std::uint64_t n, int count) {
   }
 }
 
-// The digits of n with a point before the last D of them: `whole` digits before it
-// (n has no more; none for a leading zero dropped), the point, then D digits.
-template <int D>
-char* put_point_digits(char* p, std::uint32_t n, int whole) {
-  constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
-  const std::uint32_t integer = n / scale;
-  // At most nine digits in all.
-  switch (whole) {
-    case 0: break;
-    case 1: p = put_digits_as<std::uint32_t, 1>(p, integer); break;
-    case 2: p = put_digits_as<std::uint32_t, 2>(p, integer); break;
-    case 3: p = put_digits_as<std::uint32_t, 3>(p, integer); break;
-    case 4: p = put_digits_as<std::uint32_t, 4>(p, integer); break;
-    case 5: p = put_digits_as<std::uint32_t, 5>(p, integer); break;
-    default: p = put_digits_as<std::uint32_t, 9 - D>(p, integer); break;
-  }
-  *p++ = '.';
-  return put_digits_as<std::uint32_t, D>(p, n - integer * scale);
+// The number of decimal digits of n (at least one).
+int digit_count(std::uint64_t n) {
+  int count = 1;
+  while (count < 19 && n >= POW10_INT[count]) ++count;
+  return count;
 }
 
-// Powers of ten from 1e-46 to 1e39 as doubles, the thresholds of the decimal
-// exponent of a float.
-struct DecadeTable {
-  double at[86];
-  DecadeTable() {
-    for (int e = -46; e <= 39; ++e) at[e + 46] = std::pow(10.0, e);
-  }
+// The largest precision the core gives; a field asking for more is asterisks.
+constexpr int MAX_PRECISION = 80;
+
+// A float's magnitude rounded to decimal digits.  Significant: exactly `precision`
+// digits, the first of them worth 10^exponent.  Decimals: the digits of the
+// magnitude rounded to `precision` places after the point, `exponent` of them
+// before the point (at least one, a "0" for a magnitude below one).
+struct Digits {
+  char text[MAX_PRECISION + 48];
+  int count = 0;
+  int exponent = 0;
 };
-const DecadeTable DECADES;
+enum class Rounding { significant, decimals };
 
-// The decimal exponent of a nonzero float magnitude: a guess from the binary
-// exponent (log10 2 = 0.30103), then one comparison with the next power of ten.
-// Near a power of ten the caller's digit count corrects it.
-int decimal_exponent(float value, double magnitude) {
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, sizeof bits);
-  int binary = static_cast<int>((bits >> 23) & 0xff) - 127;
-  if (binary == -127) binary = -149 + (31 - __builtin_clz(bits & 0x7fffff));  // subnormal
-  int e = (binary * 1233) >> 12;  // floor(binary * log10 2) for |binary| < 1000
-  if (e + 1 + 46 < 86 && magnitude >= DECADES.at[e + 1 + 46]) ++e;
-  return e;
+// The exact path: the standard library's decimal expansion of the float, rounded
+// (a half to the even digit), read back into digits and exponent.
+void exact_digits(float magnitude, Rounding mode, int precision, Digits& out) {
+  char buf[MAX_PRECISION + 64];
+  const auto format = mode == Rounding::significant ? std::chars_format::scientific
+                                                    : std::chars_format::fixed;
+  const int places = mode == Rounding::significant ? precision - 1 : precision;
+  const char* end = std::to_chars(buf, buf + sizeof buf, magnitude, format, places).ptr;
+  out.count = 0;
+  int before_point = -1;
+  const char* p = buf;
+  for (; p < end && *p != 'e'; ++p) {
+    if (*p == '.') before_point = out.count;
+    else out.text[out.count++] = *p;
+  }
+  if (before_point < 0) before_point = out.count;
+  if (mode == Rounding::decimals) {
+    out.exponent = before_point;
+    return;
+  }
+  int exponent = 0;
+  std::from_chars(p + 1 + (p + 1 < end && p[1] == '+' ? 1 : 0), end, exponent);
+  out.exponent = exponent;
 }
 
-__extension__ typedef unsigned __int128 Wide;
-
-// The first Count pairs of digits after the point of a fraction of 64 bits: each
-// product by 100 brings the next pair into the high word.  They are exact when the
-// fraction is a multiple of 100^-Count, or above one by less than 100^-Count, as
-// the fraction of n / 10^D rounded up is for n < 10^8 (by less than 2^-37).
-template <int Count>
-[[gnu::always_inline]] inline void put_fraction_pairs(char* p, std::uint64_t fraction) {
-  if constexpr (Count > 0) {
-    const Wide t = Wide{fraction} * 100;
-    std::memcpy(p, DIGIT_PAIRS + 2 * static_cast<std::uint64_t>(t >> 64), 2);
-    put_fraction_pairs<Count - 1>(p + 2, static_cast<std::uint64_t>(t));
+// The digits of a finite float's magnitude, by the fast path where it decides and
+// the exact one elsewhere (precision at most MAX_PRECISION; at least one digit).
+void decimal_digits(float value, Rounding mode, int precision, Digits& out) {
+  const float magnitude = std::fabs(value);
+  std::uint64_t n;
+  if (mode == Rounding::significant) {
+    std::ptrdiff_t e;
+    if (precision <= FAST_DIGITS && fast_significant(magnitude, precision, n, e)) {
+      put_digits(out.text, n, precision);
+      out.count = precision;
+      out.exponent = static_cast<int>(e);
+      return;
+    }
+  } else if (fast_scaled(static_cast<double>(magnitude), precision, n) && n < POW10_INT[16]) {
+    // At least one digit before the point: leading zeros up to precision + 1 digits.
+    const int count = std::max(digit_count(n), precision + 1);
+    if (count <= 16) {
+      put_digits(out.text, n, count);
+      out.count = count;
+      out.exponent = count - precision;
+      return;
+    }
   }
+  exact_digits(magnitude, mode, precision, out);
 }
 
-// Powers of ten from 1e50 down to 1e-40, each the double nearest to it.
-constexpr double POWERS_DOWN[] = {
-    1e50, 1e49, 1e48, 1e47, 1e46, 1e45, 1e44, 1e43, 1e42, 1e41, 1e40, 1e39, 1e38, 1e37, 1e36, 1e35,
-    1e34, 1e33, 1e32, 1e31, 1e30, 1e29, 1e28, 1e27, 1e26, 1e25, 1e24, 1e23, 1e22, 1e21, 1e20, 1e19,
-    1e18, 1e17, 1e16, 1e15, 1e14, 1e13, 1e12, 1e11, 1e10, 1e9, 1e8, 1e7, 1e6, 1e5, 1e4, 1e3, 1e2,
-    1e1, 1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7, 1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13,
-    1e-14, 1e-15, 1e-16, 1e-17, 1e-18, 1e-19, 1e-20, 1e-21, 1e-22, 1e-23, 1e-24, 1e-25, 1e-26,
-    1e-27, 1e-28, 1e-29, 1e-30, 1e-31, 1e-32, 1e-33, 1e-34, 1e-35, 1e-36, 1e-37, 1e-38, 1e-39,
-    1e-40};
-
-// What the straight Ew.d path looks up, all in one place: by the biased exponent
-// of a float, the decimal exponent of its smallest magnitudes and the magnitude
-// from which on the exponent is one more (as decimal_exponent decides it); by
-// decimal exponent e, the text "E+xx" as four bytes and 10^-e.
-struct ExponentTable {
-  double next[256];
-  std::ptrdiff_t low[256];  // as wide as an index, which it becomes
-  std::uint32_t text[86];   // exponents -46 to 39
-  double down[91];          // 10^-e at e + 50, e from -50 to 40
-  ExponentTable() {
-    for (int biased = 0; biased < 256; ++biased) {
-      const int e = ((biased - 127) * 1233) >> 12;
-      low[biased] = e;
-      next[biased] = e + 1 + 46 < 86 ? DECADES.at[e + 1 + 46] : HUGE_VAL;
-    }
-    for (int e = -46; e <= 39; ++e) {
-      const int a = e < 0 ? -e : e;
-      const char chars[4] = {'E', e < 0 ? '-' : '+', static_cast<char>('0' + a / 10),
-                             static_cast<char>('0' + a % 10)};
-      std::memcpy(&text[e + 46], chars, 4);
-    }
-    for (int i = 0; i < 91; ++i) down[i] = POWERS_DOWN[i];
-  }
-};
-const ExponentTable EXPONENTS;
-
-// The mantissa digits and decimal exponent of a nonzero finite value rounded to
-// `digits` significant digits, by the fast path; false when it cannot decide.
-bool scientific_digits(float value, int digits, std::uint64_t& n, int& exponent) {
-  if (digits < 1 || digits > 15) return false;
-  const double magnitude = std::fabs(static_cast<double>(value));
-  int e = decimal_exponent(value, magnitude);
-  const std::uint64_t low = POW10_INT[digits - 1];
-  const std::uint64_t high = POW10_INT[digits];
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    if (!round_scaled(magnitude, digits - 1 - e, n)) return false;
-    if (n >= high) {
-      ++e;  // the value rounds up into the next decade
-      continue;
-    }
-    if (n < low) {
-      --e;
-      continue;
-    }
-    exponent = e;
-    return true;
-  }
-  return false;
-}
+// ===== The field layouts =====
 
 // w characters c at p.  Short runs are two overlapping stores rather than a call.
 [[gnu::always_inline]] inline char* fill(char* p, int w, char c) {
@@ -277,8 +365,7 @@ char* put_I(char* p, int w, long long value) {
   if (value >= 0 && value < 1000000000 && w <= 16) {
     // The common case, straight: the digits right-aligned behind the blanks.
     const auto n = static_cast<std::uint64_t>(value);
-    int count = 1;
-    while (count < 9 && n >= POW10_INT[count]) ++count;
+    const int count = digit_count(n);
     if (count > w) return fill(p, w, '*');
     return put_digits(fill(p, w - count, ' '), n, count);
   }
@@ -287,36 +374,64 @@ char* put_I(char* p, int w, long long value) {
   return place(p, w, buf, res.ptr);
 }
 
-// Fw.d with d of 3 or 4 (F9.3 and F8.4, the fields of every program) of a finite
-// value with at most nine digits, straight, as put_F_general writes it.  False, with
-// nothing written, for anything else and wherever the rounding is not certain.
-template <int D>
-bool put_F_short(char* p, int w, float value) {
-  if (!std::isfinite(value)) return false;
-  // The product of a float and 10^D (D <= 12) is exact in double.
-  const double y = std::fabs(static_cast<double>(value)) * POW10[D];
-  std::uint64_t n;
-  if (!(y < 1e15) || !round_clear(y, n) || n >= POW10_INT[9]) return false;
-  int count = D + 1;
-  while (count < 9 && n >= POW10_INT[count]) ++count;
+// Fw.d: the sign of a negative value (not of a zero), the digits before the point
+// (a leading zero dropped when the field is too narrow for it: ".2500", "-.2500"),
+// the point and d decimals.
+[[gnu::noinline]] char* put_F_general(char* p, int w, int d, float value) {
+  if (!std::isfinite(value) || d < 0 || d > MAX_PRECISION || d + 1 > w) return fill(p, w, '*');
+  Digits digits;
+  decimal_digits(value, Rounding::decimals, d, digits);
   const bool negative = value < 0.0f;  // not a negative zero
-  int whole = count - D;
-  int len = (negative ? 1 : 0) + count + 1;
-  if (len > w) {
-    // A field too narrow for the leading zero drops it (".2500", "-.2500").
-    if (whole != 1 || n >= POW10_INT[D] || len - 1 > w) return false;
-    --len;
+  const char* from = digits.text;
+  int whole = digits.exponent;
+  int len = (negative ? 1 : 0) + digits.count + 1;
+  if (len > w && whole == 1 && from[0] == '0') {
+    ++from;
     whole = 0;
+    --len;
   }
-  // The blanks, eight at once: a field narrower than eight or with more blanks goes
-  // the general way.
-  if (w < 8 || w - len > 8) return false;
-  char* q = p + (w - len);
-  std::memcpy(p, "        ", 8);
+  if (len > w) return fill(p, w, '*');
+  char* q = fill(p, w - len, ' ');
   if (negative) *q++ = '-';
-  put_point_digits<D>(q, static_cast<std::uint32_t>(n), whole);
-  return true;
+  std::memcpy(q, from, static_cast<std::size_t>(whole));
+  q += whole;
+  *q++ = '.';
+  std::memcpy(q, from + whole, static_cast<std::size_t>(d));
+  return q + d;
 }
+
+// Ew.d: the sign of a negative value in the last blank, one digit, the point, d
+// digits and the exponent "E+xx" (a float's has two digits); zero is 0.000E+00.
+[[gnu::noinline]] char* put_E_general(char* p, int w, int d, float value) {
+  const int body = d + 6;
+  if (!std::isfinite(value) || d < 0 || d + 1 > MAX_PRECISION || body > w) return fill(p, w, '*');
+  char* q = p + (w - body);
+  if (value == 0.0f) {
+    // Zero, also a negative one: no sign.
+    fill(p, w - body, ' ');
+    q[0] = '0';
+    q[1] = '.';
+    fill(q + 2, d, '0');
+    std::memcpy(q + 2 + d, "E+00", 4);
+    return p + w;
+  }
+  const bool negative = value < 0.0f;
+  if (negative && body == w) return fill(p, w, '*');
+  Digits digits;
+  decimal_digits(value, Rounding::significant, d + 1, digits);
+  fill(p, w - body, ' ');
+  if (negative) q[-1] = '-';
+  q[0] = digits.text[0];
+  q[1] = '.';
+  std::memcpy(q + 2, digits.text + 1, static_cast<std::size_t>(d));
+  const int e = digits.exponent;
+  q[2 + d] = 'E';
+  q[3 + d] = e < 0 ? '-' : '+';
+  std::memcpy(q + 4 + d, DIGIT_PAIRS + 2 * (e < 0 ? -e : e), 2);
+  return p + w;
+}
+
+// The straight layouts of the writers' fields.
 
 // Texts of the numbers below 1000: right-aligned in three characters with the
 // count of their digits as a fourth byte ("  7", 1), and with the point before
@@ -339,23 +454,20 @@ struct ThousandTable {
 constexpr ThousandTable THOUSANDS;
 
 // Fw.d with d of 3 or 4 and at least three characters before the point (F9.3 and
-// F8.4, the fields of every program) of a value below 1000 in magnitude that fits,
-// straight: the whole part and the decimals each from a table, the sign before the
-// first digit.  False, with nothing written, for anything else.
+// F8.4) of a value below 1000 in magnitude that fits: the whole part and the
+// decimals each from a table, the sign before the first digit.  False, with nothing
+// written, for anything else; put_F_general takes it then.
 template <int W, int D>
 [[gnu::always_inline]] inline bool put_F_fixed(char* p, float value) {
   constexpr int P = W - 1 - D;  // the characters before the point
-  static_assert(P >= 3 && P <= 11 && (D == 3 || D == 4));
-  // The product of a float and 10^D (D <= 12) is exact in double.
-  const double y = std::fabs(static_cast<double>(value)) * POW10[D];
-  if (!(y < 1000 * POW10[D])) return false;  // also infinite and NaN values
-  // y is exact, so its nearest whole number, a half to the even one, is the
-  // rounding the exact conversion makes.
-  const std::uint64_t n = nearest_whole(y);
+  static_assert(P >= 3 && P <= 11 && (D == 3 || D == 4) && D <= EXACT_SCALE);
+  std::uint64_t n;
+  // D <= EXACT_SCALE: the fast path always decides, and fails for infinite and NaN.
+  if (!fast_scaled(std::fabs(static_cast<double>(value)), D, n)) return false;
   constexpr auto scale = static_cast<std::uint32_t>(POW10_INT[D]);
+  if (n >= 1000 * POW10_INT[D]) return false;
   const auto whole = static_cast<std::uint32_t>(n) / scale;
   const auto part = static_cast<std::uint32_t>(n) - whole * scale;
-  if (whole >= 1000) return false;  // rounded up to 1000
   const bool negative = value < 0.0f;  // not a negative zero
   const char* text = THOUSANDS.whole[whole];
   const int count = text[3];
@@ -374,148 +486,68 @@ template <int W, int D>
   return true;
 }
 
-// Every other Fw.d.
-[[gnu::noinline]] char* put_F_general(char* p, int w, int d, float value) {
-  if (!std::isfinite(value)) return fill(p, w, '*');
-  if (value == 0.0f) value = 0.0f;  // no sign for a negative zero
-  std::uint64_t n = 0;
-  if (d >= 0 && d <= 15 && round_scaled(std::fabs(static_cast<double>(value)), d, n)) {
-    // All digits of n (at least one before the point), then the point moved in.
-    int count = d + 1;
-    while (count < 16 && n >= POW10_INT[count]) ++count;
-    const bool negative = value < 0.0f;
-    int whole = count - d;
-    int len = (negative ? 1 : 0) + count + 1;
-    // A field too narrow for the leading zero drops it (".2500", "-.2500").
-    const bool drop_zero = len > w && whole == 1 && n < POW10_INT[d];
-    if (drop_zero) --len;
-    if (len > w) return fill(p, w, '*');
-    char* q = fill(p, w - len, ' ');
-    if (negative) *q++ = '-';
-    char digits[24];
-    put_digits(digits, n, count);
-    const char* from = digits;
-    if (drop_zero) {
-      ++from;
-      whole = 0;
-    }
-    std::memcpy(q, from, static_cast<std::size_t>(whole));
-    q += whole;
-    *q++ = '.';
-    std::memcpy(q, from + whole, static_cast<std::size_t>(d));
-    return q + d;
-  }
-  char buf[96];
-  auto res = std::to_chars(buf, buf + sizeof buf - 1, value, std::chars_format::fixed, d);
-  char* end = res.ptr;
-  if (d == 0) *end++ = '.';
-  char* begin = buf;
-  if (end - begin > w) {
-    if (begin[0] == '0' && begin[1] == '.') {
-      ++begin;
-    } else if (begin[0] == '-' && begin[1] == '0' && begin[2] == '.') {
-      begin[1] = '-';
-      ++begin;
-    }
-  }
-  return place(p, w, begin, end);
+// The D digits after the first of a mantissa n < 10^(D + 1), as a fixed-point number
+// n / 10^D with FRACTION_BITS bits of fraction, rounded up: each product of the
+// fraction by 100 brings the next pair of digits above the fraction.
+constexpr int FRACTION_BITS = 57;
+constexpr std::uint64_t FRACTION_MASK = (1ull << FRACTION_BITS) - 1;
+template <int D>
+constexpr std::uint64_t MANTISSA_SCALE = (1ull << FRACTION_BITS) / POW10_INT[D] + 1;
+// The pairs are exact when the fraction is above that of n / 10^D (a multiple of
+// 100^-pairs) by less than 100^-pairs; the rounding up adds less than
+// 10^(D+1) (scale 10^D - 2^bits) / 10^D units of 2^-bits.  Neither the product nor a
+// fraction times 100 leaves 64 bits.
+template <int D>
+constexpr bool mantissa_scale_ok() {
+  constexpr int pairs = (D + 1) / 2;
+  const std::uint64_t excess = MANTISSA_SCALE<D> * POW10_INT[D] - (1ull << FRACTION_BITS);
+  const bool exact = 10 * excess * POW10_INT[2 * pairs] < (1ull << FRACTION_BITS);
+  const bool fits = MANTISSA_SCALE<D> <= UINT64_MAX / POW10_INT[D + 1] && FRACTION_MASK <= UINT64_MAX / 100;
+  return exact && fits;
 }
 
-// Ew.d with d of 5 to 7 (E13.5, E14.6 and E15.7, the fields of every program) of a
-// normal float that fits its field, straight: the decimal exponent and the power of
-// ten from tables by the binary exponent, one scaling, the digits from a fixed-point
-// fraction two at a time.  False, with nothing written, for anything else and
-// wherever the rounding is not certain; put_E then takes the general way.
+template <int Count>
+[[gnu::always_inline]] inline void put_fraction_pairs(char* p, std::uint64_t fraction) {
+  if constexpr (Count > 0) {
+    const std::uint64_t t = fraction * 100;
+    std::memcpy(p, DIGIT_PAIRS + 2 * (t >> FRACTION_BITS), 2);
+    put_fraction_pairs<Count - 1>(p + 2, t & FRACTION_MASK);
+  }
+}
+
+// Ew.d with d of 5 to 7 (E13.5, E14.6 and E15.7) of a normal float that fits its
+// field: the digits from the fast path, the first one and the rest two at a time from
+// a fixed-point fraction, the exponent text from a table.  False, with nothing
+// written, for anything else and wherever the fast path cannot decide; put_E_general
+// takes it then.
 template <int D>
 [[gnu::always_inline]] inline bool put_E_short(char* p, int w, float value) {
-  static_assert(D >= 5 && D <= 7);
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  const std::uint32_t biased = (bits >> 23) & 0xff;
-  const bool negative = (bits >> 31) != 0;
+  static_assert(D >= 5 && D <= 7 && D + 1 <= FAST_DIGITS && mantissa_scale_ok<D>());
+  const bool negative = std::signbit(value);
   constexpr int body = D + 6;
   const int pad = w - body;
-  // Not zero, subnormal, infinite or NaN; the blanks, eight at once, and the sign fit.
-  if (biased - 1 >= 0xfe || pad < (negative ? 1 : 0) || pad > 9) return false;
-  const double magnitude = std::fabs(static_cast<double>(value));
-  const std::ptrdiff_t e = EXPONENTS.low[biased] + (magnitude >= EXPONENTS.next[biased] ? 1 : 0);
-  // The scale is the nearest double to 10^(D - e): the product is then within
-  // 3e-16 of its value relative, less than 1e-7 for the digits wanted, far inside
-  // the margin round_clear keeps from a half.
-  const double y = magnitude * EXPONENTS.down[e - D + 50];
+  // The blanks, eight at once, and the sign fit.
+  if (pad < (negative ? 1 : 0) || pad > 9) return false;
   std::uint64_t n;
-  if (!round_clear(y, n)) return false;
-  if (n - POW10_INT[D] >= 9 * POW10_INT[D]) return false;  // not D + 1 digits
+  std::ptrdiff_t e;
+  if (!fast_significant(value, D + 1, n, e)) return false;
   char* q = p + pad;
   if (pad > 0) {
     std::memcpy(p, "        ", 8);
     q[-1] = negative ? '-' : ' ';
   }
-  // n / 10^D as a fixed-point number with 64 bits of fraction, rounded up: the
-  // first digit, then the rest two at a time from the fraction.
-  constexpr std::uint64_t M = static_cast<std::uint64_t>((Wide{1} << 64) / POW10_INT[D]) + 1;
-  const Wide t = Wide{n} * M;
-  q[0] = static_cast<char>('0' + static_cast<std::uint64_t>(t >> 64));
+  const std::uint64_t t = n * MANTISSA_SCALE<D>;
+  q[0] = static_cast<char>('0' + (t >> FRACTION_BITS));
   q[1] = '.';
   // The digit beyond the last pair for an odd D is a zero, covered by the exponent.
-  put_fraction_pairs<(D + 1) / 2>(q + 2, static_cast<std::uint64_t>(t));
-  std::memcpy(q + 2 + D, &EXPONENTS.text[e + 46], 4);
+  put_fraction_pairs<(D + 1) / 2>(q + 2, t & FRACTION_MASK);
+  std::memcpy(q + 2 + D, &BINADES.text[e - FLOAT_E_LOW], 4);
   return true;
-}
-
-// Every other Ew.d.
-[[gnu::noinline]] char* put_E_general(char* p, int w, int d, float value) {
-  if (!std::isfinite(value)) return fill(p, w, '*');
-  std::uint64_t n = 0;
-  int exponent = 0;
-  if (value == 0.0f) {
-    // Zero: "0." followed by d zeros, exponent +00.
-    const int len = (d > 0 ? d : 0) + 6;
-    if (len > w) return fill(p, w, '*');
-    char* q = fill(p, w - len, ' ');
-    *q++ = '0';
-    *q++ = '.';
-    q = fill(q, d, '0');
-    std::memcpy(q, "E+00", 4);
-    return q + 4;
-  }
-  if (scientific_digits(value, d + 1, n, exponent)) {
-    // The d + 1 digits with the point after the first; the exponent of a float
-    // always has two digits.
-    const bool negative = value < 0.0f;
-    const int body = d + 6;
-    if (body + (negative ? 1 : 0) > w) return fill(p, w, '*');
-    // The sign takes the last blank before the digits.
-    char* q = fill(p, w - body, ' ');
-    if (q > p) q[-1] = negative ? '-' : ' ';
-    put_digits(q + 1, n, d + 1);
-    q[0] = q[1];
-    q[1] = '.';
-    q += d + 2;
-    q[0] = 'E';
-    q[1] = exponent < 0 ? '-' : '+';
-    std::memcpy(q + 2, DIGIT_PAIRS + 2 * (exponent < 0 ? -exponent : exponent), 2);
-    return q + 4;
-  }
-  char buf[96];
-  auto res = std::to_chars(buf, buf + 80, value, std::chars_format::scientific, d);
-  char* end = res.ptr;
-  // to_chars writes "d.ddde+xx"; the field writes "d.dddE+xx" (and "d.E+xx" for d = 0).
-  char* e = buf;
-  while (e < end && *e != 'e') ++e;
-  if (d == 0) {
-    for (char* q = end; q > e; --q) *q = q[-1];
-    *e++ = '.';
-    ++end;
-  }
-  *e = 'E';
-  return place(p, w, buf, end);
 }
 
 char* put_F(char* p, int w, int d, float value) {
   if (w == 9 && d == 3 && put_F_fixed<9, 3>(p, value)) return p + w;
   if (w == 8 && d == 4 && put_F_fixed<8, 4>(p, value)) return p + w;
-  if (d == 3 && put_F_short<3>(p, w, value)) return p + w;
-  if (d == 4 && put_F_short<4>(p, w, value)) return p + w;
   return put_F_general(p, w, d, value);
 }
 
@@ -574,8 +606,7 @@ struct FixedLine::Renderers {
   template <int W, int D>
   static void F(char* text, const Field& f, float value) {
     char* p = text + f.at;
-    if (!fld::put_F_fixed<W, D>(p, value) && !fld::put_F_short<D>(p, W, value))
-      fld::put_F_general(p, W, D, value);
+    if (!fld::put_F_fixed<W, D>(p, value)) fld::put_F_general(p, W, D, value);
   }
   static void any_E(char* text, const Field& f, float value) { fld::put_E(text + f.at, f.w, f.d, value); }
   static void any_F(char* text, const Field& f, float value) { fld::put_F(text + f.at, f.w, f.d, value); }
