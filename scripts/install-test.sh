@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix (cmake --install) and checks what lands there: each
-# program in bin/ with its manual page in share/man/man1/, the README, the licence and the examples
-# in share/doc/tmom_generators/.  Then runs every installed program, found by name on PATH, on the
+# program in bin/ with its gzipped manual page in share/man/man1/, the README, the copyright file
+# (with the licence), the changelog and the examples in share/doc/tmom-generators/.  Then runs every installed program, found by name on PATH, on the
 # installed examples in a scratch folder: each answer file is replayed and the run (console and
 # files) must equal the same run of the program in the build tree; a program without answer files
 # (the model reader) reads every TOR file those runs wrote, folder by folder, and must end with 0.
@@ -20,21 +20,22 @@ rm -rf "$prefix"
 mkdir -p "$prefix"
 prefix="$(cd "$prefix" && pwd)"
 cmake --install "$build" --prefix "$prefix" >/dev/null
-doc="$prefix/share/doc/tmom_generators"
+doc="$prefix/share/doc/tmom-generators"
 
 # What is installed.
 [ "$(ls "$prefix/bin" | LC_ALL=C sort)" = "$(printf '%s\n' "${programs[@]}" | LC_ALL=C sort)" ] ||
   fail "bin/ holds $(ls "$prefix/bin" | tr '\n' ' '), not the programs ${programs[*]}"
-for f in README.md LICENSE; do
-  cmp -s "$doc/$f" "$top/$f" || fail "$doc/$f is not the $f of the sources"
-done
+cmp -s "$doc/README.md" "$top/README.md" || fail "$doc/README.md is not the README.md of the sources"
+grep -q "^License: Expat$" "$doc/copyright" || fail "$doc/copyright names no licence"
+grep -qF "$(sed -n 5p "$top/LICENSE")" "$doc/copyright" || fail "$doc/copyright lacks the licence text"
+gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^tmom-generators (" || fail "$doc/changelog.gz is no changelog"
 diff -r "$doc/examples" "$top/examples" >/dev/null || fail "$doc/examples are not the examples"
 export PATH="$prefix/bin:$PATH"
 for prog in "${programs[@]}"; do
   [ "$(command -v "$prog")" = "$prefix/bin/$prog" ] || fail "$prog is not found on PATH in $prefix/bin"
-  page="$prefix/share/man/man1/$prog.1"
+  page="$prefix/share/man/man1/$prog.1.gz"
   [ -f "$page" ] || fail "$page missing"
-  cmp -s "$page" "$build/man/$prog.1" || fail "$page differs from the built page"
+  gzip -dc "$page" | cmp -s - "$build/man/$prog.1" || fail "$page differs from the built page"
   version="$("$prog" --version)" || fail "$prog --version failed"
   [[ "$version" == "$prog "* ]] || fail "$prog --version printed '$version'"
 done

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the Debian package of a build (cpack -G DEB), checks its fields and contents, installs it
-# with apt-get from a clean folder, runs `brenvik --version` and an installed example with the
-# installed program (its files must equal those of the build's own brenvik), and removes the
-# package again.  Installing needs root or sudo.
+# Makes the Debian package (scripts/package.sh, into <build-dir>-deb), checks it with lintian (no
+# error, no warning), checks its fields and contents, installs it with apt-get from a clean folder,
+# runs `brenvik --version` and an installed example with the installed program (its files must
+# equal those of the given build's own brenvik), and removes the package again.  Installing needs
+# root or sudo; lintian is installed with apt-get when missing.
 # Usage: scripts/package-test.sh [build-dir, default build]
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -10,6 +11,10 @@ build="$top/${1:-build}"
 package=tmom-generators
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+if ! command -v lintian >/dev/null 2>&1; then
+  $sudo apt-get update >&2
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends lintian >&2
+fi
 
 fail() { echo "package-test: $*" >&2; exit 1; }
 
@@ -24,18 +29,27 @@ cleanup() {
 }
 trap cleanup EXIT
 
-(cd "$build" && cpack -G DEB -B "$work/cpack") >&2
-debs=("$work"/cpack/*.deb)
+rm -f "$build-deb"/*.deb
+"$top/scripts/package.sh" "${1:-build}-deb" >/dev/null
+debs=("$build-deb"/*.deb)
 [ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb"
 deb="${debs[0]}"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
+
+# lintian: no error and no warning (its infos are listed, they do not fail the test).
+lintian_out="$(lintian --info --display-info "$deb" 2>&1)" || true
+[ -z "$lintian_out" ] || printf '%s\n' "$lintian_out" | sed 's/^/package-test: lintian: /'
+if grep -E '^(E|W): ' <<<"$lintian_out" >/dev/null; then
+  fail "lintian reports errors or warnings on $(basename "$deb")"
+fi
+echo "package-test: lintian reports no error and no warning"
 
 # The fields.
 field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Package)" = "$package" ] || fail "Package is '$(field Package)'"
 [ "$(field Version)" = "$version" ] || fail "Version is '$(field Version)', not $version"
 [ "$(field Section)" = science ] || fail "Section is '$(field Section)'"
-[ -n "$(field Maintainer)" ] || fail "no Maintainer"
+[[ "$(field Maintainer)" =~ ^[^\<\>]+\ \<[^@\ ]+@[^@\ ]+\>$ ]] || fail "Maintainer is '$(field Maintainer)', not 'Name <address>'"
 [ -n "$(field Description)" ] || fail "no Description"
 # Computed by dpkg-shlibdeps: the C++ programs need the C and C++ runtime libraries.
 depends="$(field Depends)"
@@ -43,9 +57,20 @@ depends="$(field Depends)"
 
 # The contents.
 contents="$(dpkg-deb -c "$deb" | awk '{print $6}')"
-for f in ./usr/bin/brenvik ./usr/share/man/man1/brenvik.1 ./usr/share/doc/tmom_generators/README.md \
-         ./usr/share/doc/tmom_generators/LICENSE ./usr/share/doc/tmom_generators/examples/brenvik/cup_crossed.ans; do
+doc=./usr/share/doc/$package
+for f in ./usr/bin/brenvik ./usr/share/man/man1/brenvik.1.gz $doc/README.md $doc/copyright $doc/changelog.gz \
+         $doc/examples/brenvik/cup_crossed.ans; do
   grep -qxF "$f" <<<"$contents" || fail "the package lacks $f"
+done
+
+# The programs as Debian builds them: stripped (no symbol table, no .comment), relro and bindnow.
+dpkg-deb -x "$deb" "$work/unpacked"
+for exe in "$work/unpacked/usr/bin"/*; do
+  name="$(basename "$exe")"
+  sections="$(readelf -S -W "$exe")"
+  ! grep -qE '\] \.(symtab|comment) ' <<<"$sections" || fail "$name is not stripped"
+  readelf -l -W "$exe" | grep -q GNU_RELRO || fail "$name has no relro segment"
+  readelf -d -W "$exe" | grep -qE 'BIND_NOW|FLAGS_1.* NOW' || fail "$name is not bound now"
 done
 
 # Installed from a clean folder, by the path of the file as apt-get wants it.
@@ -60,7 +85,7 @@ hash -r
 echo "package-test: $(basename "$deb") installed, $(brenvik --version)"
 
 # An installed example, with the installed program and with the build's, in folders of their own.
-example=/usr/share/doc/tmom_generators/examples/brenvik/cup_crossed.ans
+example=/usr/share/doc/$package/examples/brenvik/cup_crossed.ans
 for side in installed built; do
   mkdir "$work/$side"
   cp "$example" "$work/$side/"
