@@ -1,11 +1,15 @@
-// One-off check of the real-field renderers (not part of the build), for the E and F
-// fields the programs write: E15.7, E14.6, E13.5, E13.6, E12.3, F9.3 and F8.4.
+// The exhaustive check of the real-field renderers, for the E and F fields the
+// programs write: E15.7, E14.6, E13.5, E13.6, E12.3, F9.3 and F8.4.  Built with the
+// tests (tests/field_check); it takes minutes, so CTest runs it only when asked:
+// `ctest -C exhaustive -L exhaustive`.
 //
-//   g++ -O2 -std=c++20 -Icommon -pthread -o field_check tests/support/field_check.cpp common/fields.cpp
-//   ./field_check hash [step]      every 32-bit pattern (or every step-th one): a hash
+//   field_check hash [step]        every 32-bit pattern (or every step-th one): a hash
 //                                  of each field's text, one line per field.  Two
 //                                  builds of the renderers print the same hashes when
 //                                  they write the same text for every value.
+//   field_check hash-equal FILE    the hashes of every pattern, compared with those
+//                                  in FILE (tests/data/field_hashes.txt, the hashes of
+//                                  the renderers checked by the reference mode).
 //   ./field_check reference        the fields against texts made from std::to_chars:
 //                                  every value of the binades 2^-9 to 2^9 and of a few
 //                                  far ones, ten million random patterns, and the
@@ -113,7 +117,8 @@ std::uint64_t mix(std::uint64_t h, std::string_view text) {
   return h;
 }
 
-int hash_all(std::uint64_t step) {
+// The hash of each field over every step-th pattern, one line per field.
+std::string hash_all(std::uint64_t step) {
   // Chunks of 2^24 patterns, hashed field by field, combined in order.
   constexpr std::uint64_t CHUNK = 1ull << 24;
   constexpr std::uint64_t CHUNKS = (1ull << 32) / CHUNK;
@@ -139,11 +144,33 @@ int hash_all(std::uint64_t step) {
   std::vector<std::thread> pool;
   for (int t = 0; t < THREADS; ++t) pool.emplace_back(work);
   for (auto& t : pool) t.join();
+  std::string lines;
   for (int k = 0; k < COUNT; ++k) {
     std::uint64_t h = 0;
     for (std::uint64_t c = 0; c < CHUNKS; ++c) h = (h ^ hashes[c * COUNT + static_cast<std::uint64_t>(k)]) * 0x100000001b3ull;
-    std::printf("%c%d.%d %016llx\n", FORMATS[k].kind, FORMATS[k].w, FORMATS[k].d,
-                static_cast<unsigned long long>(h));
+    char line[64];
+    std::snprintf(line, sizeof line, "%c%d.%d %016llx\n", FORMATS[k].kind, FORMATS[k].w, FORMATS[k].d,
+                  static_cast<unsigned long long>(h));
+    lines += line;
+  }
+  return lines;
+}
+
+int hash_equal(const char* path) {
+  std::FILE* f = std::fopen(path, "r");
+  if (!f) {
+    std::fprintf(stderr, "field_check: cannot read %s\n", path);
+    return 2;
+  }
+  std::string want;
+  char buf[256];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) want.append(buf, n);
+  std::fclose(f);
+  const std::string got = hash_all(1);
+  std::fputs(got.c_str(), stdout);
+  if (got != want) {
+    std::printf("field_check: the hashes differ from %s:\n%s", path, want.c_str());
+    return 1;
   }
   return faults == 0 ? 0 : 1;
 }
@@ -226,8 +253,12 @@ int reference_all() {
 
 int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
-  if (mode == "hash") return hash_all(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1);
+  if (mode == "hash") {
+    std::fputs(hash_all(argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1).c_str(), stdout);
+    return faults == 0 ? 0 : 1;
+  }
+  if (mode == "hash-equal" && argc == 3) return hash_equal(argv[2]);
   if (mode == "reference") return reference_all();
-  std::fprintf(stderr, "usage: field_check hash [step] | reference\n");
+  std::fprintf(stderr, "usage: field_check hash [step] | hash-equal FILE | reference\n");
   return 2;
 }
