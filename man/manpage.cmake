@@ -8,7 +8,7 @@
 # The --help text is read as
 #
 #   Usage: NAME ...              -> SYNOPSIS ("  or: NAME ..." lines add more forms)
-#   <one-line summary>           -> NAME
+#   <summary line>               -> DESCRIPTION, its first line
 #   <paragraphs>                 -> DESCRIPTION (indented lines are shown as typed)
 #   Heading[, more words]: [text] at the start of a paragraph opens the section HEADING:
 #     Options:                   -> OPTIONS: "  --opt ARG  text" items, deeper lines go on
@@ -16,13 +16,16 @@
 #     Exit status: text          -> EXIT STATUS
 #     any other heading          -> its own section, as paragraphs
 #
-# Any part may be missing: a text without headings gives NAME, SYNOPSIS and DESCRIPTION.  The
-# hand-written fragment (roff, its own .SH sections: FILES, EXAMPLES, SEE ALSO) is added, its
-# sections before EXAMPLES ahead of EXIT STATUS and the rest after it.
+# Any part may be missing: a text without headings gives SYNOPSIS and DESCRIPTION.  The
+# hand-written fragment (roff, its own .SH sections: NAME, FILES, EXAMPLES, SEE ALSO) is added,
+# its NAME first, its sections before EXAMPLES ahead of EXIT STATUS and the rest after it.  The
+# NAME section is the one line that whatis and apropos show: "<name> \- <phrase>", the phrase
+# whole and in lower case (names such as TOR keep their capitals), without a full stop.
 #
 # The check fails on any warning of groff -ww (and of mandoc -T lint at the warning level, when
-# given), on a missing section of the fragment, or when a line of --help (its words, in the
-# order of --help, after its section's heading) is not in the page as groff renders it.
+# given), on a missing section of the fragment, on a NAME section of another form, or when a
+# line of --help (its words, in the order of --help, after its section's heading) is not in the
+# page as groff renders it.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -83,21 +86,24 @@ function(tmom_parse_help text)
     endif()
   endif()
 
-  # The summary is the line right after the usage (or the first line), whatever it holds.
+  # The summary is the line right after the usage (or the first line), whatever it holds; it
+  # opens DESCRIPTION (with the lines that follow it, when it is the start of a paragraph).
   set(summary "")
+  set(sec 0)
+  set(title_0 "DESCRIPTION")
+  set(lines_0 "")
+  set(after_blank TRUE)
   if(i LESS n)
     list(GET lines ${i} line)
     if(NOT line MATCHES "^[ \t]*$")
       string(STRIP "${line}" summary)
+      list(APPEND lines_0 "${line}")
+      set(after_blank FALSE)
       math(EXPR i "${i} + 1")
     endif()
   endif()
 
   set(heading_re "^([A-Z][A-Za-z ]*[a-z])(,[^:]*)?:([ \t]+(.*))?$")
-  set(sec 0)
-  set(title_0 "DESCRIPTION")
-  set(lines_0 "")
-  set(after_blank TRUE)
   while(i LESS n)
     list(GET lines ${i} line)
     math(EXPR i "${i} + 1")
@@ -411,6 +417,23 @@ function(tmom_help program out)
   set(${out} "${help}" PARENT_SCOPE)
 endfunction()
 
+# The NAME section at the head of a fragment: sets `line` to its one line and `rest` to the
+# fragment without it.  Stops when it is missing or not of the form "<name> \- <phrase>" with
+# the phrase in lower case and whole: one line, starting with a lower-case letter, no full stop.
+function(tmom_name_section fragment line rest)
+  if(NOT fragment MATCHES "^\\.SH NAME\n([^\n]*)\n(.*)$")
+    message(FATAL_ERROR "${FRAGMENT} does not start with a NAME section of one line")
+  endif()
+  set(name_line "${CMAKE_MATCH_1}")
+  set(remainder "${CMAKE_MATCH_2}")
+  if(remainder MATCHES "^[^.]" OR NOT name_line MATCHES "^${NAME} \\\\- [a-z][^\\]*[^. ]$")
+    message(FATAL_ERROR "${FRAGMENT}: the NAME section must be one line \"${NAME} \\- <a phrase "
+                        "in lower case, without a full stop>\", not \"${name_line}\"")
+  endif()
+  set(${line} "${name_line}" PARENT_SCOPE)
+  set(${rest} "${remainder}" PARENT_SCOPE)
+endfunction()
+
 function(tmom_generate)
   tmom_help("${PROGRAM}" help)
   tmom_parse_help("${help}")
@@ -422,13 +445,13 @@ function(tmom_generate)
   # Left-adjusted, without hyphenation: option names and file names stay whole.
   string(APPEND page ".ad l\n.nh\n")
 
-  string(APPEND page ".SH NAME\n")
-  set(summary "${HELP_SUMMARY}")
-  if(summary STREQUAL "")
-    set(summary "a program of the tmom generators")
+  # NAME from the fragment, as it stands there (tmom_name_section).
+  set(fragment "")
+  if(EXISTS "${FRAGMENT}")
+    file(READ "${FRAGMENT}" fragment)
   endif()
-  tmom_fill("${NAME} - ${summary}" line)
-  string(APPEND page "${line}")
+  tmom_name_section("${fragment}" name_line fragment)
+  string(APPEND page ".SH NAME\n${name_line}\n")
 
   string(APPEND page ".SH SYNOPSIS\n")
   if(HELP_USAGE STREQUAL "")
@@ -450,9 +473,6 @@ function(tmom_generate)
   foreach(k RANGE ${last})
     set(title "${HELP_TITLE_${k}}")
     set(lines "${HELP_LINES_${k}}")
-    if(k EQUAL 0 AND lines STREQUAL "")
-      tmom_lines("${summary}" lines)
-    endif()
     if(lines STREQUAL "")
       continue()
     endif()
@@ -472,15 +492,12 @@ function(tmom_generate)
 
   set(early "")
   set(late "")
-  if(EXISTS "${FRAGMENT}")
-    file(READ "${FRAGMENT}" fragment)
-    string(FIND "${fragment}" ".SH EXAMPLES" at)
-    if(at LESS 0)
-      set(early "${fragment}")
-    else()
-      string(SUBSTRING "${fragment}" 0 ${at} early)
-      string(SUBSTRING "${fragment}" ${at} -1 late)
-    endif()
+  string(FIND "${fragment}" ".SH EXAMPLES" at)
+  if(at LESS 0)
+    set(early "${fragment}")
+  else()
+    string(SUBSTRING "${fragment}" 0 ${at} early)
+    string(SUBSTRING "${fragment}" ${at} -1 late)
   endif()
   string(APPEND page "${early}${exit_status}${late}")
   file(WRITE "${OUTPUT}" "${page}")
@@ -552,8 +569,11 @@ function(tmom_check)
   if(HELP_USAGE STREQUAL "" OR HELP_SUMMARY STREQUAL "")
     set(TMOM_CHECK_FAILURES "${TMOM_CHECK_FAILURES}\n  --help starts without its usage line and summary")
   endif()
-  tmom_expect("${page}" 0 " NAME " "section missing" at)
-  tmom_expect("${page}" ${at} "${NAME} - ${HELP_SUMMARY}" "NAME lacks the summary" at)
+  # NAME as the fragment gives it, and whatis reads it.
+  file(READ "${FRAGMENT}" fragment)
+  tmom_name_section("${fragment}" name_line _)
+  string(REPLACE "\\-" "-" name_text "${name_line}")
+  tmom_expect("${page}" 0 " NAME ${name_text} SYNOPSIS " "NAME is not the fragment's one line" _)
   tmom_expect("${page}" 0 " SYNOPSIS " "section missing" at)
   foreach(raw IN LISTS HELP_USAGE)
     tmom_decode("${raw}" form)
