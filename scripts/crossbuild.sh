@@ -5,6 +5,12 @@
 # compares every output file, the console output, the error output and the exit
 # status byte for byte.  The first difference fails the check and is named: the
 # build, the file, the line number and both lines.
+#
+# The same for other architectures: the programs alone, built with Debian's cross
+# compilers for arm64, i386 and armhf and run under qemu-user, on the examples and
+# the first TMOM_CROSS_CASES generated cases (default: a quarter of them, at most
+# 100).  TMOM_CROSS_ARCHS names the architectures (default "arm64 i386 armhf";
+# empty: none).  What is missing is installed with apt-get.
 # Usage: scripts/crossbuild.sh [cases [seed]]      (default 400 cases, seed 13)
 # Builds and runs go to build-cross/.
 set -euo pipefail
@@ -14,10 +20,33 @@ seed="${2:-13}"
 jobs="$(nproc)"
 [ "$jobs" -gt 4 ] && jobs=4
 out="$top/build-cross"
+cross_archs="${TMOM_CROSS_ARCHS-arm64 i386 armhf}"
+cross_cases="${TMOM_CROSS_CASES:-$(( cases / 4 < 100 ? cases / 4 : 100 ))}"
+
+# Debian architecture | GNU triplet | CMake's processor name | qemu-user program.
+cross_table=(
+  "arm64|aarch64-linux-gnu|aarch64|qemu-aarch64"
+  "i386|i686-linux-gnu|i686|qemu-i386"
+  "armhf|arm-linux-gnueabihf|armv7l|qemu-arm"
+)
+cross=()
+for arch in $cross_archs; do
+  found=""
+  for entry in "${cross_table[@]}"; do
+    [ "${entry%%|*}" = "$arch" ] && found="$entry"
+  done
+  [ -n "$found" ] || { echo "crossbuild: unknown architecture '$arch'" >&2; exit 2; }
+  cross+=("$found")
+done
 
 need=()
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 command -v clang++ >/dev/null 2>&1 || command -v clang++-14 >/dev/null 2>&1 || need+=(clang)
+for entry in "${cross[@]}"; do
+  IFS='|' read -r arch triplet processor qemu <<<"$entry"
+  command -v "$triplet-g++" >/dev/null 2>&1 || need+=("g++-$triplet")
+  command -v "$qemu" >/dev/null 2>&1 || need+=(qemu-user)
+done
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo="sudo"
@@ -48,18 +77,26 @@ for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
   cp -r "$top/examples/$prog" "$out/cases/example_$prog"
 done
 
-# run_all <bin folder> <run folder>: every case and example in a fresh copy.
+# run_all <bin folder> <run folder> <generated cases, all if empty> [runner...]: every
+# example and the generated cases in a fresh copy, each program started by the runner.
 run_all() {
-  local bin="$1" dir="$2" c prog answers
-  cp -r "$out/cases" "$dir"
+  local bin="$1" dir="$2" limit="$3" c prog answers
+  shift 3
+  mkdir -p "$dir/generated"
+  cp -r "$out/cases"/example_* "$dir"
+  local list=("$out"/cases/generated/*/)
+  [ -n "$limit" ] && list=("${list[@]:0:$limit}")
+  for c in "${list[@]}"; do
+    cp -r "$c" "$dir/generated/"
+  done
   for c in "$dir"/generated/*/; do
     prog="$(cat "$c/program")"
-    (cd "$c" && printf '1\nrun.ans\n' | timeout 60 "$bin/$prog" >console.out 2>console.err; echo $? >status) || true
+    (cd "$c" && printf '1\nrun.ans\n' | timeout 60 "$@" "$bin/$prog" >console.out 2>console.err; echo $? >status) || true
   done
   for prog in brenvik altrosk pelvaro sundrel quenlot tmomjob; do
     for answers in "$dir/example_$prog"/*.ans; do
       answers="$(basename "$answers")"
-      (cd "$dir/example_$prog" && printf '1\n%s\n' "$answers" | timeout 60 "$bin/$prog" >"$answers.out" 2>"$answers.err"
+      (cd "$dir/example_$prog" && printf '1\n%s\n' "$answers" | timeout 60 "$@" "$bin/$prog" >"$answers.out" 2>"$answers.err"
        echo $? >"$answers.status") || true
     done
   done
@@ -77,7 +114,7 @@ for entry in "${builds[@]}"; do
   rm -rf "$out/$name"
   cmake -S "$top" -B "$out/$name" -G Ninja "${cmake_args[@]}" >"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
   cmake --build "$out/$name" -j"$jobs" >>"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
-  run_all "$out/$name/bin" "$out/run/$name"
+  run_all "$out/$name/bin" "$out/run/$name" ""
   if [ -z "$reference" ]; then
     reference="$name"
     # The generated cases are meant to reach a normal end: most must.
@@ -98,6 +135,25 @@ for entry in "${builds[@]}"; do
     status=1
   else
     echo "crossbuild: $name gives the same bytes as $reference"
+  fi
+done
+
+# The other architectures: the programs alone (no tests, no manual pages), the default
+# build type, each program run by qemu-user with the target's libraries.
+for entry in "${cross[@]}"; do
+  IFS='|' read -r arch triplet processor qemu <<<"$entry"
+  name="cross-$arch"
+  echo "crossbuild: building $name"
+  rm -rf "$out/$name"
+  cmake -S "$top" -B "$out/$name" -G Ninja -DTMOM_TESTS=OFF -DCMAKE_SYSTEM_NAME=Linux \
+    -DCMAKE_SYSTEM_PROCESSOR="$processor" -DCMAKE_CXX_COMPILER="$triplet-g++" \
+    -DCMAKE_CROSSCOMPILING_EMULATOR="$qemu;-L;/usr/$triplet" >"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
+  cmake --build "$out/$name" -j"$jobs" --target programs >>"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
+  run_all "$out/$name/bin" "$out/run/$name" "$cross_cases" "$qemu" -L "/usr/$triplet"
+  if ! python3 "$top/scripts/crosscases.py" compare-part "$out/run/$reference" "$out/run/$name" "$name"; then
+    status=1
+  else
+    echo "crossbuild: $name gives the same bytes as $reference ($cross_cases generated cases)"
   fi
 done
 exit $status

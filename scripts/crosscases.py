@@ -10,6 +10,8 @@
       non-zero angles, several feeds and cycles.
 
   crosscases.py compare <reference folder> <other folder> <label>
+  crosscases.py compare-part <reference folder> <other folder> <label>   (only the
+      generated cases that the other folder holds)
       Compares every file of the two trees byte for byte; on a difference prints
       the first differing line (file, line number, both lines) and exits 1.
 """
@@ -290,7 +292,7 @@ def first_difference(a, b):
     return None
 
 
-def compare(reference, other, label):
+def compare(reference, other, label, part=False):
     def files(top):
         found = set()
         for root, _, names in os.walk(top):
@@ -299,6 +301,11 @@ def compare(reference, other, label):
         return found
 
     ref_files, other_files = files(reference), files(other)
+    if part:
+        # Only the generated cases that the other run holds, and every example.
+        cases = set(n.split(os.sep)[1] for n in other_files if n.startswith("generated" + os.sep))
+        ref_files = set(n for n in ref_files
+                        if not n.startswith("generated" + os.sep) or n.split(os.sep)[1] in cases)
     for name in sorted(ref_files ^ other_files):
         where = "only in " + (os.path.basename(reference) if name in ref_files else label)
         print("crossbuild: %s: %s" % (name, where))
@@ -325,6 +332,8 @@ def main(argv):
         return 0
     if len(argv) == 5 and argv[1] == "compare":
         return compare(argv[2], argv[3], argv[4])
+    if len(argv) == 5 and argv[1] == "compare-part":
+        return compare(argv[2], argv[3], argv[4], part=True)
     sys.stderr.write(__doc__)
     return 2
 
