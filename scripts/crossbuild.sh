@@ -8,9 +8,10 @@
 #
 # The same for other architectures: the programs alone, built with Debian's cross
 # compilers for arm64, i386 and armhf and run under qemu-user, on the examples and
-# the first TMOM_CROSS_CASES generated cases (default: a quarter of them, at most
-# 100).  TMOM_CROSS_ARCHS names the architectures (default "arm64 i386 armhf";
-# empty: none).  What is missing is installed with apt-get.
+# the first TMOM_CROSS_CASES generated cases (default: all of them; 400 runs take
+# about a quarter of a minute under qemu).  TMOM_CROSS_ARCHS names the architectures
+# (default "arm64 i386 armhf"; empty: none).  What is missing is installed with
+# apt-get.
 # Usage: scripts/crossbuild.sh [cases [seed]]      (default 400 cases, seed 13)
 # Builds and runs go to build-cross/.
 set -euo pipefail
@@ -21,7 +22,7 @@ jobs="$(nproc)"
 [ "$jobs" -gt 4 ] && jobs=4
 out="$top/build-cross"
 cross_archs="${TMOM_CROSS_ARCHS-arm64 i386 armhf}"
-cross_cases="${TMOM_CROSS_CASES:-$(( cases / 4 < 100 ? cases / 4 : 100 ))}"
+cross_cases="${TMOM_CROSS_CASES:-$cases}"
 
 # Debian architecture | GNU triplet | CMake's processor name | qemu-user program.
 cross_table=(
