@@ -2,7 +2,8 @@
 // fields Iw, Fw.d, Ew.d, Aw and nX.  A value that does not fit its field is
 // written as w asterisks; positive values carry no sign; zero (also a negative
 // zero) is written without a minus sign; reals are rounded to the nearest decimal
-// of their stored 32-bit value.
+// of their stored 32-bit value (a half to the even digit).  A real field with a
+// negative d, or a d above 80, is written as w asterisks.
 #pragma once
 
 #include <cstddef>

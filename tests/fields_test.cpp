@@ -25,6 +25,7 @@ std::string I(int w, long long v) { return Line().I(w, v).str(); }
 std::string A(int w, const char* v) { return Line().A(w, v).str(); }
 
 TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
+  const std::string stars100(100, '*');
   const FieldCase cases[] = {
       {"E14.6 of 0.5", E(14, 6, 0.5f), "  5.000000E-01"},
       {"E14.6 of -12.5", E(14, 6, -12.5f), " -1.250000E+01"},
@@ -58,6 +59,16 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"F5.4 of 1.25 has no zero to drop", F(5, 4, 1.25f), "*****"},
       {"F3.1 too narrow", F(3, 1, 123.0f), "***"},
       {"F8.4 of infinity", F(8, 4, INFINITY), "********"},
+      {"E12.3 of NaN", E(12, 3, NAN), "************"},
+      {"F12.0 of 2.5 rounds to the even 2", F(12, 0, 2.5f), "          2."},
+      {"F12.0 of 3.5 rounds to the even 4", F(12, 0, 3.5f), "          4."},
+      {"E9.1 of 0.125 rounds to the even 1.2", E(9, 1, 0.125f), "  1.2E-01"},
+      {"F45.3 of the largest float", F(45, 3, 3.4028235e38f),
+       "  340282346638528859811704183484516925440.000"},
+      {"E30.20 of 0.1, every digit of the float", E(30, 20, 0.1f), "    1.00000001490116119385E-01"},
+      {"F30.25 of the smallest subnormal", F(30, 25, 1.0e-45f), "   0.0000000000000000000000000"},
+      {"E8.-1 has no digits to write", E(8, -1, 1.0f), "********"},
+      {"F100.90 asks for more decimals than a field gives", F(100, 90, 1.0f), stars100.c_str()},
       {"I6 of 42", I(6, 42), "    42"},
       {"I4 of -5", I(4, -5), "  -5"},
       {"I1 of 12", I(1, 12), "*"},
@@ -127,7 +138,7 @@ std::string reference_E(int d, float v) {
 }
 
 std::string reference_F(int d, float v) {
-  char buf[96];
+  char buf[128];
   auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, d);
   return std::string(buf, res.ptr);
 }
@@ -154,13 +165,15 @@ TEST(Fields, RenderingAgreesWithTheExactDecimalExpansionOfEveryKindOfValue) {
   for (float v : {0.5f, 0.25f, 1.25f, 2.5f, 1.0000005f, 0.70710677f, 18.181f, -170.0f, 1.99526f})
     values.push_back(v);
   for (float v : values) {
-    for (int d : {0, 3, 5, 6, 7, 8}) {
+    // The fast path gives up to nine digits, the exact one any number.
+    for (int d : {0, 3, 5, 6, 7, 8, 9, 14, 25}) {
       std::string expected = reference_E(d, v);
       std::string text = Line().E(static_cast<int>(expected.size()), d, v).str();
       ASSERT_EQ(text, expected) << "E with " << d << " digits of " << v;
     }
-    if (std::fabs(v) < 1e12f) {
-      for (int d : {0, 3, 4}) {
+    {
+      // Exact products up to 12 decimals, scaled ones beyond, the exact path beyond both.
+      for (int d : {0, 3, 4, 6, 12, 13, 20, 50}) {
         std::string expected = reference_F(d, v);
         if (d == 0) expected += '.';
         std::string text = Line().F(static_cast<int>(expected.size()), d, v).str();
