@@ -150,6 +150,13 @@ for entry in "${cross[@]}"; do
     -DCMAKE_SYSTEM_PROCESSOR="$processor" -DCMAKE_CXX_COMPILER="$triplet-g++" \
     -DCMAKE_CROSSCOMPILING_EMULATOR="$qemu;-L;/usr/$triplet" >"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
   cmake --build "$out/$name" -j"$jobs" --target programs >>"$out/$name.log" 2>&1 || { cat "$out/$name.log"; exit 1; }
+  if [ "$arch" = i386 ]; then
+    # The x87 unit's extended precision would move digits: the build must refuse it.
+    if "$triplet-g++" -std=c++20 -fsyntax-only -mfpmath=387 -I"$top/common" "$top/common/fields.cpp" 2>/dev/null; then
+      echo "crossbuild: common/fields.cpp compiles for x87 arithmetic" >&2
+      status=1
+    fi
+  fi
   run_all "$out/$name/bin" "$out/run/$name" "$cross_cases" "$qemu" -L "/usr/$triplet"
   if ! python3 "$top/scripts/crosscases.py" compare-part "$out/run/$reference" "$out/run/$name" "$name"; then
     status=1
