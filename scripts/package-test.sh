@@ -37,7 +37,9 @@ deb="${debs[0]}"
 version="$(sed -n 's/^CMAKE_PROJECT_VERSION:[A-Z]*=//p' "$build/CMakeCache.txt")"
 
 # lintian: no error and no warning (its infos are listed, they do not fail the test).
-lintian_out="$(lintian --info --display-info "$deb" 2>&1)" || true
+root=()
+[ "$(id -u)" -eq 0 ] && root=(--allow-root)   # CI runs as root
+lintian_out="$(lintian "${root[@]}" --info --display-info "$deb" 2>&1)" || true
 [ -z "$lintian_out" ] || printf '%s\n' "$lintian_out" | sed 's/^/package-test: lintian: /'
 if grep -E '^(E|W): ' <<<"$lintian_out" >/dev/null; then
   fail "lintian reports errors or warnings on $(basename "$deb")"
