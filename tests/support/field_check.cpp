@@ -229,7 +229,7 @@ int reference_all() {
       const std::uint32_t bits = (e << 23) | m;
       float v;
       std::memcpy(&v, &bits, sizeof v);
-      const long double x = v;
+      const auto x = static_cast<long double>(v);
       const int exp10 = static_cast<int>(std::floor(std::log10(x)));
       for (int digits = 6; digits <= 8; ++digits) {
         const long double y = x * std::pow(10.0L, digits - 1 - exp10);
