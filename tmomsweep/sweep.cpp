@@ -238,7 +238,9 @@ int sweep(const Options& o) {
   if (settings.executable.empty()) return error("the program " + o.program + " is found neither beside tmomsweep nor on PATH");
   if (o.strict) settings.args.emplace_back("--strict");
   settings.jobs = o.jobs > 0 ? o.jobs : processors();
-  settings.check = o.check;
+  // The analysis objects of tmomjob refer to a model of other files: alone they
+  // are no model to check.
+  settings.check = o.check && o.program != "tmomjob";
   settings.progress = ::isatty(STDERR_FILENO) == 1;
   if (o.emit && o.emit_file != "-") {
     if (same_file(o.emit_file, o.template_file)) return error("'" + o.emit_file + "' is the template; the commands go to another file");
