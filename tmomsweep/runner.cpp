@@ -1,8 +1,10 @@
 // Running the members: one process per member in its own folder, up to `jobs` at
 // a time.  The members are separate processes because the generators keep their
 // working storage for the whole run (their routines are not reentrant) and end a
-// run by ending the process; the parent waits for them and checks each one's model
-// as it ends.
+// run by ending the process.  The checks run on threads of tmomsweep: the model
+// library keeps everything it reads and finds in its Model object and nothing in
+// shared storage, so one Model per thread is safe, and a member's check then
+// overlaps the runs of the next members.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,7 +19,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 
 #include "sweep.h"
 
@@ -126,6 +131,80 @@ class Progress {
   Clock::time_point start_, drawn_{};
 };
 
+// The checks of the members' models, on threads; each wakes the main thread
+// (a SIGCHLD to the process, which only sigtimedwait takes) when it is done.
+class Checker {
+ public:
+  Checker(unsigned threads, const std::vector<Member>& members, std::vector<Result>& results)
+      : members_(members), results_(results) {
+    for (unsigned t = 0; t < threads; ++t) threads_.emplace_back([this] { work(); });
+  }
+  ~Checker() {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  Checker(const Checker&) = delete;
+  Checker& operator=(const Checker&) = delete;
+
+  void add(std::size_t k) {
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      queue_.push_back(k);
+      ++outstanding_;
+    }
+    wake_.notify_one();
+  }
+  // The members whose checks ended since the last call.
+  std::vector<std::size_t> done() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    std::vector<std::size_t> out;
+    out.swap(done_);
+    outstanding_ -= out.size();
+    return out;
+  }
+  bool idle() {
+    std::lock_guard<std::mutex> hold(mutex_);
+    return outstanding_ == 0;
+  }
+
+ private:
+  void work() {
+    for (;;) {
+      std::size_t k = 0;
+      {
+        std::unique_lock<std::mutex> hold(mutex_);
+        wake_.wait(hold, [this] { return stop_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        k = queue_.front();
+        queue_.pop_front();
+      }
+      std::vector<std::string> paths;
+      for (const std::string& f : results_[k].files) paths.push_back(members_[k].folder + "/" + f);
+      Figures figures = check_files(paths);
+      {
+        std::lock_guard<std::mutex> hold(mutex_);
+        results_[k].figures = std::move(figures);
+        results_[k].checked = true;
+        done_.push_back(k);
+      }
+      ::kill(::getpid(), SIGCHLD);
+    }
+  }
+  const std::vector<Member>& members_;
+  std::vector<Result>& results_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::size_t> queue_;
+  std::vector<std::size_t> done_;
+  std::size_t outstanding_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
 int status_of(int wait_status) {
   if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
   if (WIFSIGNALED(wait_status)) return 128 + WTERMSIG(wait_status);
@@ -134,7 +213,7 @@ int status_of(int wait_status) {
 
 }  // namespace
 
-void collect(const RunSettings& settings, const Member& member, Result& result) {
+bool collect(const RunSettings& settings, const Member& member, Result& result) {
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(member.folder, ec)) {
     const std::string name = entry.path().filename().string();
@@ -150,32 +229,26 @@ void collect(const RunSettings& settings, const Member& member, Result& result) 
     else if (result.diagnostic.empty() && !line.empty())
       result.diagnostic = line;
   }
-  if (settings.check && result.status == 0 && !result.files.empty()) {
-    std::vector<std::string> paths;
-    for (const std::string& f : result.files) paths.push_back(member.folder + "/" + f);
-    result.figures = check_files(paths);
-    result.checked = true;
-  }
+  return settings.check && result.status == 0 && !result.files.empty();
 }
 
-int run_members(const RunSettings& settings, const std::vector<Member>& members, std::vector<Result>& results) {
-  results.assign(members.size(), Result{});
-  sigset_t waited, before;
-  sigemptyset(&waited);
-  sigaddset(&waited, SIGCHLD);
-  for (int sig : INTERRUPTS) sigaddset(&waited, sig);
-  struct sigaction child {};
-  child.sa_handler = on_child;
-  sigemptyset(&child.sa_mask);
-  sigaction(SIGCHLD, &child, nullptr);
-  sigprocmask(SIG_BLOCK, &waited, &before);
+namespace {
 
-  Progress progress(settings, members.size());
+// The members running, and the steps of the main loop.
+struct Loop {
+  const RunSettings& settings;
+  const std::vector<Member>& members;
+  std::vector<Result>& results;
+  Progress progress;
+  Checker checker;
   std::map<pid_t, std::size_t> running;
   std::size_t next = 0;
   int interrupted = 0;
-  progress.draw(true);
-  for (;;) {
+
+  Loop(const RunSettings& s, const std::vector<Member>& m, std::vector<Result>& r)
+      : settings(s), members(m), results(r), progress(s, m.size()), checker(s.check ? s.jobs : 0, m, r) {}
+
+  void start() {
     while (!interrupted && running.size() < settings.jobs && next < members.size()) {
       const std::size_t k = next++;
       const pid_t pid = spawn(settings, members[k]);
@@ -188,22 +261,24 @@ int run_members(const RunSettings& settings, const std::vector<Member>& members,
       results[k].finished = true;
       progress.ended(members[k], results[k]);
     }
-    if (running.empty()) break;
-    const timespec tick{0, 100000000};
-    const int sig = sigtimedwait(&waited, nullptr, &tick);
-    if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) {
-      // The first interrupt ends the members running as it would end them; a
-      // second one ends them and the sweep at once.
-      for (const auto& [pid, k] : running) kill(pid, sig);
-      if (interrupted) {
-        std::fprintf(stderr, "%s%s: error: interrupted\n", settings.progress ? "\n" : "", PROGRAM);
-        std::fflush(stderr);
-        _exit(128 + sig);
-      }
-      interrupted = sig;
+  }
+
+  // The first interrupt ends the members running as it would end them; a second
+  // one ends them and the sweep at once.
+  void interrupt(int sig) {
+    for (const auto& entry : running) ::kill(entry.first, sig);
+    if (interrupted) {
+      std::fprintf(stderr, "%s%s: error: interrupted\n", settings.progress ? "\n" : "", PROGRAM);
+      std::fflush(stderr);
+      ::_exit(128 + sig);
     }
+    interrupted = sig;
+  }
+
+  // Members that ended: those that ended before an interrupt are finished.
+  void reap() {
     for (int ws = 0;;) {
-      const pid_t pid = waitpid(-1, &ws, WNOHANG);
+      const pid_t pid = ::waitpid(-1, &ws, WNOHANG);
       if (pid <= 0) break;
       const auto it = running.find(pid);
       if (it == running.end()) continue;
@@ -212,13 +287,46 @@ int run_members(const RunSettings& settings, const std::vector<Member>& members,
       if (interrupted) continue;
       results[k].status = status_of(ws);
       results[k].finished = true;
-      collect(settings, members[k], results[k]);
-      progress.ended(members[k], results[k]);
+      if (collect(settings, members[k], results[k]))
+        checker.add(k);
+      else
+        progress.ended(members[k], results[k]);
     }
-    progress.draw(false);
+    for (std::size_t k : checker.done()) progress.ended(members[k], results[k]);
   }
-  progress.finish();
-  sigprocmask(SIG_SETMASK, &before, nullptr);
+
+  bool over() { return running.empty() && (interrupted || next == members.size()) && checker.idle(); }
+};
+
+}  // namespace
+
+int run_members(const RunSettings& settings, const std::vector<Member>& members, std::vector<Result>& results) {
+  results.assign(members.size(), Result{});
+  sigset_t waited, before;
+  sigemptyset(&waited);
+  sigaddset(&waited, SIGCHLD);
+  for (int sig : INTERRUPTS) sigaddset(&waited, sig);
+  struct sigaction child {};
+  child.sa_handler = on_child;
+  sigemptyset(&child.sa_mask);
+  ::sigaction(SIGCHLD, &child, nullptr);
+  // Held on every thread (the checkers inherit it): only sigtimedwait takes them.
+  ::pthread_sigmask(SIG_BLOCK, &waited, &before);
+  int interrupted = 0;
+  {
+    Loop loop(settings, members, results);
+    loop.progress.draw(true);
+    for (loop.start(); !loop.over(); loop.start()) {
+      const timespec tick{0, 100000000};
+      const int sig = ::sigtimedwait(&waited, nullptr, &tick);
+      if (sig == SIGINT || sig == SIGTERM || sig == SIGHUP) loop.interrupt(sig);
+      loop.reap();
+      loop.progress.draw(false);
+    }
+    loop.progress.finish();
+    interrupted = loop.interrupted;
+  }
+  ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
   return interrupted;
 }
 

@@ -48,8 +48,9 @@ struct RunSettings {
 // with it and are not finished).
 int run_members(const RunSettings& settings, const std::vector<Member>& members, std::vector<Result>& results);
 
-// A finished member's files, diagnostic, warnings and (when asked) checks.
-void collect(const RunSettings& settings, const Member& member, Result& result);
+// A finished member's files, diagnostic and warnings; true when its model is to be
+// checked.
+bool collect(const RunSettings& settings, const Member& member, Result& result);
 
 // The manifest: DIR/sweep.csv and DIR/sweep.json.  False with a reason when a file
 // cannot be written.
