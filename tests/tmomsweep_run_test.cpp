@@ -5,7 +5,10 @@
 // sweep with a manifest of what finished.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <utmp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -433,6 +437,63 @@ TEST(SweepRun, AnInterruptMidSweep) {
   std::snprintf(next, sizeof next, "sweep/%03zu", m.rows.size() + 2);
   EXPECT_EQ(files_in(dir.file(next)).size(), 1u) << next;
   EXPECT_TRUE(dir.exists("sweep/500/answers.txt"));
+}
+
+// tmomsweep with its standard error (and input and output) on a pseudo-terminal
+// without output processing: what it wrote there.
+std::string at_terminal(const TempDir& dir, const std::vector<std::string>& args, int& status) {
+  int master = -1, slave = -1;
+  if (::openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return "";
+  termios mode {};
+  ::tcgetattr(slave, &mode);
+  ::cfmakeraw(&mode);
+  ::tcsetattr(slave, TCSANOW, &mode);
+  const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomsweep";
+  std::vector<std::string> words{"tmomsweep"};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(master);
+    if (::login_tty(slave) != 0 || ::chdir(dir.path().c_str()) != 0) ::_exit(127);
+    ::execv(prog.c_str(), argv.data());
+    ::_exit(127);
+  }
+  ::close(slave);
+  std::string out;
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(master, buffer, sizeof buffer);
+    if (n <= 0) break;  // EIO once the child and its terminal are gone
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(master);
+  int ws = 0;
+  ::waitpid(pid, &ws, 0);
+  status = WIFEXITED(ws) ? WEXITSTATUS(ws) : -1;
+  return out;
+}
+
+// At a terminal, one progress line, drawn again in place: members done of all,
+// failures, the time taken and (while members remain) the time left.
+TEST(SweepRun, AProgressLineAtATerminal) {
+  TempDir dir;
+  copy_example(dir, "brenvik");
+  dir.write("t.ans", swapped(dir.read("cup_crossed.ans"), {{"95         dipole length", "{length}"}}));
+  int status = -1;
+  const std::string out = at_terminal(dir, {"--jobs", "1", "--param", "length=90,abc,100", "brenvik", "t.ans"}, status);
+  EXPECT_EQ(status, 1);
+  const std::string first = "\rtmomsweep: 0 of 3 members done, 0 failed, 0:00 elapsed\x1b[K";
+  EXPECT_EQ(out.rfind(first, 0), 0u) << out;
+  // The last state stays on its line; no line of its own for the failure.
+  const std::regex last("[\\s\\S]*\rtmomsweep: 3 of 3 members done, 1 failed, [0-9]+:[0-9][0-9] elapsed\x1b\\[K\n$");
+  EXPECT_TRUE(std::regex_match(out, last)) << out;
+  EXPECT_EQ(out.find("member sweep/2 failed"), std::string::npos) << out;
+  const std::regex any("(\rtmomsweep: [0-3] of 3 members done, [01] failed, [0-9]+:[0-9][0-9] elapsed"
+                       "(, [0-9]+:[0-9][0-9] left)?\x1b\\[K)+\n");
+  EXPECT_TRUE(std::regex_match(out, any)) << out;
 }
 
 }  // namespace

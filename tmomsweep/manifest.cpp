@@ -53,7 +53,8 @@ std::string csv_row(const Member& m, const Result& r) {
 std::string json_string(const std::string& s) {
   static const char hex[] = "0123456789abcdef";
   std::string out = "\"";
-  for (unsigned char c : s) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
     if (c == '"' || c == '\\') {
       out += '\\';
       out += static_cast<char>(c);
