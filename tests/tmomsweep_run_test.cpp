@@ -16,7 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <regex>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <utility>
@@ -485,15 +485,32 @@ TEST(SweepRun, AProgressLineAtATerminal) {
   int status = -1;
   const std::string out = at_terminal(dir, {"--jobs", "1", "--param", "length=90,abc,100", "brenvik", "t.ans"}, status);
   EXPECT_EQ(status, 1);
-  const std::string first = "\rtmomsweep: 0 of 3 members done, 0 failed, 0:00 elapsed\x1b[K";
-  EXPECT_EQ(out.rfind(first, 0), 0u) << out;
+  // Every state: "\r", the line, and the erasure of what stood after it.
+  ASSERT_EQ(out.substr(out.size() < 1 ? 0 : out.size() - 1), "\n");
+  std::vector<std::string> states;
+  for (std::size_t at = 0; at < out.size() - 1;) {
+    ASSERT_EQ(out[at], '\r') << out;
+    const std::size_t end = out.find("\x1b[K", at);
+    ASSERT_NE(end, std::string::npos) << out;
+    states.push_back(out.substr(at + 1, end - at - 1));
+    at = end + 3;
+  }
+  ASSERT_GE(states.size(), 2u) << out;
+  EXPECT_EQ(states.front(), "tmomsweep: 0 of 3 members done, 0 failed, 0:00 elapsed");
+  for (const std::string& state : states) {
+    int done = -1, failed = -1, m = -1, sec = -1, used = 0;
+    ASSERT_EQ(std::sscanf(state.c_str(), "tmomsweep: %d of 3 members done, %d failed, %d:%2d elapsed%n", &done, &failed,
+                          &m, &sec, &used),
+              4)
+        << state;
+    const std::string rest = state.substr(static_cast<std::size_t>(used));
+    int lm = -1, ls = -1;
+    EXPECT_TRUE(rest.empty() || (done > 0 && done < 3 && std::sscanf(rest.c_str(), ", %d:%2d left", &lm, &ls) == 2))
+        << state;
+  }
   // The last state stays on its line; no line of its own for the failure.
-  const std::regex last("[\\s\\S]*\rtmomsweep: 3 of 3 members done, 1 failed, [0-9]+:[0-9][0-9] elapsed\x1b\\[K\n$");
-  EXPECT_TRUE(std::regex_match(out, last)) << out;
+  EXPECT_EQ(states.back().rfind("tmomsweep: 3 of 3 members done, 1 failed, ", 0), 0u) << out;
   EXPECT_EQ(out.find("member sweep/2 failed"), std::string::npos) << out;
-  const std::regex any("(\rtmomsweep: [0-3] of 3 members done, [01] failed, [0-9]+:[0-9][0-9] elapsed"
-                       "(, [0-9]+:[0-9][0-9] left)?\x1b\\[K)+\n");
-  EXPECT_TRUE(std::regex_match(out, any)) << out;
 }
 
 }  // namespace

@@ -255,10 +255,10 @@ int sweep(const Options& o) {
   sigprocmask(SIG_BLOCK, &held, nullptr);
   if (!prepare(o, t, names, members, fault)) return error(fault);
   if (o.emit) return write_to(o.emit_file, commands(settings, members)) ? 0 : error("cannot write " + o.emit_file);
-  if (const int sig = pending_signal()) return interrupted(sig);
-
-  std::vector<Result> results;
-  const int sig = run_members(settings, members, results);
+  std::vector<Result> results(members.size());
+  // An interrupt while the folders were made: no member runs, the manifest is empty.
+  int sig = pending_signal();
+  if (!sig) sig = run_members(settings, members, results);
   std::string reason;
   if (!write_manifest(o.out, o.program, names, members, results, reason)) return error(reason);
   if (sig) return interrupted(sig);
