@@ -254,10 +254,12 @@ int sweep(const Options& o) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&held, sig);
   sigprocmask(SIG_BLOCK, &held, nullptr);
   if (!prepare(o, t, names, members, fault)) return error(fault);
+  // An interrupt while the folders were made: no member runs (the manifest is
+  // empty), no command is written.
+  int sig = pending_signal();
+  if (o.emit && sig) return interrupted(sig);
   if (o.emit) return write_to(o.emit_file, commands(settings, members)) ? 0 : error("cannot write " + o.emit_file);
   std::vector<Result> results(members.size());
-  // An interrupt while the folders were made: no member runs, the manifest is empty.
-  int sig = pending_signal();
   if (!sig) sig = run_members(settings, members, results);
   std::string reason;
   if (!write_manifest(o.out, o.program, names, members, results, reason)) return error(reason);
