@@ -208,6 +208,10 @@ TEST(SweepRun, MembersAreNumberedInTheOrderOfTheCombinations) {
       }
   EXPECT_EQ(dry.out, expected);
   EXPECT_FALSE(dir.exists("fam"));
+  // A folder named with a slash at its end is the same folder.
+  const RunResult slash = run_in(dir, "tmomsweep", "", {"--dry-run", "--out", "fam/", "--param", "a=1", "--param", "b=2",
+                                                        "--param", "c=3", "--param", "a2=4", "brenvik", "t.ans"});
+  EXPECT_EQ(slash.out, "member,folder,a,b,c,a2\n1,fam/1,1,2,3,4\n");
 
   const RunResult run = run_in(dir, "tmomsweep", "",
                                {"--no-check", "--out", "fam", "--param", "a=0.3:0.6:0.1", "--params", "bc.csv",

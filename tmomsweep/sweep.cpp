@@ -79,6 +79,9 @@ bool make_members(const Options& o, const std::string& template_text, Sweep& swe
 
 std::vector<Member> numbered(const Options& o, Sweep& sweep) {
   const std::size_t width = std::to_string(sweep.members.size()).size();
+  std::string dir = o.out;
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  if (dir != "/") dir += '/';
   std::vector<Member> members;
   members.reserve(sweep.members.size());
   for (std::size_t k = 0; k < sweep.members.size(); ++k) {
@@ -86,7 +89,7 @@ std::vector<Member> numbered(const Options& o, Sweep& sweep) {
     m.number = k + 1;
     std::string digits = std::to_string(k + 1);
     digits.insert(0, width - digits.size(), '0');
-    m.folder = o.out + "/" + digits;
+    m.folder = dir + digits;
     m.values = std::move(sweep.members[k]);
     members.push_back(std::move(m));
   }
