@@ -45,11 +45,16 @@ trap 'rm -rf "$work"' EXIT
 
 # The generators: every installed answer file, beside the installed input files.
 readers=()
+sweeps=()
 written=()   # folders with the TOR files the runs wrote
 for prog in "${programs[@]}"; do
   src="$doc/examples/$prog"
   answers=()
   [ -d "$src" ] && mapfile -t answers < <(cd "$src" && ls | grep '\.ans$' || true)
+  if [ "$prog" = tmomsweep ]; then
+    sweeps+=("$prog")
+    continue
+  fi
   if [ ${#answers[@]} -eq 0 ]; then
     readers+=("$prog")
     continue
@@ -91,5 +96,20 @@ for prog in "${readers[@]}"; do
   done
   [ "$runs" -gt 0 ] || fail "$prog has no example to run on"
   echo "install-test: $prog on the TOR files of $runs runs"
+done
+# The sweep: an installed example swept over one value, by the installed programs (found
+# beside the installed tmomsweep) and by the built ones, the same folders.
+for prog in "${sweeps[@]}"; do
+  for side in installed built; do
+    dir="$work/sweep/$side"
+    mkdir -p "$dir"
+    sed 's/^95 /{length} /' "$doc/examples/brenvik/cup_crossed.ans" >"$dir/dipole.tmpl"
+    exe="$prog"
+    [ "$side" = built ] && exe="$build/bin/$prog"
+    (cd "$dir" && "$exe" --jobs 2 --param length=90,95 brenvik dipole.tmpl) ||
+      fail "$side $prog failed on the dipole's length"
+  done
+  diff -r "$work/sweep/installed" "$work/sweep/built" >/dev/null || fail "installed $prog differs from the built one"
+  echo "install-test: $prog over the dipole's length"
 done
 echo "install-test: ${#programs[@]} programs installed in $prefix and run"

@@ -15,6 +15,8 @@ command -v file >/dev/null 2>&1 || need+=(file)
 # the files of tmomview --vtu and --svg.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || need+=(python3-vtk9)
 command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
+# GNU parallel, which runs the commands that tmomsweep --emit-commands writes.
+command -v parallel >/dev/null 2>&1 || need+=(parallel)
 
 if [ ${#need[@]} -gt 0 ]; then
   sudo=""
