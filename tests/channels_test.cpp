@@ -15,6 +15,7 @@
 #include "console.h"
 #include "fields.h"
 #include "interrupt.h"
+#include "outfile.h"
 #include "stop.h"
 
 namespace {
@@ -300,6 +301,86 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
   close_all_channels(true);
   EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\n");
   EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
+}
+
+// A write that fails, wherever it fails, drops every output still open: a file
+// that existed keeps what it held, a file the run made is gone, and an output
+// closed before stays as it was written.  Only the channel that failed is named.
+TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
+  const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+      {"a line that fills the buffer", [] { write_line(42, std::string(3 << 20, 'x')); }},
+      {"a flush", [] { flush_channel(42); }},
+      {"the close of its channel", [] { close_channel(42); }},
+      {"the normal end", [] { close_all_channels(false); }},
+  };
+  for (const auto& [when, fail] : failures) {
+    SCOPED_TRACE(when);
+    ConsoleFixture fx;
+    fx.dir().write("old.tor", "old\n");
+    fx.dir().write("in.isp", "1 2 3\n");
+    open_output(33, fx.dir().file("closed.tor"));
+    write_line(33, "done");
+    close_channel(33);
+    open_input(32, fx.dir().file("in.isp"));
+    open_output(40, fx.dir().file("new.msh"));
+    open_output(41, fx.dir().file("old.tor"));
+    open_output(42, "/dev/full");
+    for (int channel : {40, 41, 42}) write_line(channel, "written");
+    flush_channel(40);
+    EXPECT_EQ(ConsoleFixture::stop_message(fail), "write failure, unit 42, file /dev/full");
+    close_all_channels(true);
+    EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"closed.tor", "in.isp", "old.tor"}));
+    EXPECT_EQ(fx.dir().read("old.tor"), "old\n");
+    EXPECT_EQ(fx.dir().read("closed.tor"), "done\n");
+  }
+}
+
+// An interrupt that ends the run at once settles each output by the rule it was
+// opened with: a generator's file holds what was written, a file that is to be
+// replaced only when complete keeps what it held, and a new one is not made.
+TEST(ChannelsOutputs, AnOutputEndedAtOnceFollowsItsRule) {
+  ConsoleFixture fx;
+  fx.dir().write("kept.tor", "old\n");
+  fx.dir().write("whole.svg", "old\n");
+  open_output(41, fx.dir().file("kept.tor"));
+  write_line(41, "written");
+  flush_channel(41);
+  OutputFile whole, fresh;
+  ASSERT_TRUE(open_output_file(fx.dir().file("whole.svg"), whole, Cut::KEEP_OLD, true));
+  ASSERT_TRUE(open_output_file(fx.dir().file("fresh.svg"), fresh, Cut::KEEP_OLD, true));
+  for (OutputFile* f : {&whole, &fresh}) ASSERT_TRUE(write_fully(fileno(f->file), "half"));
+  settle_outputs_now();
+  EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"kept.tor", "whole.svg"}));
+  EXPECT_EQ(fx.dir().read("kept.tor"), "written\n");
+  EXPECT_EQ(fx.dir().read("whole.svg"), "old\n");
+  drop_output_file(whole);
+  drop_output_file(fresh);
+  close_all_channels(true);
+}
+
+// A file written whole is in place only once complete: until then its name gives
+// the old file, or none.
+TEST(ChannelsOutputs, AFileWrittenWholeAppearsOnlyComplete) {
+  ConsoleFixture fx;
+  fx.dir().write("old.svg", "old\n");
+  ASSERT_EQ(::chmod(fx.dir().file("old.svg").c_str(), 0640), 0);
+  for (const char* name : {"old.svg", "new.svg"}) {
+    SCOPED_TRACE(name);
+    OutputFile f;
+    ASSERT_TRUE(open_output_file(fx.dir().file(name), f, Cut::KEEP_OLD, true));
+    EXPECT_EQ(fx.dir().read(name), std::string(name) == "old.svg" ? "old\n" : "");
+    EXPECT_EQ(fx.dir().exists(name), std::string(name) == "old.svg");
+    std::string reason;
+    ASSERT_TRUE(complete_output_file(f, "new\n", reason)) << reason;
+    EXPECT_EQ(fx.dir().read(name), "new\n");
+  }
+  EXPECT_EQ(mode_of(fx.dir().file("old.svg")), 0640u);
+  EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"new.svg", "old.svg"}));
+  OutputFile full;
+  ASSERT_TRUE(open_output_file("/dev/full", full, Cut::KEEP_OLD, true));
+  std::string reason;
+  EXPECT_FALSE(complete_output_file(full, "text", reason));
+  EXPECT_EQ(reason, "write failure (No space left on device)");
 }
 
 }  // namespace outputs
