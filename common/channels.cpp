@@ -67,6 +67,14 @@ struct ChannelTable {
   // The regular files this run has opened for reading, also those closed again: an
   // output never goes to one of them.
   std::vector<std::pair<dev_t, ino_t>> files_read;
+  // The output files the program has closed: complete, and put in place with the
+  // others when the run ends, so that a write failure still drops them.
+  struct Closed {
+    int channel;
+    std::string name;
+    OutputFile out;
+  };
+  std::vector<Closed> closed;
   // The copy of the lines read from one channel (the saved answers): the channel
   // copied, the channel written, and the lines held back while an answer may still
   // be refused.
@@ -129,12 +137,22 @@ void drop_output(int channel) {
   table.slot(channel).reset();
 }
 
-// Drops every output file the run still has open (the console stays).
+// Drops every output file of the run not yet in place (the console stays).
 void drop_open_outputs() {
   for (int k = 0; k < MAX_CHANNEL; ++k) {
     const Channel* u = table.find(k);
     if (u && !u->input && !u->console) drop_output(k);
   }
+  for (ChannelTable::Closed& c : table.closed) drop_output_file(c.out);
+  table.closed.clear();
+}
+
+// The closed output, waiting for the end of the run, that writes the regular file
+// (dev, ino), or null.
+ChannelTable::Closed* closed_output(dev_t dev, ino_t ino) {
+  for (ChannelTable::Closed& c : table.closed)
+    if (c.out.regular && c.out.dev == dev && c.out.ino == ino) return &c;
+  return nullptr;
 }
 
 // A write to the channel failed: the run could not write, so every output still
@@ -226,6 +244,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   for (auto& u : table.slots) {
     if (u && u->file && !u->console) close_quietly(*u);
   }
+  for (ChannelTable::Closed& c : table.closed) finish_output_file(c.out);
   table = ChannelTable{};
   auto in = std::make_unique<Channel>();
   in->name = "stdin";
@@ -272,6 +291,11 @@ void open_input(int channel, std::string_view name) {
     drop_output(k);
     Stop::io(condition::OPEN, channel);
   }
+  if (ChannelTable::Closed* c = closed_output(nu.dev, nu.ino)) {
+    drop_output_file(c->out);
+    table.closed.erase(table.closed.begin() + (c - table.closed.data()));
+    Stop::io(condition::OPEN, channel);
+  }
   for (const auto& [dev, ino] : table.files_read)
     if (dev == nu.dev && ino == nu.ino) return;
   table.files_read.emplace_back(nu.dev, nu.ino);
@@ -293,7 +317,7 @@ void open_output(int channel, std::string_view name) {
   // and left as it is.
   bool refused = false;
   if (out.regular && !out.created) {
-    refused = channel_with_file(channel, out.dev, out.ino) >= 0;
+    refused = channel_with_file(channel, out.dev, out.ino) >= 0 || closed_output(out.dev, out.ino);
     for (const auto& [dev, ino] : table.files_read) refused = refused || output_replaces(out, dev, ino);
   }
   if (refused) {
@@ -322,13 +346,8 @@ void close_channel(int channel) {
   }
   if (!settle(u)) write_failed(channel);
   if (u.console) return;
-  const bool ok = finish_output_file(u.out);
-  std::string name = u.name;
+  if (u.out.regular) table.closed.push_back({channel, u.name, u.out});
   table.slot(channel).reset();
-  if (!ok) {
-    drop_open_outputs();
-    Stop::io_named(condition::WRITE, channel, name);
-  }
 }
 
 void flush_channel(int channel) {
@@ -590,6 +609,13 @@ void close_all_channels(bool quiet) {
     if (u && !u->console && u->file) note(k, *u, settle(*u));
   }
   if (failed >= 0) drop_open_outputs();
+  for (ChannelTable::Closed& c : table.closed) {
+    if (!finish_output_file(c.out) && failed < 0) {
+      failed = c.channel;
+      failed_name = c.name;
+    }
+  }
+  table.closed.clear();
   for (int k = 0; k < MAX_CHANNEL; ++k) {
     Channel* u = table.find(k);
     if (!u || u->console) continue;

@@ -132,7 +132,9 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeepsItsMode) {
+// The program may close the channel before the end: the new file is complete then
+// and takes the old one's place with every other output when the run ends.
+TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheRunEndsAndKeepsItsMode) {
   for (bool at_stop : {false, true}) {
     SCOPED_TRACE(at_stop ? "closed at a stop" : "closed by the program");
     ConsoleFixture fx;
@@ -145,10 +147,11 @@ TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeeps
     EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
     EXPECT_EQ(names_in(fx.dir()).size(), 2u);
     write_line(41, "text");
-    if (at_stop)
-      close_all_channels(true);
-    else
+    if (!at_stop) {
       close_channel(41);
+      EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
+    }
+    close_all_channels(at_stop);
     EXPECT_EQ(fx.dir().read("a.tor"), "new\ntext\n");
     EXPECT_EQ(mode_of(fx.dir().file("a.tor")), 0640u);
     EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
@@ -177,10 +180,8 @@ TEST(ChannelsOutputs, ALargeOutputHoldsEveryByteAndNoSpacePastItsEnd) {
       if (existing) fx.dir().write("big.tor", "old\n");
       open_output(41, fx.dir().file("big.tor"));
       for (const std::string& line : lines) write_line(41, line);
-      if (at_stop)
-        close_all_channels(true);
-      else
-        close_channel(41);
+      if (!at_stop) close_channel(41);
+      close_all_channels(at_stop);
       EXPECT_TRUE(fx.dir().read("big.tor") == expected);
       struct stat st;
       ASSERT_EQ(::stat(fx.dir().file("big.tor").c_str(), &st), 0);
@@ -303,9 +304,9 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
   EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
 }
 
-// A write that fails, wherever it fails, drops every output still open: a file
-// that existed keeps what it held, a file the run made is gone, and an output
-// closed before stays as it was written.  Only the channel that failed is named.
+// A write that fails, wherever it fails, drops every output of the run not yet in
+// place, also one the program has closed: a file that existed keeps what it held,
+// a file the run made is gone.  Only the channel that failed is named.
 TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
   const std::vector<std::pair<const char*, std::function<void()>>> failures = {
       {"a line that fills the buffer", [] { write_line(42, std::string(3 << 20, 'x')); }},
@@ -317,10 +318,14 @@ TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
     SCOPED_TRACE(when);
     ConsoleFixture fx;
     fx.dir().write("old.tor", "old\n");
+    fx.dir().write("old.msh", "old\n");
     fx.dir().write("in.isp", "1 2 3\n");
     open_output(33, fx.dir().file("closed.tor"));
-    write_line(33, "done");
-    close_channel(33);
+    open_output(34, fx.dir().file("old.msh"));
+    for (int channel : {33, 34}) {
+      write_line(channel, "done");
+      close_channel(channel);
+    }
     open_input(32, fx.dir().file("in.isp"));
     open_output(40, fx.dir().file("new.msh"));
     open_output(41, fx.dir().file("old.tor"));
@@ -329,9 +334,9 @@ TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
     flush_channel(40);
     EXPECT_EQ(ConsoleFixture::stop_message(fail), "write failure, unit 42, file /dev/full");
     close_all_channels(true);
-    EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"closed.tor", "in.isp", "old.tor"}));
+    EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"in.isp", "old.msh", "old.tor"}));
     EXPECT_EQ(fx.dir().read("old.tor"), "old\n");
-    EXPECT_EQ(fx.dir().read("closed.tor"), "done\n");
+    EXPECT_EQ(fx.dir().read("old.msh"), "old\n");
   }
 }
 
