@@ -232,24 +232,34 @@ TEST(ChannelsOutputs, AnInputThatAnOutputWouldReplaceIsRefusedAndTheOutputDroppe
       {"file made by the output", "new.isp", "new.isp"},
       {"file made by the output through a link", "to_new", "new.isp"},
   };
+  // The output is still open, or closed by the program and waiting for the end of
+  // the run.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ConsoleFixture fx;
-    fx.dir().write("in.isp", "data\n");
-    fs::create_symlink("in.isp", fx.dir().file("link"));
-    fs::create_hard_link(fx.dir().file("in.isp"), fx.dir().file("hard"));
-    fs::create_symlink("new.isp", fx.dir().file("to_new"));
-    const std::set<std::string> before = names_in(fx.dir());
-    open_output(31, fx.dir().file(c.output));
-    write_line(31, "output");
-    flush_channel(31);
-    EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
-              "open failure, unit 32, file " + fx.dir().file(c.input));
-    EXPECT_FALSE(channel_is_open(31));
-    close_all_channels(true);
-    EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
-    EXPECT_EQ(fx.dir().read("hard"), "data\n");
-    EXPECT_EQ(names_in(fx.dir()), before);
+    for (bool closed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (closed ? ", output closed" : ""));
+      ConsoleFixture fx;
+      fx.dir().write("in.isp", "data\n");
+      fs::create_symlink("in.isp", fx.dir().file("link"));
+      fs::create_hard_link(fx.dir().file("in.isp"), fx.dir().file("hard"));
+      fs::create_symlink("new.isp", fx.dir().file("to_new"));
+      const std::set<std::string> before = names_in(fx.dir());
+      open_output(31, fx.dir().file(c.output));
+      write_line(31, "output");
+      flush_channel(31);
+      if (closed) {
+        close_channel(31);
+        // Nor does another output go to that file.
+        EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(33, fx.dir().file(c.output)); }),
+                  "open failure, unit 33, file " + fx.dir().file(c.output));
+      }
+      EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
+                "open failure, unit 32, file " + fx.dir().file(c.input));
+      EXPECT_FALSE(channel_is_open(31));
+      close_all_channels(true);
+      EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
+      EXPECT_EQ(fx.dir().read("hard"), "data\n");
+      EXPECT_EQ(names_in(fx.dir()), before);
+    }
   }
 }
 
