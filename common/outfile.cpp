@@ -187,14 +187,15 @@ bool create_new(const std::string& name, OutputFile& f) {
 // owner or group it is about.  False when the bits cannot be set: a file that
 // replaces another never has other permissions than it had.
 bool keep_owner_and_mode(int fd, const struct stat& old) {
-  if (::fchown(fd, old.st_uid, old.st_gid) == 0 || ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) == 0) {
-    // The owner, or at least the group, is the old file's.
-  }
-  struct stat now;
-  if (::fstat(fd, &now) != 0) return false;
+  const bool both = ::fchown(fd, old.st_uid, old.st_gid) == 0;
   mode_t mode = old.st_mode & 07777;
-  if (now.st_uid != old.st_uid) mode &= static_cast<mode_t>(~S_ISUID);
-  if (now.st_gid != old.st_gid) mode &= static_cast<mode_t>(~S_ISGID);
+  if (!both) {
+    // Where the group cannot be kept either, the new file is the run's own.
+    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) mode &= static_cast<mode_t>(~S_ISGID);
+    struct stat now;
+    if (::fstat(fd, &now) != 0) return false;
+    if (now.st_uid != old.st_uid) mode &= static_cast<mode_t>(~S_ISUID);
+  }
   return ::fchmod(fd, mode) == 0;
 }
 

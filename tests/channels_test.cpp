@@ -132,6 +132,26 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
+// A privileged run gives the new file the old one's owner and group with its
+// set-ID bits (an unprivileged run: programs_output_faults_test).
+TEST(ChannelsOutputs, AReplacedFileKeepsItsOwnerAndItsBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+  ConsoleFixture fx;
+  const std::string path = fx.dir().file("a.tor");
+  fx.dir().write("a.tor", "old\n");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 06754), 0);
+  open_output(41, path);
+  write_line(41, "new");
+  close_all_channels(false);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 06754u);
+  EXPECT_EQ(fx.dir().read("a.tor"), "new\n");
+}
+
 // The program may close the channel before the end: the new file is complete then
 // and takes the old one's place with every other output when the run ends.
 TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheRunEndsAndKeepsItsMode) {

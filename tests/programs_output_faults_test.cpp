@@ -226,16 +226,19 @@ constexpr const char* NOBODY = "65534";
 
 // Runs a built program in `dir` as a user who may not write a read-only file:
 // the test's own user when it is not root, otherwise an unprivileged one, to whom
-// the folder is handed (with a copy of the program, wherever the build is).
+// the folder is handed (with a copy of the program, wherever the build is), but
+// for the files named in `not_handed`.
 RunResult run_unprivileged(const TempDir& dir, const std::string& prog, const std::string& console,
-                           const std::vector<std::string>& args) {
+                           const std::vector<std::string>& args, const std::set<std::string>& not_handed = {}) {
   if (::geteuid() != 0) return run_in(dir, prog, console, args);
   const std::string bin = dir.file(".bin");
   fs::create_directory(bin);
   fs::copy_file(std::string(TMOM_BIN_DIR) + "/" + prog, bin + "/" + prog);
   const uid_t nobody = static_cast<uid_t>(std::stoul(NOBODY));
-  for (const auto& e : fs::recursive_directory_iterator(dir.path()))
+  for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+    if (not_handed.count(e.path().filename().string())) continue;
     EXPECT_EQ(::lchown(e.path().c_str(), nobody, nobody), 0) << e.path();
+  }
   EXPECT_EQ(::chown(dir.path().c_str(), nobody, nobody), 0);
   dir.write(".console", console);
   std::string cmd = std::string("cd '") + dir.path() + "' && setpriv --reuid=" + NOBODY + " --regid=" + NOBODY +
@@ -301,4 +304,23 @@ TEST(ProgramsOutputFaults, AReadOnlyOutputIsRefusedByEveryProgram) {
     }();
     EXPECT_TRUE(hidden.empty());
   }
+}
+
+// An unprivileged run replaces a file of another user that it may write: the new
+// file is the run's own, so it does not carry the set-user-ID bit of the old
+// owner, nor the set-group-ID bit of a group the run is no member of.
+TEST(ProgramsOutputFaults, AReplacedFileOfAnotherUserLosesItsSetIdBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the file of another user takes root to make";
+  if (!can_drop_privileges()) GTEST_SKIP() << "setpriv cannot run a program as an unprivileged user here";
+  TempDir dir;
+  copy_example(dir, "tmomjob");
+  dir.write("all_objects.tor", "old\n");
+  ASSERT_EQ(::chmod(dir.file("all_objects.tor").c_str(), 06666), 0);
+  const RunResult r = run_unprivileged(dir, "tmomjob", replay("all_objects.ans"), {}, {"all_objects.tor"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  struct stat st {};
+  ASSERT_EQ(::stat(dir.file("all_objects.tor").c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 0666u);
+  EXPECT_NE(dir.read("all_objects.tor"), "old\n");
 }
