@@ -147,7 +147,8 @@ std::FILE* create_beside(const std::string& path, mode_t mode, std::string& temp
 }
 
 // The output goes into the new file `temp`, which takes the place of `path`.
-// False (the new file removed) when an interrupt could not find it.
+// False (the new file removed) when the table that an interrupt settles has no
+// room for it.  Called while the interrupts wait, since the file was made.
 bool take_beside(OutputFile& f, std::FILE* file, const std::string& temp, const std::string& path) {
   f.temp = temp;
   f.target = path;
@@ -164,6 +165,7 @@ bool take_beside(OutputFile& f, std::FILE* file, const std::string& temp, const 
 // it is still new; under KEEP_OLD a new file beside it takes the name when complete.
 bool create_new(const std::string& name, OutputFile& f) {
   const std::string path = follow_links(name);
+  InterruptsHeld held;  // until a new file beside it is in the table
   std::string temp;
   std::FILE* file = f.cut == Cut::KEEP_OLD ? create_beside(path, 0666, temp) : std::fopen(path.c_str(), "wxe");
   if (!file) return false;
@@ -218,6 +220,7 @@ Outcome replace_existing(const std::string& name, OutputFile& f) {
   const std::string path = follow_links(name);
   struct stat at;
   if (::stat(path.c_str(), &at) != 0 || !same_file(at, st)) return Outcome::Again;
+  InterruptsHeld held;  // until the new file is in the table
   std::string temp;
   std::FILE* file = create_beside(path, 0600, temp);
   if (!file) return Outcome::Failed;
