@@ -355,19 +355,21 @@ void drop_output_file(OutputFile& f) {
   f.created = false;
 }
 
-bool complete_output_file(OutputFile& f, std::string_view text, std::string& reason) {
+bool write_whole_output(OutputFile& f, std::string_view text, std::string& reason) {
   if (f.reserves) reserve_output_space(f, text.size());
   errno = 0;
-  if (!write_fully(fileno(f.file), text) || !close_output_file(f) || !finish_output_file(f)) {
-    const int e = errno != 0 ? errno : EIO;
+  if (!write_fully(fileno(f.file), text) || !close_output_file(f)) {
+    if (errno == 0) errno = EIO;
+    reason = write_failure_reason();
     drop_output_file(f);
-    reason = std::string("write failure (") + std::strerror(e) + ")";
     return false;
   }
   return true;
 }
 
 std::string open_failure_reason() { return std::string("open failure (") + std::strerror(errno) + ")"; }
+
+std::string write_failure_reason() { return std::string("write failure (") + std::strerror(errno) + ")"; }
 
 void settle_outputs_now() noexcept {
   for (int k = 0; k < SLOTS; ++k) {

@@ -83,13 +83,15 @@ bool finish_output_file(OutputFile& f);
 // the target keeps its old content; a file this run created is removed again.
 void drop_output_file(OutputFile& f);
 
-// Writes `text` as the whole file `f` holds, then closes and finishes it; on any
-// failure the output is dropped and `reason` says what failed ("write failure:
-// No space left on device").
-bool complete_output_file(OutputFile& f, std::string_view text, std::string& reason);
+// Writes `text` as the whole of what the output holds and closes it; it then
+// waits to be finished.  On a failure the output is dropped and `reason` says
+// what failed ("write failure (No space left on device)").
+bool write_whole_output(OutputFile& f, std::string_view text, std::string& reason);
 
-// "open failure: <what errno says>", the reason for an output that does not open.
+// "open failure (<what errno says>)", the reason for an output that does not open,
+// and "write failure (...)" for one that cannot be written or put in place.
 std::string open_failure_reason();
+std::string write_failure_reason();
 
 // Settles every output not yet in place at once, each by its rule: under
 // KEEP_WRITTEN the new file takes its target's place, under KEEP_OLD it is removed.

@@ -403,10 +403,11 @@ TEST(ChannelsOutputs, AFileWrittenWholeAppearsOnlyComplete) {
     SCOPED_TRACE(name);
     OutputFile f;
     ASSERT_TRUE(open_output_file(fx.dir().file(name), f, Cut::KEEP_OLD, true));
+    std::string reason;
+    ASSERT_TRUE(write_whole_output(f, "new\n", reason)) << reason;
     EXPECT_EQ(fx.dir().read(name), std::string(name) == "old.svg" ? "old\n" : "");
     EXPECT_EQ(fx.dir().exists(name), std::string(name) == "old.svg");
-    std::string reason;
-    ASSERT_TRUE(complete_output_file(f, "new\n", reason)) << reason;
+    ASSERT_TRUE(finish_output_file(f));
     EXPECT_EQ(fx.dir().read(name), "new\n");
   }
   EXPECT_EQ(mode_of(fx.dir().file("old.svg")), 0640u);
@@ -414,7 +415,7 @@ TEST(ChannelsOutputs, AFileWrittenWholeAppearsOnlyComplete) {
   OutputFile full;
   ASSERT_TRUE(open_output_file("/dev/full", full, Cut::KEEP_OLD, true));
   std::string reason;
-  EXPECT_FALSE(complete_output_file(full, "text", reason));
+  EXPECT_FALSE(write_whole_output(full, "text", reason));
   EXPECT_EQ(reason, "write failure (No space left on device)");
 }
 

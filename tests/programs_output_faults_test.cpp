@@ -165,15 +165,17 @@ TEST(ProgramsOutputFaults, AGeneratorThatCannotWriteLeavesTheFilesAsTheyWere) {
   }
 }
 
-// Each file tmomview writes is as it was or complete, and nothing else is left.
-TEST(ProgramsOutputFaults, TmomviewThatCannotWriteLeavesEachFileAsItWasOrWhole) {
+// tmomview's files of one model are replaced together or not at all; the first
+// write that fails is named, and a file not written after it says so.
+TEST(ProgramsOutputFaults, TmomviewThatCannotWriteLeavesTheFilesAsTheyWere) {
   struct View {
     std::vector<std::string> args;  // before the TOR file, outputs in the folder "full"
     std::vector<std::string> outputs;
+    const char* quote;              // around the name in the diagnostic
   };
   const std::vector<View> views = {
-      {{"--vtu", "full/m.vtu", "--svg", "full/m.svg"}, {"m.vtu", "m.svg"}},
-      {{"--scatterers", "full/e.sca"}, {"e.sca"}},
+      {{"--vtu", "full/m.vtu", "--svg", "full/m.svg"}, {"m.vtu", "m.svg"}, ""},
+      {{"--scatterers", "full/e.sca"}, {"e.sca"}, "'"},
   };
   for (const View& v : views) {
     // What the run writes where it can: the same model, the outputs beside it.
@@ -204,16 +206,16 @@ TEST(ProgramsOutputFaults, TmomviewThatCannotWriteLeavesEachFileAsItWasOrWhole) 
         const RunResult r = run_in(dir, "tmomview", "", args);
         EXPECT_EQ(r.status, 1);
         EXPECT_FALSE(r.err.empty());
-        for (const std::string& line : lines_of(r.err))
-          EXPECT_NE(line.find(": write failure (No space left on device)"), std::string::npos) << line;
-        std::map<std::string, std::string> after = contents(dir.file("full"));
-        for (const std::string& o : v.outputs) {
-          const bool complete = after.count(o) && after[o] == whole.read("full/" + o);
-          const bool as_before = before.count(o) ? after.count(o) && after[o] == before.at(o) : !after.count(o);
-          EXPECT_TRUE(complete || as_before) << o;
-          after.erase(o);
-        }
-        EXPECT_EQ(after.size(), 1u);  // the filler alone
+        const std::vector<std::string> lines = lines_of(r.err);
+        ASSERT_FALSE(lines.empty());
+        std::set<std::string> first;
+        for (const std::string& o : v.outputs)
+          first.insert("tmomview: error: cannot write " + std::string(v.quote) + "full/" + o + v.quote +
+                       ": write failure (No space left on device)");
+        EXPECT_TRUE(first.count(lines[0])) << lines[0];
+        for (std::size_t k = 1; k < lines.size(); ++k)
+          EXPECT_NE(lines[k].find(": not written, since the write of full/"), std::string::npos) << lines[k];
+        EXPECT_EQ(contents(dir.file("full")), before);
       }
     }
   }

@@ -2,44 +2,62 @@
 
 #include <sys/stat.h>
 
-#include "outfile.h"
-
 namespace tmomview {
 
-namespace {
+OutputFiles::~OutputFiles() {
+  for (OutputFile& f : files_) drop_output_file(f);
+}
 
-// Opens, refuses when `refuse` says so (the reason set), writes and finishes.
-template <typename Refuse>
-bool write_whole(const std::string& path, std::string_view text, std::string& reason, Refuse refuse) {
+bool OutputFiles::write(const std::string& path, std::string_view text, std::string& reason) {
+  if (!failed_.empty()) {
+    reason = "not written, since the write of " + failed_ + " failed";
+    return false;
+  }
   OutputFile f;
   if (!open_output_file(path, f, Cut::KEEP_OLD, true)) {
     reason = open_failure_reason();
     return false;
   }
-  if (refuse(f)) {
-    drop_output_file(f);
+  for (const model::SourceFile& in : model_.files) {
+    struct stat st {};
+    if (::stat(in.path.c_str(), &st) == 0 && output_replaces(f, st.st_dev, st.st_ino)) {
+      drop_output_file(f);
+      reason = "it is the file " + in.path + " that this run reads";
+      return false;
+    }
+  }
+  if (!write_whole_output(f, text, reason)) {
+    failed_ = path;
+    for (OutputFile& other : files_) drop_output_file(other);
+    files_.clear();
     return false;
   }
-  return complete_output_file(f, text, reason);
+  files_.push_back(f);
+  return true;
 }
 
-}  // namespace
+bool OutputFiles::finish(std::string& path, std::string& reason) {
+  bool ok = true;
+  for (OutputFile& f : files_) {
+    if (finish_output_file(f) || !ok) continue;
+    ok = false;
+    path = f.target;
+    reason = write_failure_reason();
+  }
+  files_.clear();
+  return ok;
+}
 
 bool write_output(const std::string& path, std::string_view text, std::string& reason) {
-  return write_whole(path, text, reason, [](const OutputFile&) { return false; });
-}
-
-bool write_output(const std::string& path, std::string_view text, const model::Model& model, std::string& reason) {
-  return write_whole(path, text, reason, [&](const OutputFile& f) {
-    for (const model::SourceFile& in : model.files) {
-      struct stat st {};
-      if (::stat(in.path.c_str(), &st) == 0 && output_replaces(f, st.st_dev, st.st_ino)) {
-        reason = "it is the file " + in.path + " that this run reads";
-        return true;
-      }
-    }
+  OutputFile f;
+  if (!open_output_file(path, f, Cut::KEEP_OLD, true)) {
+    reason = open_failure_reason();
     return false;
-  });
+  }
+  if (!write_whole_output(f, text, reason)) return false;
+  if (finish_output_file(f)) return true;
+  reason = write_failure_reason();
+  return false;
 }
 
 }  // namespace tmomview
