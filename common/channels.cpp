@@ -67,6 +67,14 @@ struct ChannelTable {
   // The regular files this run has opened for reading, also those closed again: an
   // output never goes to one of them.
   std::vector<std::pair<dev_t, ino_t>> files_read;
+  // The output files the program has closed: complete, and put in place with the
+  // others when the run ends, so that a write failure still drops them.
+  struct Closed {
+    int channel;
+    std::string name;
+    OutputFile out;
+  };
+  std::vector<Closed> closed;
   // The copy of the lines read from one channel (the saved answers): the channel
   // copied, the channel written, and the lines held back while an answer may still
   // be refused.
@@ -111,24 +119,48 @@ void install(int channel, std::unique_ptr<Channel> u) {
   table.slot(channel) = std::move(u);
 }
 
-// Writes all bytes to a descriptor; false when the write fails.
-bool write_all(int fd, const char* data, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    ssize_t n = ::write(fd, data + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // Writes out what the channel's buffer holds; false when the write fails.
 bool drain(Channel& u) {
   if (u.out.reserves) reserve_output_space(u.out, u.used);
-  bool ok = write_all(u.fd, u.buffer.get(), u.used);
+  bool ok = write_fully(u.fd, std::string_view(u.buffer.get(), u.used));
   u.used = 0;
   return ok;
+}
+
+// Closes an output channel without putting its file in place: the file it would
+// have replaced keeps what it held, a file it created is removed.
+void drop_output(int channel) {
+  Channel& u = channel_or_abort(channel);
+  u.used = 0;
+  u.file = nullptr;
+  drop_output_file(u.out);
+  table.slot(channel).reset();
+}
+
+// Drops every output file of the run not yet in place (the console stays).
+void drop_open_outputs() {
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    const Channel* u = table.find(k);
+    if (u && !u->input && !u->console) drop_output(k);
+  }
+  for (ChannelTable::Closed& c : table.closed) drop_output_file(c.out);
+  table.closed.clear();
+}
+
+// The closed output, waiting for the end of the run, that writes the regular file
+// (dev, ino), or null.
+ChannelTable::Closed* closed_output(dev_t dev, ino_t ino) {
+  for (ChannelTable::Closed& c : table.closed)
+    if (c.out.regular && c.out.dev == dev && c.out.ino == ino) return &c;
+  return nullptr;
+}
+
+// A write to the channel failed: the run could not write, so every output still
+// open is dropped and the files stay as they were before the run.
+[[noreturn]] void write_failed(int channel) {
+  const std::string name = channel_file_name(channel);
+  drop_open_outputs();
+  Stop::io_named(condition::WRITE, channel, name);
 }
 
 // Prepares an output channel for writing through its own buffer.
@@ -142,10 +174,10 @@ void start_output(Channel& u) {
 // Appends raw bytes; a failed write stops with "write failure".
 void put(int channel, Channel& u, const char* data, std::size_t size) {
   if (u.used + size > OUTPUT_BUFFER) {
-    if (!drain(u)) Stop::io(condition::WRITE, channel);
+    if (!drain(u)) write_failed(channel);
     if (size > OUTPUT_BUFFER) {
       if (u.out.reserves) reserve_output_space(u.out, size);
-      if (!write_all(u.fd, data, size)) Stop::io(condition::WRITE, channel);
+      if (!write_fully(u.fd, std::string_view(data, size))) write_failed(channel);
       return;
     }
   }
@@ -157,15 +189,16 @@ void put(int channel, Channel& u, const char* data, std::size_t size) {
 // An interrupt is noticed here, after a whole line, so every file it leaves ends
 // at a line end.
 void end_line(int channel, Channel& u) {
-  if (u.used == OUTPUT_BUFFER && !drain(u)) Stop::io(condition::WRITE, channel);
+  if (u.used == OUTPUT_BUFFER && !drain(u)) write_failed(channel);
   u.buffer[u.used++] = '\n';
   u.line_open = false;
-  if (u.each_line && !drain(u)) Stop::io(condition::WRITE, channel);
+  if (u.each_line && !drain(u)) write_failed(channel);
   if (pending_interrupt) Stop::interrupted();
 }
 
-// Flushes and closes a channel's file; an output file then takes its place.
-bool close_quietly(Channel& u) {
+// Writes out what an output channel holds (ending a line left open) and closes its
+// file; an output file then waits to be put in place or dropped.
+bool settle(Channel& u) {
   bool ok = true;
   if (!u.input && u.buffer) {
     if (u.line_open) {
@@ -176,21 +209,22 @@ bool close_quietly(Channel& u) {
     ok = drain(u) && ok;
   }
   if (!u.console) {
-    ok = std::fclose(u.file) == 0 && ok;
+    ok = (u.input ? std::fclose(u.file) == 0 : close_output_file(u.out)) && ok;
     u.file = nullptr;
-    if (!u.input) ok = finish_output_file(u.out) && ok;
   }
   return ok;
 }
 
-// Closes an output channel without putting its file in place: the file it would
-// have replaced keeps what it held.
-void drop_output(int channel) {
-  Channel& u = channel_or_abort(channel);
-  u.used = 0;
-  std::fclose(u.file);
-  drop_output_file(u.out);
-  table.slot(channel).reset();
+// Flushes and closes a channel's file; an output file then takes its place, or
+// is dropped when its last bytes could not be written.
+bool close_quietly(Channel& u) {
+  const bool ok = settle(u);
+  if (u.console || u.input) return ok;
+  if (!ok) {
+    drop_output_file(u.out);
+    return false;
+  }
+  return finish_output_file(u.out);
 }
 
 // The channel, other than `channel`, that has the regular file (dev, ino) open.
@@ -210,6 +244,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
   for (auto& u : table.slots) {
     if (u && u->file && !u->console) close_quietly(*u);
   }
+  for (ChannelTable::Closed& c : table.closed) finish_output_file(c.out);
   table = ChannelTable{};
   auto in = std::make_unique<Channel>();
   in->name = "stdin";
@@ -256,6 +291,11 @@ void open_input(int channel, std::string_view name) {
     drop_output(k);
     Stop::io(condition::OPEN, channel);
   }
+  if (ChannelTable::Closed* c = closed_output(nu.dev, nu.ino)) {
+    drop_output_file(c->out);
+    table.closed.erase(table.closed.begin() + (c - table.closed.data()));
+    Stop::io(condition::OPEN, channel);
+  }
   for (const auto& [dev, ino] : table.files_read)
     if (dev == nu.dev && ino == nu.ino) return;
   table.files_read.emplace_back(nu.dev, nu.ino);
@@ -269,7 +309,7 @@ void open_output(int channel, std::string_view name) {
   Channel& nu = channel_or_abort(channel);
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);
   OutputFile& out = nu.out;
-  if (!open_output_file(nu.name, out)) {
+  if (!open_output_file(nu.name, out, Cut::KEEP_WRITTEN)) {
     if (pending_interrupt) Stop::interrupted();
     Stop::io(condition::OPEN, channel);
   }
@@ -277,11 +317,10 @@ void open_output(int channel, std::string_view name) {
   // and left as it is.
   bool refused = false;
   if (out.regular && !out.created) {
-    refused = channel_with_file(channel, out.dev, out.ino) >= 0;
-    for (const auto& [dev, ino] : table.files_read) refused = refused || (dev == out.dev && ino == out.ino);
+    refused = channel_with_file(channel, out.dev, out.ino) >= 0 || closed_output(out.dev, out.ino);
+    for (const auto& [dev, ino] : table.files_read) refused = refused || output_replaces(out, dev, ino);
   }
   if (refused) {
-    std::fclose(out.file);
     drop_output_file(out);
     Stop::io(condition::OPEN, channel);
   }
@@ -300,20 +339,20 @@ void close_channel(int channel) {
     table.slot(channel).reset();
     return;
   }
-  bool ok = close_quietly(u);
-  if (u.console) {
-    if (!ok) Stop::io(condition::WRITE, channel);
+  if (u.input) {
+    close_quietly(u);
+    table.slot(channel).reset();
     return;
   }
-  std::string name = u.name;
-  bool was_input = u.input;
+  if (!settle(u)) write_failed(channel);
+  if (u.console) return;
+  if (u.out.regular) table.closed.push_back({channel, u.name, u.out});
   table.slot(channel).reset();
-  if (!ok && !was_input) Stop::io_named(condition::WRITE, channel, name);
 }
 
 void flush_channel(int channel) {
   Channel& u = channel_or_abort(channel);
-  if (u.buffer && !drain(u)) Stop::io(condition::WRITE, channel);
+  if (u.buffer && !drain(u)) write_failed(channel);
 }
 
 void rewind_channel(int channel) {
@@ -381,7 +420,7 @@ bool fetch_line(int channel, Channel& u, std::string_view& line) {
   if (channel == CONSOLE_IN || channel == ANSWER_CHANNEL) {
     // An interactive user sees the prompt before typing.
     Channel* console = table.find(CONSOLE_OUT);
-    if (console && console->buffer && !drain(*console)) Stop::io(condition::WRITE, CONSOLE_OUT);
+    if (console && console->buffer && !drain(*console)) write_failed(CONSOLE_OUT);
   }
   if (!u.in_buffer) u.in_buffer = std::make_unique_for_overwrite<char[]>(INPUT_BUFFER);
   u.carry.clear();
@@ -554,28 +593,37 @@ void write_wrapped(int channel, std::string_view chars, std::size_t per_line) {
 }
 
 void close_all_channels(bool quiet) {
+  // Every file is written out and closed before any output takes its place, so
+  // that a write that fails still finds every output open and drops them all.
+  // Files first, the console last, so that output already on its way is kept.
   int failed = -1;
   std::string failed_name;
-  // Files first, the console last, so that output already on its way is kept.
-  for (int k = 0; k < MAX_CHANNEL; ++k) {
-    Channel* found = table.find(k);
-    if (!found || found->console) continue;
-    Channel& u = *found;
-    bool ok = u.file ? close_quietly(u) : true;
+  auto note = [&](int k, const Channel& u, bool ok) {
     if (!ok && !u.input && failed < 0) {
       failed = k;
       failed_name = u.name;
     }
+  };
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    Channel* u = table.find(k);
+    if (u && !u->console && u->file) note(k, *u, settle(*u));
+  }
+  if (failed >= 0) drop_open_outputs();
+  for (ChannelTable::Closed& c : table.closed) {
+    if (!finish_output_file(c.out) && failed < 0) {
+      failed = c.channel;
+      failed_name = c.name;
+    }
+  }
+  table.closed.clear();
+  for (int k = 0; k < MAX_CHANNEL; ++k) {
+    Channel* u = table.find(k);
+    if (!u || u->console) continue;
+    if (!u->input) note(k, *u, finish_output_file(u->out));
     table.slot(k).reset();
   }
   for (int k : {CONSOLE_OUT, CONSOLE_IN}) {
-    Channel* u = table.find(k);
-    if (!u) continue;
-    bool ok = close_quietly(*u);
-    if (!ok && !u->input && failed < 0) {
-      failed = k;
-      failed_name = u->name;
-    }
+    if (Channel* u = table.find(k)) note(k, *u, settle(*u));
   }
   if (failed >= 0 && !quiet) Stop::io_named(condition::WRITE, failed, failed_name);
 }

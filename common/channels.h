@@ -18,20 +18,25 @@ inline constexpr int SAVED_ANSWERS_CHANNEL = 51;  // --save-answers
 
 // Opens an existing file for reading; a missing file stops with "file not found",
 // any other failure with "open failure".  The name is used without trailing blanks.
-// A file that an open output channel is to replace is refused with "open failure"
-// too, and that output is dropped: the file keeps what it held (outfile.h).
+// A file that an output of the run is to replace (open, or closed and waiting for
+// the end of the run) is refused with "open failure" too, and that output is
+// dropped: the file keeps what it held (outfile.h).
 void open_input(int channel, std::string_view name);
 
 // Creates or replaces a file for writing; an existing file is replaced only when the
-// channel is closed (outfile.h).  A name that is the same regular file as a file the
-// run has open, or has read, is refused with "open failure" and left untouched.
+// run ends, at the normal end or at a stop (outfile.h).  A name that is the same
+// regular file as a file the run has open, has read, or writes, is refused with
+// "open failure" and left untouched.
 void open_output(int channel, std::string_view name);
 
 // Writes out what an output channel holds so far; a failure stops with
-// "write failure".
+// "write failure".  Every write failure, on any channel, first drops every output
+// file of the run not yet in place: the files are left as they were before the run.
 void flush_channel(int channel);
 
-// Flushes and closes a channel; a failed flush stops with "write failure".
+// Flushes and closes a channel; a failed flush stops with "write failure".  An
+// output file is then complete, and takes its place with the others when the run
+// ends (close_all_channels).
 void close_channel(int channel);
 
 // Repositions an input channel at the start of its file.
@@ -96,10 +101,11 @@ void write_open(int channel, std::string_view text);
 // at all write one empty line.
 void write_wrapped(int channel, std::string_view chars, std::size_t per_line);
 
-// Ends an open line, flushes and closes every channel the run has open (output
-// files take the place of the files they replace).  At the normal end a failed
-// flush stops with "write failure"; with quiet set (at a stop) failures are
-// ignored, since the run already has its diagnostic.
+// Ends an open line, flushes and closes every channel the run has open; then the
+// output files, also those closed before, take the place of the files they
+// replace, or, when a flush failed, are all dropped.  At the normal end a failed
+// flush stops with "write failure"; with quiet set (at a stop) the run already has
+// its diagnostic.
 void close_all_channels(bool quiet);
 
 // Resets the channel table to the console alone (start of a run).  The console

@@ -1,5 +1,9 @@
 #include "interrupt.h"
 
+#include <unistd.h>
+
+#include <cstring>
+
 #include "outfile.h"
 
 volatile std::sig_atomic_t pending_interrupt = 0;
@@ -8,6 +12,10 @@ namespace {
 
 constexpr int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
 
+// Set once, before the handler is installed.
+const char* program_name = "";
+Interrupts rule = Interrupts::AT_NEXT_LINE;
+
 sigset_t interrupt_set() {
   sigset_t set;
   sigemptyset(&set);
@@ -15,15 +23,24 @@ sigset_t interrupt_set() {
   return set;
 }
 
+void say(const char* text) {
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, text, std::strlen(text));
+}
+
 extern "C" void on_interrupt(int sig) {
-  if (pending_interrupt == 0) {
+  if (rule == Interrupts::AT_NEXT_LINE && pending_interrupt == 0) {
     pending_interrupt = sig;
     return;
   }
-  // The run is already finishing and is asked again: what reached the new files so
-  // far takes their targets' place, and the signal ends the process as it would
-  // have without a handler (it is delivered as soon as this handler returns).
-  finish_output_files_now();
+  settle_outputs_now();
+  if (rule == Interrupts::AT_ONCE) {
+    say(program_name);
+    say(": error: interrupted\n");
+    ::_exit(128 + sig);
+  }
+  // The run is already finishing and is asked again: the signal ends the process
+  // as it would have without a handler (it is delivered as soon as this handler
+  // returns).
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -33,7 +50,9 @@ extern "C" void on_interrupt(int sig) {
 
 }  // namespace
 
-void catch_interrupts() {
+void catch_interrupts(const char* program, Interrupts how) {
+  program_name = program;
+  rule = how;
   struct sigaction act {};
   act.sa_handler = on_interrupt;
   act.sa_mask = interrupt_set();  // one handler at a time

@@ -1,7 +1,13 @@
-// Interrupts (SIGINT, SIGTERM, SIGHUP) end a run like any other stop.  The handler
-// only records the signal; the channels notice it at their next read or write and
-// stop the run there, so every file is closed with what was written.  A second
-// signal ends the run at once.
+// Interrupts (SIGINT, SIGTERM, SIGHUP).  A run names, when it starts, how an
+// interrupt ends it:
+//   - Interrupts::AT_NEXT_LINE (the generators): the handler only records the
+//     signal; the channels notice it at their next open, read or line written and
+//     stop the run there like any other stop, so every file is closed with what
+//     was written.  A second signal while the run finishes ends it at once.
+//   - Interrupts::AT_ONCE (tmomview): the first signal ends the run at once with
+//     "<program>: error: interrupted" and exit status 128 + the signal.
+// A run ended at once leaves each output not yet in place by the rule it was
+// opened with (outfile.h): what was written, or the file as it was.
 #pragma once
 
 #include <signal.h>
@@ -11,10 +17,13 @@
 // The number of the signal received, 0 while there is none.
 extern volatile std::sig_atomic_t pending_interrupt;
 
+enum class Interrupts { AT_NEXT_LINE, AT_ONCE };
+
 // Installs the handler for the three signals (one that the run was started with
 // ignored stays ignored).  Interrupted system calls are not restarted, so a read
-// waiting for the keyboard ends too.
-void catch_interrupts();
+// waiting for the keyboard ends too.  `program` names the run in the diagnostic of
+// AT_ONCE; it must live as long as the run.
+void catch_interrupts(const char* program, Interrupts how);
 
 // While one of these lives the three signals wait: the handler never sees the
 // table of pending output files half changed.

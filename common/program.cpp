@@ -31,7 +31,7 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
   set_answer_options(command.answers);
   // A closed pipe is a write failure of its channel, not a silent death.
   std::signal(SIGPIPE, SIG_IGN);
-  catch_interrupts();
+  catch_interrupts(info.name, Interrupts::AT_NEXT_LINE);
   reset_channels();
   set_input_channel(CONSOLE_IN);
   try {

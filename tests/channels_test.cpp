@@ -15,6 +15,7 @@
 #include "console.h"
 #include "fields.h"
 #include "interrupt.h"
+#include "outfile.h"
 #include "stop.h"
 
 namespace {
@@ -131,7 +132,29 @@ mode_t mode_of(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
 }
 
-TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeepsItsMode) {
+// A privileged run gives the new file the old one's owner and group with its
+// set-ID bits (an unprivileged run: programs_output_faults_test).
+TEST(ChannelsOutputs, AReplacedFileKeepsItsOwnerAndItsBits) {
+  if (::geteuid() != 0) GTEST_SKIP() << "giving a file another owner takes root";
+  ConsoleFixture fx;
+  const std::string path = fx.dir().file("a.tor");
+  fx.dir().write("a.tor", "old\n");
+  ASSERT_EQ(::chown(path.c_str(), 65534, 65534), 0);
+  ASSERT_EQ(::chmod(path.c_str(), 06754), 0);
+  open_output(41, path);
+  write_line(41, "new");
+  close_all_channels(false);
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, 65534u);
+  EXPECT_EQ(st.st_gid, 65534u);
+  EXPECT_EQ(st.st_mode & 07777, 06754u);
+  EXPECT_EQ(fx.dir().read("a.tor"), "new\n");
+}
+
+// The program may close the channel before the end: the new file is complete then
+// and takes the old one's place with every other output when the run ends.
+TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheRunEndsAndKeepsItsMode) {
   for (bool at_stop : {false, true}) {
     SCOPED_TRACE(at_stop ? "closed at a stop" : "closed by the program");
     ConsoleFixture fx;
@@ -144,10 +167,11 @@ TEST(ChannelsOutputs, AnExistingFileKeepsItsContentUntilTheChannelClosesAndKeeps
     EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
     EXPECT_EQ(names_in(fx.dir()).size(), 2u);
     write_line(41, "text");
-    if (at_stop)
-      close_all_channels(true);
-    else
+    if (!at_stop) {
       close_channel(41);
+      EXPECT_EQ(fx.dir().read("a.tor"), "old content\n");
+    }
+    close_all_channels(at_stop);
     EXPECT_EQ(fx.dir().read("a.tor"), "new\ntext\n");
     EXPECT_EQ(mode_of(fx.dir().file("a.tor")), 0640u);
     EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
@@ -176,10 +200,8 @@ TEST(ChannelsOutputs, ALargeOutputHoldsEveryByteAndNoSpacePastItsEnd) {
       if (existing) fx.dir().write("big.tor", "old\n");
       open_output(41, fx.dir().file("big.tor"));
       for (const std::string& line : lines) write_line(41, line);
-      if (at_stop)
-        close_all_channels(true);
-      else
-        close_channel(41);
+      if (!at_stop) close_channel(41);
+      close_all_channels(at_stop);
       EXPECT_TRUE(fx.dir().read("big.tor") == expected);
       struct stat st;
       ASSERT_EQ(::stat(fx.dir().file("big.tor").c_str(), &st), 0);
@@ -230,24 +252,34 @@ TEST(ChannelsOutputs, AnInputThatAnOutputWouldReplaceIsRefusedAndTheOutputDroppe
       {"file made by the output", "new.isp", "new.isp"},
       {"file made by the output through a link", "to_new", "new.isp"},
   };
+  // The output is still open, or closed by the program and waiting for the end of
+  // the run.
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    ConsoleFixture fx;
-    fx.dir().write("in.isp", "data\n");
-    fs::create_symlink("in.isp", fx.dir().file("link"));
-    fs::create_hard_link(fx.dir().file("in.isp"), fx.dir().file("hard"));
-    fs::create_symlink("new.isp", fx.dir().file("to_new"));
-    const std::set<std::string> before = names_in(fx.dir());
-    open_output(31, fx.dir().file(c.output));
-    write_line(31, "output");
-    flush_channel(31);
-    EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
-              "open failure, unit 32, file " + fx.dir().file(c.input));
-    EXPECT_FALSE(channel_is_open(31));
-    close_all_channels(true);
-    EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
-    EXPECT_EQ(fx.dir().read("hard"), "data\n");
-    EXPECT_EQ(names_in(fx.dir()), before);
+    for (bool closed : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (closed ? ", output closed" : ""));
+      ConsoleFixture fx;
+      fx.dir().write("in.isp", "data\n");
+      fs::create_symlink("in.isp", fx.dir().file("link"));
+      fs::create_hard_link(fx.dir().file("in.isp"), fx.dir().file("hard"));
+      fs::create_symlink("new.isp", fx.dir().file("to_new"));
+      const std::set<std::string> before = names_in(fx.dir());
+      open_output(31, fx.dir().file(c.output));
+      write_line(31, "output");
+      flush_channel(31);
+      if (closed) {
+        close_channel(31);
+        // Nor does another output go to that file.
+        EXPECT_EQ(ConsoleFixture::stop_message([&] { open_output(33, fx.dir().file(c.output)); }),
+                  "open failure, unit 33, file " + fx.dir().file(c.output));
+      }
+      EXPECT_EQ(ConsoleFixture::stop_message([&] { open_input(32, fx.dir().file(c.input)); }),
+                "open failure, unit 32, file " + fx.dir().file(c.input));
+      EXPECT_FALSE(channel_is_open(31));
+      close_all_channels(true);
+      EXPECT_EQ(fx.dir().read("in.isp"), "data\n");
+      EXPECT_EQ(fx.dir().read("hard"), "data\n");
+      EXPECT_EQ(names_in(fx.dir()), before);
+    }
   }
 }
 
@@ -300,6 +332,91 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
   close_all_channels(true);
   EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\n");
   EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
+}
+
+// A write that fails, wherever it fails, drops every output of the run not yet in
+// place, also one the program has closed: a file that existed keeps what it held,
+// a file the run made is gone.  Only the channel that failed is named.
+TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
+  const std::vector<std::pair<const char*, std::function<void()>>> failures = {
+      {"a line that fills the buffer", [] { write_line(42, std::string(3 << 20, 'x')); }},
+      {"a flush", [] { flush_channel(42); }},
+      {"the close of its channel", [] { close_channel(42); }},
+      {"the normal end", [] { close_all_channels(false); }},
+  };
+  for (const auto& [when, fail] : failures) {
+    SCOPED_TRACE(when);
+    ConsoleFixture fx;
+    fx.dir().write("old.tor", "old\n");
+    fx.dir().write("old.msh", "old\n");
+    fx.dir().write("in.isp", "1 2 3\n");
+    open_output(33, fx.dir().file("closed.tor"));
+    open_output(34, fx.dir().file("old.msh"));
+    for (int channel : {33, 34}) {
+      write_line(channel, "done");
+      close_channel(channel);
+    }
+    open_input(32, fx.dir().file("in.isp"));
+    open_output(40, fx.dir().file("new.msh"));
+    open_output(41, fx.dir().file("old.tor"));
+    open_output(42, "/dev/full");
+    for (int channel : {40, 41, 42}) write_line(channel, "written");
+    flush_channel(40);
+    EXPECT_EQ(ConsoleFixture::stop_message(fail), "write failure, unit 42, file /dev/full");
+    close_all_channels(true);
+    EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"in.isp", "old.msh", "old.tor"}));
+    EXPECT_EQ(fx.dir().read("old.tor"), "old\n");
+    EXPECT_EQ(fx.dir().read("old.msh"), "old\n");
+  }
+}
+
+// An interrupt that ends the run at once settles each output by the rule it was
+// opened with: a generator's file holds what was written, a file that is to be
+// replaced only when complete keeps what it held, and a new one is not made.
+TEST(ChannelsOutputs, AnOutputEndedAtOnceFollowsItsRule) {
+  ConsoleFixture fx;
+  fx.dir().write("kept.tor", "old\n");
+  fx.dir().write("whole.svg", "old\n");
+  open_output(41, fx.dir().file("kept.tor"));
+  write_line(41, "written");
+  flush_channel(41);
+  OutputFile whole, fresh;
+  ASSERT_TRUE(open_output_file(fx.dir().file("whole.svg"), whole, Cut::KEEP_OLD, true));
+  ASSERT_TRUE(open_output_file(fx.dir().file("fresh.svg"), fresh, Cut::KEEP_OLD, true));
+  for (OutputFile* f : {&whole, &fresh}) ASSERT_TRUE(write_fully(fileno(f->file), "half"));
+  settle_outputs_now();
+  EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"kept.tor", "whole.svg"}));
+  EXPECT_EQ(fx.dir().read("kept.tor"), "written\n");
+  EXPECT_EQ(fx.dir().read("whole.svg"), "old\n");
+  drop_output_file(whole);
+  drop_output_file(fresh);
+  close_all_channels(true);
+}
+
+// A file written whole is in place only once complete: until then its name gives
+// the old file, or none.
+TEST(ChannelsOutputs, AFileWrittenWholeAppearsOnlyComplete) {
+  ConsoleFixture fx;
+  fx.dir().write("old.svg", "old\n");
+  ASSERT_EQ(::chmod(fx.dir().file("old.svg").c_str(), 0640), 0);
+  for (const char* name : {"old.svg", "new.svg"}) {
+    SCOPED_TRACE(name);
+    OutputFile f;
+    ASSERT_TRUE(open_output_file(fx.dir().file(name), f, Cut::KEEP_OLD, true));
+    std::string reason;
+    ASSERT_TRUE(write_whole_output(f, "new\n", reason)) << reason;
+    EXPECT_EQ(fx.dir().read(name), std::string(name) == "old.svg" ? "old\n" : "");
+    EXPECT_EQ(fx.dir().exists(name), std::string(name) == "old.svg");
+    ASSERT_TRUE(finish_output_file(f));
+    EXPECT_EQ(fx.dir().read(name), "new\n");
+  }
+  EXPECT_EQ(mode_of(fx.dir().file("old.svg")), 0640u);
+  EXPECT_EQ(names_in(fx.dir()), (std::set<std::string>{"new.svg", "old.svg"}));
+  OutputFile full;
+  ASSERT_TRUE(open_output_file("/dev/full", full, Cut::KEEP_OLD, true));
+  std::string reason;
+  EXPECT_FALSE(write_whole_output(full, "text", reason));
+  EXPECT_EQ(reason, "write failure (No space left on device)");
 }
 
 }  // namespace outputs

@@ -79,7 +79,7 @@ TEST(TmomviewViews, WhatIsRefused) {
       {{"--vtu", "a.tor", "a.tor"}, 1, "tmomview: error: cannot write a.tor: it is the file a.tor that this run reads\n"},
       {{"--svg", "./plate.msh", "a.tor"}, 1,
        "tmomview: error: cannot write ./plate.msh: it is the file plate.msh that this run reads\n"},
-      {{"--vtu", "no/m.vtu", "a.tor"}, 1, "tmomview: error: cannot write no/m.vtu: No such file or directory\n"},
+      {{"--vtu", "no/m.vtu", "a.tor"}, 1, "tmomview: error: cannot write no/m.vtu: open failure (No such file or directory)\n"},
       {{"--vtu", "m.x", "--svg", "m.x", "a.tor"}, 1,
        "tmomview: error: cannot write m.x: --vtu and --svg name the same file\n"},
   };

@@ -115,7 +115,7 @@ int write_scatterers(const Options& options) {
     error_line(model::quoted(out) + " not written: " + why);
     return 1;
   }
-  if (!replace_file(out, file.data(), reason)) {
+  if (!write_output(out, file.data(), reason)) {
     error_line("cannot write " + model::quoted(out) + ": " + reason);
     return 1;
   }

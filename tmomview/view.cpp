@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "interrupt.h"
 #include "model.h"
-#include "output.h"
 #include "views.h"
 #include "tor.h"
 
@@ -104,7 +104,8 @@ const OptionRule OPTIONS[] = {
     {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
 };
 
-bool write_all(const std::string& text) {
+// Puts the report on standard output; false when the write fails.
+bool print_report(const std::string& text) {
   if (text.empty()) return true;
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
 }
@@ -158,7 +159,7 @@ int parse_arguments(int argc, char** argv, Options& options) {
 }
 
 int run(int argc, char** argv) {
-  end_on_interrupt();
+  catch_interrupts(PROGRAM, Interrupts::AT_ONCE);
   Options options;
   const int status = parse_arguments(argc, argv, options);
   if (status >= 0) return status;
@@ -192,7 +193,7 @@ int run(int argc, char** argv) {
            (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +
            "\n";
   }
-  if (!write_all(out) || std::fflush(stdout) != 0) {
+  if (!print_report(out) || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "%s: error: write failure on standard output: %s\n", PROGRAM, std::strerror(errno));
     return 1;
   }

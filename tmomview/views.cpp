@@ -17,11 +17,14 @@ bool write_views(const Options& options, const model::Model& model, const std::v
   }
   const model::Scene scene = model::build_scene(model, findings);
   bool ok = true;
-  auto write = [&](const std::string& path, const std::string& text) {
-    std::string reason;
-    if (write_output(path, text, model, reason)) return;
+  OutputFiles files(model);
+  auto failed = [&](const std::string& path, const std::string& reason) {
     std::fprintf(stderr, "tmomview: error: cannot write %s: %s\n", path.c_str(), reason.c_str());
     ok = false;
+  };
+  auto write = [&](const std::string& path, const std::string& text) {
+    std::string reason;
+    if (!files.write(path, text, reason)) failed(path, reason);
   };
   if (!options.vtu.empty()) write(options.vtu, model::vtu_text(model, scene));
   if (!options.svg.empty()) {
@@ -29,6 +32,8 @@ bool write_views(const Options& options, const model::Model& model, const std::v
     for (const std::string& f : options.files) svg.title += (svg.title.empty() ? "" : ", ") + f;
     write(options.svg, model::svg_text(model, scene, findings, svg));
   }
+  std::string path, reason;
+  if (!files.finish(path, reason)) failed(path, reason);
   return ok;
 }
 
