@@ -234,7 +234,7 @@ class EntryWorker {
 // is not a number, a file that runs out) comes after every element before it is
 // written, as one after another would have it.
 void write_feed_points_ahead(ArrayRun& run) {
-  // The worker goes before the batches it may still be computing.
+  // The batches outlive the worker, which may still be computing one of them.
   EntryWorker::Batch batches[2];
   std::unique_ptr<EntryWorker> started;
   try {
