@@ -182,8 +182,10 @@ class EntryWorker {
   EntryWorker(const EntryWorker&) = delete;
   EntryWorker& operator=(const EntryWorker&) = delete;
 
-  // Hands a batch over to be computed; one at a time.
+  // Hands a batch over to be computed; one at a time.  Its values are given their
+  // room here, so that the worker allocates nothing (and throws nothing).
   void start(Batch& batch) {
+    batch.values.resize(batch.inputs.size() * 5 * static_cast<std::size_t>(count_));
     {
       std::lock_guard<std::mutex> lock(mutex_);
       batch_ = &batch;
@@ -214,7 +216,6 @@ class EntryWorker {
   }
   void compute(Batch& batch) const {
     const std::size_t per_element = 5 * static_cast<std::size_t>(count_);
-    batch.values.resize(batch.inputs.size() * per_element);
     for (std::size_t k = 0; k < batch.inputs.size(); ++k)
       compute_entries(feeds_, count_, batch.inputs[k], batch.values.data() + k * per_element);
   }
