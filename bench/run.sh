@@ -4,7 +4,9 @@
 # loop of 1 MiB blocks, one process) into the same files.  Both sides send the
 # console to /dev/null (the floor copies the console bytes there too).  Then
 # tmomview reads and checks the largest quenlot outputs, against reading the file
-# through user space (the floor again, to /dev/null).
+# through user space (the floor again, to /dev/null) and against `wc -l` on it, with
+# its peak resident size over the file's size; and each of its views (--vtu,
+# --svg, and --html where it has one) against the summary alone.
 #
 # Each case is timed in two write modes:
 #   new        the output files do not exist: the outputs of the run before are
@@ -193,22 +195,30 @@ bench sundrel_501 "$work/full" sundrel sundrel_501 sundrel_501.tor sundrel_501.m
 bench brenvik_cup "$work/full" brenvik brenvik_cup brenvik_cup.tor brenvik_cup.msh
 
 # tmomview reading and checking a file, against the floor reading it through user
-# space to /dev/null, interleaved in pairs; cat of the file to /dev/null beside.
-# view <label> <folder> <file>
+# space to /dev/null and against `wc -l` on it (what reading a file of lines takes at
+# the least), interleaved in pairs; cat of the file to /dev/null beside.  Then its
+# views: each option's run against the summary alone, interleaved in pairs the same
+# way.  peak/size is the peak resident size over the file's size.
 echo
-echo "tmomview: reads and checks a file; floor: the same bytes read through user space to /dev/null"
-printf '%-22s %12s %8s | %8s %8s %-16s | %7s %5s\n' file "bytes in" "peak KiB" read floor ratio cat ratio
+echo "tmomview: reads and checks a file; floor: the same bytes read through user space to /dev/null; wc: wc -l on the file"
+printf '%-22s %12s %8s %9s | %8s %8s %-16s | %7s %-16s | %7s %5s\n' file "bytes in" "peak KiB" "peak/size" \
+  read floor ratio "wc -l" ratio cat ratio
+# ratio_of <file of ratios>: "median [min-max]".
+ratio_of() {
+  stats < "$1" | awk '{ printf "%.2f [%.2f-%.2f]", $1, $2, $3 }'
+}
 view() {
   local label="$1" dir="$2" file="$3"
   [ -x "$bin/tmomview" ] || return 0
-  local i t0 t1 tp tf peak="-" pm fm cm rm_ rlo rhi
+  local i t0 t1 tp tf tw peak="-" share="-" pm fm wm cm
   cd "$dir"
   "$bin/tmomview" "$file" > /dev/null || true  # warms the page cache
   if [ -x /usr/bin/time ]; then
     /usr/bin/time -f %M -o "$work/m" "$bin/tmomview" "$file" > /dev/null || true
     peak="$(cat "$work/m")"
+    share="$(awk -v p="$peak" -v s="$(stat -c %s "$file")" 'BEGIN { printf "%.2f", p * 1024 / s }')"
   fi
-  : > "$work/p"; : > "$work/f"; : > "$work/r"; : > "$work/c"
+  : > "$work/p"; : > "$work/f"; : > "$work/w"; : > "$work/r"; : > "$work/rw"; : > "$work/c"
   for i in $(seq "$pairs"); do
     t0="$(now_us)"
     "$bin/tmomview" "$file" > /dev/null || true
@@ -218,9 +228,15 @@ view() {
     "$floor" "$file" /dev/null
     t1="$(now_us)"
     tf=$((t1 - t0))
+    t0="$(now_us)"
+    wc -l "$file" > /dev/null
+    t1="$(now_us)"
+    tw=$((t1 - t0))
     echo "$tp" >> "$work/p"
     echo "$tf" >> "$work/f"
+    echo "$tw" >> "$work/w"
     awk -v a="$tp" -v b="$tf" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
+    awk -v a="$tp" -v b="$tw" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/rw"
     t0="$(now_us)"
     cat "$file" > /dev/null
     t1="$(now_us)"
@@ -228,12 +244,49 @@ view() {
   done
   read -r pm _ _ < <(stats < "$work/p")
   read -r fm _ _ < <(stats < "$work/f")
+  read -r wm _ _ < <(stats < "$work/w")
   read -r cm _ _ < <(stats < "$work/c")
-  read -r rm_ rlo rhi < <(stats < "$work/r")
-  printf '%-22s %12s %8s | %8.1f %8.1f %-16s | %7.1f %5.1f\n' "$label" "$(stat -c %s "$file")" "$peak" \
-    "$(awk -v p="$pm" 'BEGIN { print p / 1000 }')" "$(awk -v f="$fm" 'BEGIN { print f / 1000 }')" \
-    "$(awk -v r="$rm_" -v lo="$rlo" -v hi="$rhi" 'BEGIN { printf "%.1f [%.1f-%.1f]", r, lo, hi }')" \
+  printf '%-22s %12s %8s %9s | %8.1f %8.1f %-16s | %7.1f %-16s | %7.1f %5.1f\n' "$label" "$(stat -c %s "$file")" \
+    "$peak" "$share" "$(awk -v p="$pm" 'BEGIN { print p / 1000 }')" "$(awk -v f="$fm" 'BEGIN { print f / 1000 }')" \
+    "$(ratio_of "$work/r")" "$(awk -v w="$wm" 'BEGIN { print w / 1000 }')" "$(ratio_of "$work/rw")" \
     "$(awk -v c="$cm" 'BEGIN { print c / 1000 }')" "$(awk -v p="$pm" -v c="$cm" 'BEGIN { print p / c }')"
+  cd "$top"
+}
+
+# views <label> <folder> <file>: each view option the program offers against the
+# summary alone, in interleaved pairs (the view first in odd pairs).
+views() {
+  local label="$1" dir="$2" file="$3"
+  [ -x "$bin/tmomview" ] || return 0
+  local option i t0 t1 tv ts side order help vm sm
+  help="$("$bin/tmomview" --help)"
+  cd "$dir"
+  for option in vtu svg html; do
+    grep -q -- "--$option " <<< "$help" || continue
+    : > "$work/v"; : > "$work/s"; : > "$work/r"
+    for i in $(seq "$pairs"); do
+      order="vs"
+      [ $((i % 2)) -eq 0 ] && order="sv"
+      for side in ${order:0:1} ${order:1:1}; do
+        t0="$(now_us)"
+        if [ "$side" = v ]; then
+          "$bin/tmomview" "--$option" "$work/view.$option" "$file" > /dev/null || true
+        else
+          "$bin/tmomview" "$file" > /dev/null || true
+        fi
+        t1="$(now_us)"
+        if [ "$side" = v ]; then tv=$((t1 - t0)); else ts=$((t1 - t0)); fi
+      done
+      echo "$tv" >> "$work/v"
+      echo "$ts" >> "$work/s"
+      awk -v a="$tv" -v b="$ts" 'BEGIN { printf "%.4f\n", a / b }' >> "$work/r"
+    done
+    rm -f "$work/view.$option"
+    read -r vm _ _ < <(stats < "$work/v")
+    read -r sm _ _ < <(stats < "$work/s")
+    printf '%-22s %-8s | %8.1f %8.1f %-16s\n' "$label" "--$option" "$(awk -v v="$vm" 'BEGIN { print v / 1000 }')" \
+      "$(awk -v s="$sm" 'BEGIN { print s / 1000 }')" "$(ratio_of "$work/r")"
+  done
   cd "$top"
 }
 
@@ -242,3 +295,11 @@ view() {
 (cd "$work/quarter" && "$bin/quenlot" quenlot_large.ans < /dev/null > /dev/null)
 view tmomview_quenlot_9999 "$work/full" quenlot_large.tor
 view tmomview_quenlot_2500 "$work/quarter" quenlot_large.tor
+echo
+echo "tmomview views: the run with the option against the summary alone (ratio = view/summary per pair)"
+printf '%-22s %-8s | %8s %8s %-16s\n' file option view summary ratio
+views tmomview_quenlot_9999 "$work/full" quenlot_large.tor
+
+echo
+echo "targets: quenlot_9999 new files at most 1.15 times the floor, overwriting at most 1.05;"
+echo "         tmomview reading at most 10 times wc -l, peak/size at most 0.5, each view at most 1.5 times the summary"

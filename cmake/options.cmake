@@ -2,6 +2,10 @@
 # is compiled with: tmom_target_options(<target>) sets them on the target itself.
 option(TMOM_WERROR "Treat warnings as errors" OFF)
 option(TMOM_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+option(TMOM_TSAN "Build with ThreadSanitizer" OFF)
+if(TMOM_SANITIZE AND TMOM_TSAN)
+  message(FATAL_ERROR "TMOM_SANITIZE and TMOM_TSAN do not go together: build them in two folders")
+endif()
 
 set(TMOM_WARNINGS -Wall -Wextra -Wshadow -Wconversion -Wold-style-cast -Wdouble-promotion)
 
@@ -31,5 +35,9 @@ function(tmom_target_options target)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
                                               -fno-sanitize-recover=undefined)
     target_link_options(${target} PRIVATE -fsanitize=address,undefined)
+  endif()
+  if(TMOM_TSAN)
+    target_compile_options(${target} PRIVATE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(${target} PRIVATE -fsanitize=thread)
   endif()
 endfunction()

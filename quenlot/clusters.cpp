@@ -10,6 +10,7 @@
 #include "fields.h"
 #include "freeform.h"
 #include "pstring.h"
+#include "indexed.h"
 #include "quenlot.h"
 
 namespace {
@@ -34,9 +35,8 @@ void cluster_tail(Out& out, int& position) {
   put_line(out, Line(")").nl());
 }
 
-// The lines of an element's cluster, each ended by a line end.
+// Appends the lines of an element's cluster, each ended by a line end.
 void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx, std::string& piece) {
-  out.clear();
   cluster_head(out, Line("elem").t(idx));
   int position = 0;
   PSTRING(position, "sequence(", out);
@@ -52,26 +52,6 @@ void element_cluster(std::string& out, const ArrayRun& run, std::string_view idx
     PSTRING(position, j == 1 ? std::string_view(piece).substr(1) : std::string_view(piece), out);
   }
   cluster_tail(out, position);
-}
-
-// Puts an index of N digits into a block at every place where one stands whole.
-template <std::size_t N>
-void put_whole_index(std::string& block, const std::vector<std::size_t>& index_at, std::string_view idx) {
-  for (std::size_t at : index_at) std::memcpy(block.data() + at, idx.data(), N);
-}
-
-// Puts an element's index into a block laid out for an index of as many digits:
-// whole where it stands whole (index_at), digit by digit where a line end splits
-// it (digit_at: the place and the digit).
-void put_index(std::string& block, const std::vector<std::size_t>& index_at,
-               const std::vector<std::pair<std::size_t, std::size_t>>& digit_at, std::string_view idx) {
-  switch (idx.size()) {
-    case 1: put_whole_index<1>(block, index_at, idx); break;
-    case 2: put_whole_index<2>(block, index_at, idx); break;
-    case 3: put_whole_index<3>(block, index_at, idx); break;
-    default: put_whole_index<4>(block, index_at, idx); break;
-  }
-  for (const auto& [place, digit] : digit_at) block[place] = idx[digit];
 }
 
 }  // namespace
@@ -101,41 +81,19 @@ void write_clusters(ArrayRun& run) {
     run.base_names[static_cast<std::size_t>(j) - 1] = std::string(fld::trim(name));
   }
 
-  // The lines of an element's cluster break where the lengths of its pieces make
-  // them break, so all indexes of one digit count give one layout: two clusters
-  // made for two such indexes with different digits differ exactly where the
-  // index digits stand.  Made once per digit count, the cluster then only needs
-  // each element's digits put in.
-  std::string block, probe;
-  std::vector<std::size_t> index_at;                          // where the index stands whole
-  std::vector<std::pair<std::size_t, std::size_t>> digit_at;  // place, digit of the others
-  std::size_t layout_digits = 0;
+  // All indexes of one digit count give one layout (indexed.h).
+  IndexLayouts<IndexedText> layouts;
+  auto lay_out = [&](IndexedText& block, std::size_t digits) {
+    block.lay_out(digits, [&](std::string& out, std::string_view idx) { element_cluster(out, run, idx, piece); });
+  };
   for (int index = 1; index <= run.elements; ++index) {
     const std::string idx = index_text(index);
-    if (idx.size() != layout_digits) {
-      layout_digits = idx.size();
-      element_cluster(block, run, std::string_view("1234").substr(0, layout_digits), piece);
-      element_cluster(probe, run, std::string_view("2345").substr(0, layout_digits), piece);
-      index_at.clear();
-      digit_at.clear();
-      for (std::size_t p = 0; p < block.size(); ++p) {
-        if (block[p] == probe[p]) continue;
-        if (block.compare(p, layout_digits, "1234", layout_digits) == 0 &&
-            probe.compare(p, layout_digits, "2345", layout_digits) == 0) {
-          index_at.push_back(p);
-          p += layout_digits - 1;
-        } else {
-          digit_at.emplace_back(p, static_cast<std::size_t>(block[p] - '1'));
-        }
-      }
-      block.pop_back();  // the line end that write_line adds
-    }
-    put_index(block, index_at, digit_at, idx);
-    write_line(ARRAY_TOR_CHANNEL, block);
+    write_line(ARRAY_TOR_CHANNEL, layouts.get(idx.size(), lay_out).fill(idx));
   }
   // The pending line lives on after the clusters: made once more for the last
   // element, it holds what that element's cluster leaves in it.
-  if (run.elements >= 1) element_cluster(probe, run, index_text(run.elements), piece);
+  std::string last;
+  if (run.elements >= 1) element_cluster(last, run, index_text(run.elements), piece);
 }
 
 namespace {
@@ -166,10 +124,10 @@ class ScattererPass {
   void add_copied(std::string_view line);
   // The name line of a copy: the first word, the index, the rest.
   std::string_view name_line(const Piece& piece, std::string_view idx);
-  // Line 3 of every copy of an element; the index stands at coor_sys_index_.
+  // Line 3 of every copy of an element.
   std::string_view coor_sys_line(std::string_view idx);
-  // The kept pass as one block for this index, and where its digits stand in it.
-  void build_block(std::string_view idx);
+  // Appends the lines of the kept pass for the index text idx.
+  void render(std::string& out, std::string_view idx);
 
   std::vector<Piece> pieces_;
   std::size_t used_ = 0;
@@ -178,11 +136,7 @@ class ScattererPass {
   int end_lines_ = 0;
   std::string name_line_;
   Line coor_sys_;
-  std::size_t coor_sys_index_ = 0;
-  std::string block_;                  // the lines of the kept pass, the last line end left out
-  std::vector<std::size_t> index_at_;  // where an index stands whole in block_
-  std::vector<std::pair<std::size_t, std::size_t>> digit_at_;  // the digits of one split by a line end
-  std::size_t block_digits_ = 0;       // the digits of the index block_ holds (0: no block)
+  IndexLayouts<IndexedText> blocks_;  // the kept pass, for each digit count
 };
 
 ScattererPass::Piece& ScattererPass::add(Piece::Kind kind) {
@@ -213,50 +167,35 @@ std::string_view ScattererPass::name_line(const Piece& piece, std::string_view i
 
 std::string_view ScattererPass::coor_sys_line(std::string_view idx) {
   coor_sys_.clear().t("  coor_sys").X(8).t(" : ref(coor_sys_elem");
-  coor_sys_index_ = coor_sys_.str().size();
   coor_sys_.t(idx).t("),");
   return coor_sys_;
 }
 
-void ScattererPass::build_block(std::string_view idx) {
-  block_.clear();
-  index_at_.clear();
-  digit_at_.clear();
+void ScattererPass::render(std::string& out, std::string_view idx) {
   for (std::size_t p = 0; p < used_; ++p) {
     const Piece& piece = pieces_[p];
-    const std::size_t start = block_.size();
     switch (piece.kind) {
       case Piece::NAME: {
-        // As write_wrapped writes it: TEXT_WIDTH characters a line, so the character
-        // at j of the name line stands j / TEXT_WIDTH line ends further on.
+        // As write_wrapped writes it: TEXT_WIDTH characters a line.
         std::string_view name = name_line(piece, idx);
-        const std::size_t first = piece.text.size(), last = first + idx.size() - 1;
-        if (first / TEXT_WIDTH == last / TEXT_WIDTH) {
-          index_at_.push_back(start + first + first / TEXT_WIDTH);
-        } else {
-          for (std::size_t j = first; j <= last; ++j) digit_at_.emplace_back(start + j + j / TEXT_WIDTH, j - first);
-        }
-        if (name.empty()) block_.push_back('\n');
+        if (name.empty()) out.push_back('\n');
         for (; !name.empty(); name.remove_prefix(std::min(name.size(), TEXT_WIDTH)))
-          block_.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
+          out.append(name.substr(0, TEXT_WIDTH)).push_back('\n');
         break;
       }
       case Piece::COOR_SYS:
-        block_.append(coor_sys_line(idx)).push_back('\n');
-        index_at_.push_back(start + coor_sys_index_);
+        out.append(coor_sys_line(idx)).push_back('\n');
         break;
       case Piece::LINES:
-        block_.append(piece.text).push_back('\n');
+        out.append(piece.text).push_back('\n');
         break;
     }
   }
-  if (!block_.empty()) block_.pop_back();  // the line end that write_line adds
-  block_digits_ = idx.size();
 }
 
 void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
   replay_.forget();
-  block_digits_ = 0;
+  blocks_.clear();
   used_ = 0;
   start_lines_ = run.record_lines;
   for (int j = 1; j <= run.scatterers; ++j) {
@@ -291,12 +230,11 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
 bool ScattererPass::write_again(ArrayRun& run, std::string_view idx) {
   if (!replay_.kept() || run.record_lines != start_lines_) return false;
   if (!replay_.take_again(SCATTERERS_CHANNEL)) return false;
-  if (block_digits_ == idx.size()) {
-    put_index(block_, index_at_, digit_at_, idx);
-  } else {
-    build_block(idx);
-  }
-  if (!block_.empty()) write_line(ARRAY_TOR_CHANNEL, block_);
+  IndexedText& block = blocks_.get(idx.size(), [this](IndexedText& b, std::size_t digits) {
+    b.lay_out(digits, [this](std::string& out, std::string_view probe) { render(out, probe); });
+  });
+  const std::string_view lines = block.fill(idx);
+  if (!lines.empty()) write_line(ARRAY_TOR_CHANNEL, lines);
   run.record_lines = end_lines_;
   return true;
 }

@@ -3,20 +3,8 @@
 #include "channels.h"
 #include "elemfile.h"
 #include "fields.h"
+#include "indexed.h"
 #include "quenlot.h"
-
-int index_digits(int index) {
-  if (index < 10) return 1;
-  if (index < 100) return 2;
-  if (index < 1000) return 3;
-  return 4;
-}
-
-std::string index_text(int index) {
-  std::string out;
-  fld::I(out, index_digits(index), index);
-  return out;
-}
 
 void write_coordinate_systems(ArrayRun& run) {
   // The array system's origin is always written in metres.
@@ -34,19 +22,16 @@ void write_coordinate_systems(ArrayRun& run) {
   run.unit_label = skip_header_read_unit(POSITIONS_CHANNEL);
   const std::string& u = run.unit_label;
   // Every element's system is one block of lines of one layout for each count of
-  // index digits, made when first needed; only its fields change.
-  FixedLine blocks[4];
-  auto block_for = [&](int digits) -> FixedLine& {
-    FixedLine& b = blocks[digits - 1];
-    if (!b.text().empty()) return b;
-    b.t("coor_sys_elem").I(digits).t("  coor_sys_grasp_angles").nl().t("(").nl();
+  // index digits (indexed.h), made when first needed; only its fields change.
+  IndexLayouts<FixedLine> blocks;
+  auto lay_out = [&u](FixedLine& b, std::size_t digits) {
+    b.t("coor_sys_elem").I(static_cast<int>(digits)).t("  coor_sys_grasp_angles").nl().t("(").nl();
     b.t("  origin         :struct(x:").E(14, 6).X(1).A(2, u).t(", y:").E(14, 6).X(1).A(2, u);
     b.t(", z:").E(14, 6).X(1).A(2, u).t("),").nl();
     b.t("  theta          :").E(14, 6).t(",").nl();
     b.t("  phi            :").E(14, 6).t(",").nl();
     b.t("  psi            :").E(14, 6).t(",").nl().t("  base           : ref(array_coor_sys)").nl();
     b.t(")").nl();
-    return b;
   };
   ElementRecord& e = run.element;
   // A regular file gives the cycles the same records again: they are kept.
@@ -58,7 +43,7 @@ void write_coordinate_systems(ArrayRun& run) {
     read_element_record(POSITIONS_CHANNEL, e, given);
     if (keep) run.records.push_back({e, given});
     // The name carries the record's own number in a field as wide as the index.
-    FixedLine& block = block_for(index_digits(index));
+    FixedLine& block = blocks.get(index_digits(index), lay_out);
     write_line(ARRAY_TOR_CHANNEL, block.fill(e.number, e.x, e.y, e.z, e.theta, e.phi, e.psi));
   }
 }

@@ -6,14 +6,12 @@
 #include <vector>
 
 #include "elemfile.h"
+#include "indexed.h"
 
 inline constexpr int ARRAY_TOR_CHANNEL = 31;   // TOR output file
 inline constexpr int POSITIONS_CHANNEL = 32;   // element position file (.isp)
 inline constexpr int SCATTERERS_CHANNEL = 33;  // scatterer TOR data file
 inline constexpr int EXCITATION_CHANNEL = 34;  // excitation file (.exi), one per cycle
-
-// Element names carry at most four digits.
-inline constexpr int MAX_ELEMENTS = 9999;
 
 // One entry of the feed table: its position in the element's own system and its
 // normalised complex weight.  Entries stay from cycle to cycle, so a null value in
@@ -49,10 +47,6 @@ struct ArrayRun {
   float excitation_amplitude = 0.0f;
   float excitation_phase = 0.0f;
 };
-
-// The element index as it appears in names: as many digits as it has (1 to 4).
-int index_digits(int index);
-std::string index_text(int index);
 
 // The array cluster, the scatterer base names and the element clusters.
 void write_clusters(ArrayRun& run);

@@ -218,9 +218,14 @@ def quenlot(case):
     case.name("array.tor")
     case.name("array.isp")
     available = rng.randint(1, 30)
+    # Now and then an array large enough for its feed entries to be computed a
+    # batch ahead on a second thread.
+    large = rng.random() < 0.05
+    if large:
+        available = rng.randint(1024, 1300)
     unit = UNITS[rng.randint(1, 5)]
     positions(case, "array.isp", available, unit, rng.uniform(0.1, 2.0), "Array of the cross-build check")
-    elements = rng.randint(1, available)
+    elements = available if large else rng.randint(1, available)
     case.answer(str(elements))
     case.name("array")
     scatterers = rng.randint(1, 4)
