@@ -168,9 +168,17 @@ bool fail(int channel, Fault fault, std::string_view token, ReadFault* out) {
   return false;
 }
 
-// Reads the values of one answer or record; see read_numbers.  Bit k of *given (when
-// asked) is set for every variable k that takes a value from the text.
-bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, unsigned* given = nullptr) {
+// What a read tells besides its values: bit k of `given` for every variable k that
+// takes a value from the text, and the rest of the line after the value that filled
+// the last variable (none when a null value, a repeat count or a slash ended it).
+struct ReadTail {
+  unsigned given = 0;
+  std::string_view after_last;
+};
+
+// Reads the values of one answer or record; see read_numbers.
+bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, ReadTail* tail = nullptr) {
+  unsigned* given = tail ? &tail->given : nullptr;
   if (given) *given = 0;
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
@@ -183,6 +191,9 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
   // After a value the next comma is its separator; a comma with no value before it
   // is a null value.
   bool value_before = false;
+  // Whether the variable filled last took a value of its own (not a null value or a
+  // repeat).
+  bool by_value = false;
   while (next != last) {
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i >= line.size()) {
@@ -193,13 +204,17 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     char c = line[i];
     if (c == ',') {
       ++i;
-      if (!value_before) ++next;  // null value: the variable keeps its value
+      if (!value_before) {
+        ++next;  // null value: the variable keeps its value
+        by_value = false;
+      }
       value_before = false;
       continue;
     }
     if (c == '/') return true;  // the remaining variables keep their values
     if (read_plain_value(line, i, *next)) {
       value_before = true;
+      by_value = true;
       note_given();
       ++next;
       continue;
@@ -213,6 +228,7 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     value_before = true;
     if (star == std::string_view::npos) {
       if (Fault f = convert(token, *next); f != Fault::NONE) return fail(channel, f, token, out);
+      by_value = true;
       note_given();
       ++next;
       continue;
@@ -228,7 +244,9 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
       }
       ++next;
     }
+    by_value = false;
   }
+  if (tail && by_value) tail->after_last = line.substr(i);
   return true;
 }
 
@@ -237,11 +255,23 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
 void read_numbers(int channel, std::initializer_list<NumRef> vars) { read_values(channel, vars, nullptr); }
 
 void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given) {
-  read_values(channel, vars, nullptr, &given);
+  ReadTail tail;
+  read_values(channel, vars, nullptr, &tail);
+  given = tail.given;
 }
 
-bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault) {
-  return read_values(channel, vars, &fault);
+std::string_view read_answer(int channel, std::initializer_list<NumRef> vars) {
+  ReadTail tail;
+  read_values(channel, vars, nullptr, &tail);
+  return tail.after_last;
+}
+
+bool read_answer_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault,
+                          std::string_view& after_last) {
+  ReadTail tail;
+  const bool ok = read_values(channel, vars, &fault, &tail);
+  after_last = tail.after_last;
+  return ok;
 }
 
 std::string wanted_values(std::initializer_list<NumRef> vars) {

@@ -3,6 +3,7 @@
 // after every open file has been flushed and closed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -19,9 +20,11 @@ class Stop {
   int signal_number() const { return signal_; }  // of an interrupt
 
   // A run-time stop on a channel: "<condition>, unit <channel>, file <name>"; a failed
-  // read adds ", line <k>" and, on the answer channel (5 or 50) while a prompt
-  // leaves the console line open, ' (answer to "<question>")'.
+  // read adds ", line <k>".
   [[noreturn]] static void io(std::string_view condition, int channel);
+  // A failed read of an answer names the question it answers: ' (answer to
+  // "<question>")' follows the line.  An empty question adds nothing.
+  void name_question(std::string_view question);
   // The same for a channel that is already closed, named by the caller.
   [[noreturn]] static void io_named(std::string_view condition, int channel, std::string_view file);
   // A stop with a plain message (values outside what the programs accept).
@@ -36,7 +39,14 @@ class Stop {
   Kind kind_;
   std::string message_;
   int signal_ = 0;
+  int read_channel_ = -1;  // the channel of a failed read
 };
+
+// Where an answer or a record stands: ", unit <channel>, file <name>, line <k>", and
+// for an answer ' (answer to "<question>")' when the question is not empty.
+std::string read_place(int channel, std::uint64_t line, std::string_view question = {});
+// The same for a channel already closed, its file named by the caller.
+std::string read_place(int channel, std::string_view file, std::uint64_t line, std::string_view question = {});
 
 // Condition texts of the run-time stops.
 namespace condition {

@@ -133,9 +133,11 @@ void write_generators(ArrayRun& run) {
     write_feed_points(run);
 
     prompt(" Enter S-parameter file ");
-    std::string parameter_field = read_name(input_channel(), 80);
+    // Echoed without its trailing blanks, in lines of 80 characters.
+    std::string parameter_field = read_name_answer(input_channel(), 80, [](const std::string& field) {
+      write_wrapped(CONSOLE_OUT, fld::trim(field), 80);
+    });
     std::string_view parameter_name = fld::trim(parameter_field);
-    if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
     // The comma follows the whole name, also a name that fills its 80 characters.
     write_line(ARRAY_TOR_CHANNEL, Line()
                              .X(3)
