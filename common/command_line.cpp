@@ -100,8 +100,11 @@ ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* 
 std::string help_text(const CommandSpec& spec) {
   std::string out = "Usage: " + spec.program + " [OPTION]... " + spec.operands + "\n";
   out += spec.summary;
-  out += "\n\n";
-  wrap_help(out, spec.description);
+  out += "\n";
+  for (const std::string& paragraph : spec.description) {
+    out += '\n';
+    wrap_help(out, paragraph);
+  }
 
   std::size_t column = OPTION_COLUMN;
   for (const OptionSpec& option : spec.options) column = std::max(column, tag_of(option).size() + 4);

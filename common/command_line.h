@@ -28,10 +28,11 @@ struct CommandSpec {
   bool operand_required = false;    // none is a "missing file operand"
   bool dash_is_operand = false;     // "-" is an operand (standard input), not an option
   std::vector<OptionSpec> options;  // listed in --help in this order, then --help and --version
-  // The --help text around the options: what the program does (wrapped), and what
-  // follows the options (as written), ending with the exit status.
+  // The --help text around the options: a one-line summary, the paragraphs on what
+  // the program does (each wrapped), and what follows the options (as written),
+  // ending with the exit status.
   std::string summary;
-  std::string description;
+  std::vector<std::string> description;
   std::string after_options;
 };
 

@@ -37,7 +37,7 @@ CommandSpec generator_command(const ProgramInfo& info, RunOptions& run) {
   spec.program = info.name;
   spec.operands = "[ANSWERFILE]";
   spec.summary = info.summary;
-  spec.description = description_of(info);
+  spec.description = {description_of(info)};
   spec.options.push_back({"--save-answers", "FILE",
                           "write every answer line read after the first two questions to FILE, one per line as "
                           "read, so that '" + spec.program + " FILE' replays the run",
