@@ -129,6 +129,10 @@ int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) 
     if (stop.kind() == Stop::Kind::Terminated) {
       std::fprintf(stdout, "%s\n", stop.message().c_str());
       std::fflush(stdout);
+      if (!stop.why().empty()) {
+        std::fprintf(stderr, "%s: error: %s\n", info.name, stop.why().c_str());
+        std::fflush(stderr);
+      }
     } else {
       std::fprintf(stderr, "%s: error: %s\n", info.name, stop.message().c_str());
       std::fflush(stderr);

@@ -63,7 +63,11 @@ void Stop::io_named(std::string_view condition, int channel, std::string_view fi
 
 void Stop::refuse(std::string message) { throw Stop(Kind::Diagnostic, std::move(message)); }
 
-void Stop::terminated() { throw Stop(Kind::Terminated, "Stop - Program terminated."); }
+void Stop::terminated(std::string why) {
+  Stop stop(Kind::Terminated, "Stop - Program terminated.");
+  stop.why_ = std::move(why);
+  throw stop;
+}
 
 void Stop::interrupted() {
   Stop stop(Kind::Interrupted, "interrupted");

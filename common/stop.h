@@ -11,7 +11,7 @@ class Stop {
  public:
   enum class Kind {
     Diagnostic,  // "<program>: error: <message>" on standard error
-    Terminated,  // "Stop - Program terminated." on standard output
+    Terminated,  // "Stop - Program terminated." on standard output, why on standard error
     Interrupted, // "<program>: error: interrupted", exit status 128 + the signal
   };
 
@@ -29,8 +29,11 @@ class Stop {
   [[noreturn]] static void io_named(std::string_view condition, int channel, std::string_view file);
   // A stop with a plain message (values outside what the programs accept).
   [[noreturn]] static void refuse(std::string message);
-  // The plain "Stop - Program terminated." end.
-  [[noreturn]] static void terminated();
+  // The plain "Stop - Program terminated." end on standard output, and why on
+  // standard error ("<program>: error: <why>").
+  [[noreturn]] static void terminated(std::string why);
+  // What a Terminated stop writes on standard error (empty: nothing).
+  const std::string& why() const { return why_; }
   // The end of a run that received an interrupt.
   [[noreturn]] static void interrupted();
 
@@ -40,6 +43,7 @@ class Stop {
   std::string message_;
   int signal_ = 0;
   int read_channel_ = -1;  // the channel of a failed read
+  std::string why_;        // of a Terminated stop
 };
 
 // Where an answer or a record stands: ", unit <channel>, file <name>, line <k>", and
