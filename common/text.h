@@ -9,9 +9,11 @@
 std::string_view trim_trailing_blanks(std::string_view text);
 // Without the leading and trailing blanks (' ').
 std::string_view trim_blanks(std::string_view text);
-// Without leading and trailing white space of a line of a file: blanks, tabs and
-// carriage returns.
+// Without the leading and trailing white space of a line of a file: blanks, tabs,
+// carriage returns, form feeds and vertical tabs.
 std::string_view trim_space(std::string_view text);
+// Without the trailing white space of a line of a file.
+std::string_view trim_trailing_space(std::string_view text);
 // Whether a line holds anything but blanks and tabs.
 bool holds_text(std::string_view line);
 

@@ -11,6 +11,7 @@
 #include "freeform.h"
 #include "pstring.h"
 #include "quenlot.h"
+#include "text.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ void write_clusters(ArrayRun& run) {
     std::string name = ask_name(" Enter scatterer base name ", 20);
     if (run.base_names.size() < static_cast<std::size_t>(j))
       run.base_names.emplace_back();
-    run.base_names[static_cast<std::size_t>(j) - 1] = std::string(fld::trim(name));
+    run.base_names[static_cast<std::size_t>(j) - 1] = std::string(trim_trailing_blanks(name));
   }
 
   // The lines of an element's cluster break where the lengths of its pieces make
@@ -264,7 +265,7 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
     const int n = run.record_lines;
     for (int k = 1; k <= n; ++k) {
       std::string_view line = next_line(SCATTERERS_CHANNEL);
-      std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
+      std::string_view text = trim_trailing_blanks(line.substr(0, TEXT_WIDTH));
       if (k == 1) {
         // The element index goes right after the object's name (its first word).
         std::size_t blank = text.find(' ');

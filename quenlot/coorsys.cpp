@@ -5,19 +5,6 @@
 #include "fields.h"
 #include "quenlot.h"
 
-int index_digits(int index) {
-  if (index < 10) return 1;
-  if (index < 100) return 2;
-  if (index < 1000) return 3;
-  return 4;
-}
-
-std::string index_text(int index) {
-  std::string out;
-  fld::I(out, index_digits(index), index);
-  return out;
-}
-
 void write_coordinate_systems(ArrayRun& run) {
   // The array system's origin is always written in metres.
   write_line(ARRAY_TOR_CHANNEL, Line("array_coor_sys   coor_sys")
@@ -35,7 +22,7 @@ void write_coordinate_systems(ArrayRun& run) {
   const std::string& u = run.unit_label;
   // Every element's system is one block of lines of one layout for each count of
   // index digits, made when first needed; only its fields change.
-  FixedLine blocks[4];
+  FixedLine blocks[MAX_INDEX_DIGITS];
   auto block_for = [&](int digits) -> FixedLine& {
     FixedLine& b = blocks[digits - 1];
     if (!b.text().empty()) return b;

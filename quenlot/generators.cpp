@@ -10,6 +10,7 @@
 #include "freeform.h"
 #include "quenlot.h"
 #include "rotation.h"
+#include "text.h"
 
 namespace {
 
@@ -135,9 +136,9 @@ void write_generators(ArrayRun& run) {
     prompt(" Enter S-parameter file ");
     // Echoed without its trailing blanks, in lines of 80 characters.
     std::string parameter_field = read_name_answer(input_channel(), 80, [](const std::string& field) {
-      write_wrapped(CONSOLE_OUT, fld::trim(field), 80);
+      write_wrapped(CONSOLE_OUT, trim_trailing_blanks(field), 80);
     });
-    std::string_view parameter_name = fld::trim(parameter_field);
+    std::string_view parameter_name = trim_trailing_blanks(parameter_field);
     // The comma follows the whole name, also a name that fills its 80 characters.
     write_line(ARRAY_TOR_CHANNEL, Line()
                              .X(3)

@@ -15,6 +15,17 @@ inline constexpr int EXCITATION_CHANNEL = 34;  // excitation file (.exi), one pe
 // Element names carry at most four digits.
 inline constexpr int MAX_ELEMENTS = 9999;
 
+// The element index as it appears in names (elem<i>, coor_sys_elem<i>, the copies'
+// names): its decimal digits, as many as it has.
+constexpr int index_digits(int index) {
+  int digits = 1;
+  for (; index >= 10; index /= 10) ++digits;
+  return digits;
+}
+inline std::string index_text(int index) { return std::to_string(index); }
+// The most digits an element index has.
+inline constexpr int MAX_INDEX_DIGITS = index_digits(MAX_ELEMENTS);
+
 // One entry of the feed table: its position in the element's own system and its
 // normalised complex weight.  Entries stay from cycle to cycle, so a null value in
 // an answer keeps the position the entry had before.
@@ -49,10 +60,6 @@ struct ArrayRun {
   float excitation_amplitude = 0.0f;
   float excitation_phase = 0.0f;
 };
-
-// The element index as it appears in names: as many digits as it has (1 to 4).
-int index_digits(int index);
-std::string index_text(int index);
 
 // The array cluster, the scatterer base names and the element clusters.
 void write_clusters(ArrayRun& run);
