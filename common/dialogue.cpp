@@ -160,10 +160,7 @@ void set_program_name(std::string_view name) { dialogue.program_name.assign(name
 
 std::string open_question() {
   if (!line_is_open(CONSOLE_OUT)) return "";
-  std::string_view q = question_part(dialogue.last_prompt);
-  while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
-  while (!q.empty() && q.back() == ' ') q.remove_suffix(1);
-  return std::string(q);
+  return std::string(trim_blanks(question_part(dialogue.last_prompt)));
 }
 
 std::string read_name(int channel, std::size_t width) {
