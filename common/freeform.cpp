@@ -21,8 +21,8 @@ struct Separators {
   bool blank[256] = {};
   bool ends_token[256] = {};
   constexpr Separators() {
-    for (unsigned char c : {' ', '\t'}) blank[c] = ends_token[c] = true;
-    for (unsigned char c : {',', '/'}) ends_token[c] = true;
+    for (char c : {' ', '\t'}) blank[static_cast<unsigned char>(c)] = ends_token[static_cast<unsigned char>(c)] = true;
+    for (char c : {',', '/'}) ends_token[static_cast<unsigned char>(c)] = true;
   }
 };
 constexpr Separators SEPARATORS;
