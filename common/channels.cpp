@@ -16,7 +16,7 @@
 #include "interrupt.h"
 #include "outfile.h"
 #include "stop.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

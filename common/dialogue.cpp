@@ -7,7 +7,7 @@
 #include "channels.h"
 #include "slips.h"
 #include "stop.h"
-#include "text.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "dialogue.h"
 #include "slips.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "interrupt.h"
 #include "slips.h"
 #include "stop.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

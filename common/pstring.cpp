@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "channels.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 // PSTRING_FULL characters before a write plus one piece of at most PSTRING_WIDTH;

@@ -4,7 +4,7 @@
 
 #include "f32.h"
 #include "stop.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

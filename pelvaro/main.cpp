@@ -13,7 +13,7 @@
 #include "meshrec.h"
 #include "program.h"
 #include "stop.h"
-#include "text.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "freeform.h"
 #include "pstring.h"
 #include "quenlot.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "freeform.h"
 #include "quenlot.h"
 #include "rotation.h"
-#include "text.h"
+#include "text_tools.h"
 
 namespace {
 

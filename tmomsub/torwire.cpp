@@ -5,7 +5,7 @@
 #include "channels.h"
 #include "fields.h"
 #include "pstring.h"
-#include "text.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The text helpers: each trim takes exactly its own characters from its own ends,
 // and a quoted text shows control characters as '?' and a long one cut.
-#include "text.h"
+#include "text_tools.h"
 
 #include <gtest/gtest.h>
 
