@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "channels.h"
 #include "f32.h"
 #include "stop.h"
 #include "text_tools.h"
@@ -51,6 +52,9 @@ void tell_slip_at(std::string_view message, std::string_view place) {
   std::string text(message);
   text += place;
   if (rule.strict) Stop::refuse(std::move(text));
+  // The console first, so that the warning follows the answer's echo also where
+  // both streams go to one file.
+  if (channel_is_open(CONSOLE_OUT)) flush_channel(CONSOLE_OUT);
   std::fprintf(stderr, "%s: warning: %s\n", rule.program.c_str(), text.c_str());
   std::fflush(stderr);
 }
