@@ -155,9 +155,13 @@ Scratch::Scratch(const std::string& console_in) {
   out_ = std::fopen("/dev/null", "w");
   if (!in_ || !out_) std::abort();
   reset_channels(in_, out_);
+  // The warnings about answers go nowhere (the sanitizers write to the descriptor).
+  saved_err_ = stderr;
+  stderr = out_;
 }
 
 Scratch::~Scratch() {
+  stderr = saved_err_;
   close_all_channels(true);
   reset_channels();
   std::fclose(in_);

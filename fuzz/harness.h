@@ -36,7 +36,8 @@ RunOutcome run_generator(const std::string& program, const FileList& files, cons
                          const std::vector<std::string>& options = {});
 
 // A fresh empty folder as the working directory for one reader call; the
-// console channels point at a file holding `console_in` and at /dev/null.
+// console channels point at a file holding `console_in` and at /dev/null, and so
+// does the standard error stream while the object lives.
 class Scratch {
  public:
   explicit Scratch(const std::string& console_in = "");
@@ -48,6 +49,7 @@ class Scratch {
  private:
   std::FILE* in_;
   std::FILE* out_;
+  std::FILE* saved_err_;
 };
 
 inline std::string bytes_of(const uint8_t* data, size_t size) {
