@@ -42,8 +42,6 @@ void set_slip_rule(std::string_view program, bool strict) {
   rule.strict = strict;
 }
 
-bool strict_answers() { return rule.strict; }
-
 void tell_slip(std::string_view message, int channel, std::uint64_t line, std::string_view question) {
   tell_slip_at(message, read_place(channel, line, question));
 }

@@ -14,7 +14,6 @@
 
 // The program that writes the warnings, and whether they are stops (--strict).
 void set_slip_rule(std::string_view program, bool strict);
-bool strict_answers();
 
 // Tells a slip of the answer on `line` of the channel: one line
 // "<program>: warning: <message>, unit <n>, file <name>, line <k>" with the
