@@ -16,12 +16,12 @@ void option_line(std::string& out, std::string_view option, std::string_view tex
   wrap_help(out, text, column, column);
 }
 
-std::string tag_of(const OptionSpec& option) {
+std::string tag_of(const OptionRule& option) {
   return option.value_name.empty() ? option.name : option.name + " " + option.value_name;
 }
 
-const OptionSpec* find_option(const CommandSpec& spec, std::string_view name) {
-  for (const OptionSpec& option : spec.options)
+const OptionRule* find_option(const CommandRules& rules, std::string_view name) {
+  for (const OptionRule& option : rules.options)
     if (name == option.name) return &option;
   return nullptr;
 }
@@ -51,7 +51,7 @@ void wrap_help(std::string& out, std::string_view text, std::size_t column, std:
   out += '\n';
 }
 
-ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* const* argv) {
+ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char* const* argv) {
   ParsedCommand parsed;
   auto usage_error = [&parsed](std::string line) {
     parsed.action = ParsedCommand::Action::USAGE_ERROR;
@@ -61,9 +61,9 @@ ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* 
   bool options_end = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
-    const bool is_option = !options_end && !arg.empty() && arg[0] == '-' && !(spec.dash_is_operand && arg == "-");
+    const bool is_option = !options_end && !arg.empty() && arg[0] == '-' && !(rules.dash_is_operand && arg == "-");
     if (!is_option) {
-      if (parsed.operands.size() == spec.max_operands) return usage_error("extra operand '" + std::string(arg) + "'");
+      if (parsed.operands.size() == rules.max_operands) return usage_error("extra operand '" + std::string(arg) + "'");
       parsed.operands.emplace_back(arg);
       continue;
     }
@@ -77,7 +77,7 @@ ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* 
     }
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const OptionSpec* option = name.size() > 2 && name.substr(0, 2) == "--" ? find_option(spec, name) : nullptr;
+    const OptionRule* option = name.size() > 2 && name.substr(0, 2) == "--" ? find_option(rules, name) : nullptr;
     if (!option) return usage_error("unrecognized option '" + std::string(arg) + "'");
     std::string_view value;
     if (!option->value_name.empty()) {
@@ -93,40 +93,40 @@ ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* 
     if (!option->set(value))
       return usage_error("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
   }
-  if (spec.operand_required && parsed.operands.empty()) return usage_error("missing file operand");
+  if (rules.operand_required && parsed.operands.empty()) return usage_error("missing file operand");
   return parsed;
 }
 
-std::string help_text(const CommandSpec& spec) {
-  std::string out = "Usage: " + spec.program + " [OPTION]... " + spec.operands + "\n";
-  out += spec.summary;
+std::string help_text(const CommandRules& rules) {
+  std::string out = "Usage: " + rules.program + " [OPTION]... " + rules.operands + "\n";
+  out += rules.summary;
   out += "\n";
-  for (const std::string& paragraph : spec.description) {
+  for (const std::string& paragraph : rules.description) {
     out += '\n';
     wrap_help(out, paragraph);
   }
 
   std::size_t column = OPTION_COLUMN;
-  for (const OptionSpec& option : spec.options) column = std::max(column, tag_of(option).size() + 4);
+  for (const OptionRule& option : rules.options) column = std::max(column, tag_of(option).size() + 4);
   out += "\nOptions:\n";
-  for (const OptionSpec& option : spec.options) option_line(out, tag_of(option), option.help, column);
+  for (const OptionRule& option : rules.options) option_line(out, tag_of(option), option.help, column);
   option_line(out, "--help", "display this help and exit", column);
   option_line(out, "--version", "output version information and exit", column);
-  out += spec.after_options;
+  out += rules.after_options;
   return out;
 }
 
-int command_line_outcome(const CommandSpec& spec, const ParsedCommand& parsed) {
+int command_line_outcome(const CommandRules& rules, const ParsedCommand& parsed) {
   switch (parsed.action) {
     case ParsedCommand::Action::HELP:
-      std::fputs(help_text(spec).c_str(), stdout);
+      std::fputs(help_text(rules).c_str(), stdout);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case ParsedCommand::Action::VERSION:
-      std::printf("%s %s\n", spec.program.c_str(), TMOM_VERSION);
+      std::printf("%s %s\n", rules.program.c_str(), TMOM_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case ParsedCommand::Action::USAGE_ERROR:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", spec.program.c_str(),
-                   parsed.error.c_str(), spec.program.c_str());
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", rules.program.c_str(),
+                   parsed.error.c_str(), rules.program.c_str());
       std::fflush(stderr);
       return 2;
     case ParsedCommand::Action::RUN:

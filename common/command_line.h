@@ -13,7 +13,7 @@
 
 // One option: a flag ("--json") or an option with a value ("--gap LENGTH", also
 // "--gap=LENGTH").
-struct OptionSpec {
+struct OptionRule {
   std::string name;        // "--gap"
   std::string value_name;  // "LENGTH"; empty for a flag
   std::string help;        // its text in --help
@@ -21,13 +21,13 @@ struct OptionSpec {
   std::function<bool(std::string_view value)> set;
 };
 
-struct CommandSpec {
+struct CommandRules {
   std::string program;              // first word of every line ("tmomview")
   std::string operands;             // the operands in the usage line ("[ANSWERFILE]", "FILE...")
   std::size_t max_operands = 1;     // one more is an "extra operand"
   bool operand_required = false;    // none is a "missing file operand"
-  bool dash_is_operand = false;     // "-" is an operand (standard input), not an option
-  std::vector<OptionSpec> options;  // listed in --help in this order, then --help and --version
+  bool dash_is_operand = false;     // "-" is an operand, not an option
+  std::vector<OptionRule> options;  // listed in --help in this order, then --help and --version
   // The --help text around the options: a one-line summary, the paragraphs on what
   // the program does (each wrapped), and what follows the options (as written),
   // ending with the exit status.
@@ -44,15 +44,15 @@ struct ParsedCommand {
   std::vector<std::string> operands;
 };
 
-ParsedCommand parse_command_line(const CommandSpec& spec, int argc, const char* const* argv);
+ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char* const* argv);
 
 // The --help text: usage, summary, description, options, what follows them.
-std::string help_text(const CommandSpec& spec);
+std::string help_text(const CommandRules& rules);
 
 // What a parsed command line that does not run does: --help and --version print
 // (exit status 0, or 1 when standard output fails), a usage error writes its two
 // lines on standard error (2).  -1 for a command line that runs.
-int command_line_outcome(const CommandSpec& spec, const ParsedCommand& parsed);
+int command_line_outcome(const CommandRules& rules, const ParsedCommand& parsed);
 
 // Text wrapped at 79 columns, continuation lines indented by `indent` blanks, the
 // first line starting at column `column`; ended by a line end.

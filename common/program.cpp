@@ -32,33 +32,33 @@ std::string description_of(const ProgramInfo& info) {
   return paragraph;
 }
 
-CommandSpec generator_command(const ProgramInfo& info, RunOptions& run) {
-  CommandSpec spec;
-  spec.program = info.name;
-  spec.operands = "[ANSWERFILE]";
-  spec.summary = info.summary;
-  spec.description = {description_of(info)};
-  spec.options.push_back({"--save-answers", "FILE",
+CommandRules generator_command(const ProgramInfo& info, RunOptions& run) {
+  CommandRules rules;
+  rules.program = info.name;
+  rules.operands = "[ANSWERFILE]";
+  rules.summary = info.summary;
+  rules.description = {description_of(info)};
+  rules.options.push_back({"--save-answers", "FILE",
                           "write every answer line read after the first two questions to FILE, one per line as "
-                          "read, so that '" + spec.program + " FILE' replays the run",
+                          "read, so that '" + rules.program + " FILE' replays the run",
                           [&run](std::string_view file) {
                             run.answers.save_given = true;
                             run.answers.save_file.assign(file);
                             return true;
                           }});
-  spec.options.push_back({"--strict", "",
+  rules.options.push_back({"--strict", "",
                           "stop with exit status 1 at an answer that is probably a slip (a yes/no answer that is "
                           "neither, a number after the last value asked for, a name cut to its field, answer-file "
                           "lines never read) instead of warning about it",
                           [&run](std::string_view) { return run.strict = true; }});
   if (info.questions) {
-    spec.after_options += "\nQuestions, in the order asked:\n";
-    spec.after_options += info.questions;
+    rules.after_options += "\nQuestions, in the order asked:\n";
+    rules.after_options += info.questions;
   }
-  spec.after_options +=
+  rules.after_options +=
       "\nExit status: 0 at a normal end, 1 at a stop (one line on standard error), 2 for a usage error,\n"
       "128+N when interrupted by signal N.\n";
-  return spec;
+  return rules;
 }
 
 // The answer-file lines after the last one read that hold more than blanks, and the
@@ -102,9 +102,9 @@ void run_to_the_end(void (*body)()) {
 
 int run_program(const ProgramInfo& info, int argc, char** argv, void (*body)()) {
   RunOptions options;
-  const CommandSpec spec = generator_command(info, options);
-  const ParsedCommand command = parse_command_line(spec, argc, argv);
-  if (const int status = command_line_outcome(spec, command); status >= 0) return status;
+  const CommandRules rules = generator_command(info, options);
+  const ParsedCommand command = parse_command_line(rules, argc, argv);
+  if (const int status = command_line_outcome(rules, command); status >= 0) return status;
   if (!command.operands.empty()) {
     options.answers.replay_file_given = true;
     options.answers.replay_file = command.operands.front();

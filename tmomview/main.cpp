@@ -40,23 +40,23 @@ bool name(std::string& out, std::string_view value) {
   return !value.empty();
 }
 
-CommandSpec tmomview_command(tmomview::Options& o) {
+CommandRules tmomview_command(tmomview::Options& o) {
   model::CheckOptions& checks = o.report.checks;
-  CommandSpec spec;
-  spec.program = "tmomview";
-  spec.operands = "FILE...";
-  spec.max_operands = static_cast<std::size_t>(-1);
-  spec.operand_required = true;
-  spec.dash_is_operand = true;
-  spec.summary = "Summarise and check a GRASP MoM model that the generators wrote";
-  spec.description = {
+  CommandRules rules;
+  rules.program = "tmomview";
+  rules.operands = "FILE...";
+  rules.max_operands = static_cast<std::size_t>(-1);
+  rules.operand_required = true;
+  rules.dash_is_operand = true;
+  rules.summary = "Summarise and check a GRASP MoM model that the generators wrote";
+  rules.description = {
       "tmomview reads the TOR files (and mesh files) that the generators write, prints what the model holds "
       "and checks it before the analysis.",
       "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR text. A "
       "tabulated_mesh object's mesh file is read from the folder of the TOR file that names it. Coordinate "
       "systems that no FILE defines are taken as the global frame. Each finding is one line "
       "\"file:line: warning|error: message\"."};
-  spec.options = {
+  rules.options = {
       {"--json", "", "print the summary and the findings as one JSON document",
        [&o](std::string_view) { return o.json = true; }},
       {"--werror", "", "count warnings as errors", [&o](std::string_view) { return o.report.werror = true; }},
@@ -78,19 +78,19 @@ CommandSpec tmomview_command(tmomview::Options& o) {
        [&o](std::string_view v) { return name(o.vtu, v); }},
       {"--svg", "FILE.svg", "write a picture of the placed model", [&o](std::string_view v) { return name(o.svg, v); }},
   };
-  spec.after_options =
+  rules.after_options =
       "\nExit status: 0 when there is no error, 1 when a file cannot be read or written\n"
       "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
-  return spec;
+  return rules;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   tmomview::Options options;
-  const CommandSpec spec = tmomview_command(options);
-  const ParsedCommand command = parse_command_line(spec, argc, argv);
-  if (const int status = command_line_outcome(spec, command); status >= 0) return status;
+  const CommandRules rules = tmomview_command(options);
+  const ParsedCommand command = parse_command_line(rules, argc, argv);
+  if (const int status = command_line_outcome(rules, command); status >= 0) return status;
   options.files = command.operands;
   return tmomview::run(options);
 }
