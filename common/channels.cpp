@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "fields.h"
 #include "interrupt.h"
 #include "outfile.h"
 #include "stop.h"
+#include "text_tools.h"
 
 namespace {
 
@@ -267,7 +267,7 @@ void reset_channels(std::FILE* console_in, std::FILE* console_out) {
 void open_input(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Channel>();
-  u->name = fld::trim(name);
+  u->name = trim_trailing_blanks(name);
   u->input = true;
   install(channel, std::move(u));
   Channel& nu = channel_or_abort(channel);
@@ -304,7 +304,7 @@ void open_input(int channel, std::string_view name) {
 void open_output(int channel, std::string_view name) {
   if (pending_interrupt) Stop::interrupted();
   auto u = std::make_unique<Channel>();
-  u->name = fld::trim(name);
+  u->name = trim_trailing_blanks(name);
   install(channel, std::move(u));
   Channel& nu = channel_or_abort(channel);
   if (nu.name.find('\0') != std::string::npos) Stop::io(condition::OPEN, channel);

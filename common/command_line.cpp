@@ -1,15 +1,34 @@
 #include "command_line.h"
 
-#include <string_view>
+#include <algorithm>
+#include <cstdio>
 
 namespace {
 
-constexpr std::string_view SAVE_OPTION = "--save-answers";
 constexpr std::size_t HELP_WIDTH = 79;
+// Where the text of an option starts in --help, unless a longer option needs more.
+constexpr std::size_t OPTION_COLUMN = 23;
 
-// Appends text wrapped at HELP_WIDTH columns, continuation lines indented by
-// `indent` blanks, the first line starting at column `column`.
-void wrap(std::string& out, std::string_view text, std::size_t column, std::size_t indent) {
+void option_line(std::string& out, std::string_view option, std::string_view text, std::size_t column) {
+  out += "  ";
+  out += option;
+  out.append(column - 2 - option.size(), ' ');
+  wrap_help(out, text, column, column);
+}
+
+std::string tag_of(const OptionRule& option) {
+  return option.value_name.empty() ? option.name : option.name + " " + option.value_name;
+}
+
+const OptionRule* find_option(const CommandRules& rules, std::string_view name) {
+  for (const OptionRule& option : rules.options)
+    if (name == option.name) return &option;
+  return nullptr;
+}
+
+}  // namespace
+
+void wrap_help(std::string& out, std::string_view text, std::size_t column, std::size_t indent) {
   std::size_t at = column;
   bool first_word = true;
   while (!text.empty()) {
@@ -32,87 +51,86 @@ void wrap(std::string& out, std::string_view text, std::size_t column, std::size
   out += '\n';
 }
 
-void option_line(std::string& out, std::string_view option, std::string_view text) {
-  constexpr std::size_t COLUMN = 23;
-  out += "  ";
-  out += option;
-  out.append(COLUMN - 2 - option.size(), ' ');
-  wrap(out, text, COLUMN, COLUMN);
-}
-
-}  // namespace
-
-CommandLine parse_command_line(int argc, const char* const* argv) {
-  CommandLine cl;
-  bool options_end = false;
-  bool operand_seen = false;
-  auto usage_error = [&cl](std::string line) {
-    cl.action = CommandLine::Action::USAGE_ERROR;
-    cl.error = std::move(line);
-    return cl;
+ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char* const* argv) {
+  ParsedCommand parsed;
+  auto usage_error = [&parsed](std::string line) {
+    parsed.action = ParsedCommand::Action::USAGE_ERROR;
+    parsed.error = std::move(line);
+    return parsed;
   };
+  bool options_end = false;
   for (int k = 1; k < argc; ++k) {
     const std::string_view arg = argv[k];
-    if (!options_end && !arg.empty() && arg[0] == '-') {
-      if (arg == "--") {
-        options_end = true;
-      } else if (arg == "--help") {
-        cl.action = CommandLine::Action::HELP;
-        return cl;
-      } else if (arg == "--version") {
-        cl.action = CommandLine::Action::VERSION;
-        return cl;
-      } else if (arg == SAVE_OPTION) {
-        if (k + 1 >= argc) return usage_error("option '--save-answers' requires an argument");
-        cl.answers.save_given = true;
-        cl.answers.save_file = argv[++k];
-      } else if (arg.size() > SAVE_OPTION.size() && arg.substr(0, SAVE_OPTION.size()) == SAVE_OPTION &&
-                 arg[SAVE_OPTION.size()] == '=') {
-        cl.answers.save_given = true;
-        cl.answers.save_file = std::string(arg.substr(SAVE_OPTION.size() + 1));
-      } else {
-        return usage_error("unrecognized option '" + std::string(arg) + "'");
-      }
+    const bool is_option = !options_end && !arg.empty() && arg[0] == '-' && !(rules.dash_is_operand && arg == "-");
+    if (!is_option) {
+      if (parsed.operands.size() == rules.max_operands) return usage_error("extra operand '" + std::string(arg) + "'");
+      parsed.operands.emplace_back(arg);
       continue;
     }
-    if (operand_seen) return usage_error("extra operand '" + std::string(arg) + "'");
-    operand_seen = true;
-    cl.answers.replay_file_given = true;
-    cl.answers.replay_file = std::string(arg);
+    if (arg == "--") {
+      options_end = true;
+      continue;
+    }
+    if (arg == "--help" || arg == "--version") {
+      parsed.action = arg == "--help" ? ParsedCommand::Action::HELP : ParsedCommand::Action::VERSION;
+      return parsed;
+    }
+    const std::size_t eq = arg.find('=');
+    const std::string_view name = arg.substr(0, eq);
+    const OptionRule* option = name.size() > 2 && name.substr(0, 2) == "--" ? find_option(rules, name) : nullptr;
+    if (!option) return usage_error("unrecognized option '" + std::string(arg) + "'");
+    std::string_view value;
+    if (!option->value_name.empty()) {
+      if (eq != std::string_view::npos)
+        value = arg.substr(eq + 1);
+      else if (k + 1 < argc)
+        value = argv[++k];
+      else
+        return usage_error("option '" + std::string(name) + "' requires an argument");
+    } else if (eq != std::string_view::npos) {
+      return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
+    }
+    if (!option->set(value))
+      return usage_error("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
   }
-  return cl;
+  if (rules.operand_required && parsed.operands.empty()) return usage_error("missing file operand");
+  return parsed;
 }
 
-std::string help_text(const ProgramInfo& info) {
-  const std::string name = info.name;
-  std::string out = "Usage: " + name + " [OPTION]... [ANSWERFILE]\n";
-  out += info.summary;
-  out += "\n\n";
-
-  std::string paragraph = info.description ? std::string(info.description) + " " : std::string();
-  paragraph +=
-      "It asks the questions below on the console. With ANSWERFILE the run is that of answering 1 and "
-      "the file's name (at most 40 characters) to the first two questions: every later answer is read "
-      "from the file, one line per question in the order below, and echoed. A numeric answer line may "
-      "carry a remark after its values; a name is a line of up to 40 characters unless said otherwise; "
-      "a yes/no answer is yes when the first of the letters y, s, d, j and n (either case) in its first "
-      "20 characters is not n.";
-  wrap(out, paragraph, 0, 0);
-
-  out += "\nOptions:\n";
-  option_line(out, "--save-answers FILE",
-              "write every answer line read after the first two questions to FILE, one per line as read, "
-              "so that '" + name + " FILE' replays the run");
-  option_line(out, "--help", "display this help and exit");
-  option_line(out, "--version", "output version information and exit");
-
-  if (info.questions) {
-    out += "\nQuestions, in the order asked:\n";
-    out += info.questions;
+std::string help_text(const CommandRules& rules) {
+  std::string out = "Usage: " + rules.program + " [OPTION]... " + rules.operands + "\n";
+  out += rules.summary;
+  out += "\n";
+  for (const std::string& paragraph : rules.description) {
+    out += '\n';
+    wrap_help(out, paragraph);
   }
 
-  out +=
-      "\nExit status: 0 at a normal end, 1 at a stop (one line on standard error), 2 for a usage error,\n"
-      "128+N when interrupted by signal N.\n";
+  std::size_t column = OPTION_COLUMN;
+  for (const OptionRule& option : rules.options) column = std::max(column, tag_of(option).size() + 4);
+  out += "\nOptions:\n";
+  for (const OptionRule& option : rules.options) option_line(out, tag_of(option), option.help, column);
+  option_line(out, "--help", "display this help and exit", column);
+  option_line(out, "--version", "output version information and exit", column);
+  out += rules.after_options;
   return out;
+}
+
+int command_line_outcome(const CommandRules& rules, const ParsedCommand& parsed) {
+  switch (parsed.action) {
+    case ParsedCommand::Action::HELP:
+      std::fputs(help_text(rules).c_str(), stdout);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case ParsedCommand::Action::VERSION:
+      std::printf("%s %s\n", rules.program.c_str(), TMOM_VERSION);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    case ParsedCommand::Action::USAGE_ERROR:
+      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", rules.program.c_str(),
+                   parsed.error.c_str(), rules.program.c_str());
+      std::fflush(stderr);
+      return 2;
+    case ParsedCommand::Action::RUN:
+      break;
+  }
+  return -1;
 }

@@ -1,10 +1,13 @@
 #include "dialogue.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
 #include "channels.h"
+#include "slips.h"
 #include "stop.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {
@@ -72,6 +75,33 @@ std::string_view question_part(std::string_view text) {
   return nl == std::string_view::npos ? text : text.substr(nl + 1);
 }
 
+// The answer channels, whose reads name their question and whose slips are told.
+bool is_answer_channel(int channel) { return channel == CONSOLE_IN || channel == ANSWER_CHANNEL; }
+
+// Runs one read of an answer: a failed read names the question it answers.
+template <class Read>
+auto reading_answer(const std::string& question, Read read) -> decltype(read()) {
+  try {
+    return read();
+  } catch (Stop& stop) {
+    stop.name_question(question);
+    throw;
+  }
+}
+
+// What to say at the keyboard about a number after the last value asked for.
+std::string further_refusal(std::string_view further, std::size_t values) {
+  std::string said = "'";
+  said += further;
+  said += "' is not asked for: ";
+  if (values == 1)
+    said += "one value is";
+  else
+    said.append(std::to_string(values)).append(" values are");
+  said += " asked; for 1.5 write a point, not a comma";
+  return said;
+}
+
 // Reads one answer at the keyboard: until it is accepted, each refusal is told and
 // the question asked again.  The saved copy of the answer lines keeps only the
 // accepted answer.
@@ -81,20 +111,25 @@ void ask_at_keyboard(int channel, std::string_view prompt_text, std::initializer
   std::string_view text = prompt_text;
   for (;;) {
     prompt(text);
+    const std::string question = open_question();
     ReadFault fault;
+    std::string_view after_last;
     bool read_ok = false;
     hold_copies();
     try {
-      read_ok = read_numbers_or_fault(channel, vars, fault);
+      read_ok = reading_answer(question, [&] { return read_answer_or_fault(channel, vars, fault, after_last); });
     } catch (const Stop&) {
       release_copies();
       throw;
     }
     std::string refusal;
-    if (!read_ok)
+    if (!read_ok) {
       refusal = fault.what + "; enter " + wanted_values(vars);
-    else if (check)
+    } else if (const std::string_view further = further_number(after_last); !further.empty()) {
+      refusal = further_refusal(further, vars.size());
+    } else if (check) {
       refusal = check();
+    }
     if (refusal.empty()) {
       release_copies();
       return;
@@ -104,6 +139,14 @@ void ask_at_keyboard(int channel, std::string_view prompt_text, std::initializer
     tell(refusal);
     text = question_part(prompt_text);
   }
+}
+
+FieldSlip judge_name(std::string_view line, std::string_view field) {
+  if (!beyond_field(line, field.size())) return {};
+  std::string refusal = "the name has ";
+  refusal.append(std::to_string(trim_trailing_blanks(line).size())).append(" characters; enter at most ");
+  refusal.append(std::to_string(field.size()));
+  return {name_cut(field.size(), field), std::move(refusal)};
 }
 
 }  // namespace
@@ -117,10 +160,7 @@ void set_program_name(std::string_view name) { dialogue.program_name.assign(name
 
 std::string open_question() {
   if (!line_is_open(CONSOLE_OUT)) return "";
-  std::string_view q = question_part(dialogue.last_prompt);
-  while (!q.empty() && q.front() == ' ') q.remove_prefix(1);
-  while (!q.empty() && q.back() == ' ') q.remove_suffix(1);
-  return std::string(q);
+  return std::string(trim_blanks(question_part(dialogue.last_prompt)));
 }
 
 std::string read_name(int channel, std::size_t width) {
@@ -130,6 +170,40 @@ std::string read_name(int channel, std::size_t width) {
   line.append(width - line.size(), ' ');
   return line;
 }
+
+std::string read_name_answer(int channel, std::size_t width, FieldEcho echo) {
+  return read_field_answer(channel, width, judge_name, echo);
+}
+
+std::string read_field_answer(int channel, std::size_t width, FieldJudge judge, FieldEcho echo) {
+  const bool keyboard = at_keyboard(channel);
+  for (;;) {
+    const std::string question = open_question();
+    std::string line;
+    if (keyboard) hold_copies();
+    try {
+      reading_answer(question, [&] { read_line_or_stop(channel, line); });
+    } catch (const Stop&) {
+      if (keyboard) release_copies();
+      throw;
+    }
+    std::string field = line.substr(0, std::min(line.size(), width));
+    field.append(width - field.size(), ' ');
+    const FieldSlip slip = is_answer_channel(channel) ? judge(line, field) : FieldSlip{};
+    if (keyboard && !slip.warning.empty()) {
+      drop_copies();
+      tell(slip.refusal);
+      prompt(question_part(dialogue.last_prompt));
+      continue;
+    }
+    if (keyboard) release_copies();
+    if (echo && channel == ANSWER_CHANNEL) echo(field);
+    if (!slip.warning.empty()) tell_slip(slip.warning, channel, lines_read(channel), question);
+    return field;
+  }
+}
+
+void echo_field(const std::string& field) { write_line(CONSOLE_OUT, field); }
 
 void prompt(std::string_view text) {
   dialogue.last_prompt.assign(text);
@@ -143,8 +217,12 @@ void ask_numbers_on(int channel, std::string_view prompt_text, std::initializer_
     return;
   }
   prompt(prompt_text);
-  read_numbers(channel, vars);
+  const std::string question = open_question();
+  const std::string further(reading_answer(question, [&] { return further_number(read_answer(channel, vars)); }));
+  const std::uint64_t line = lines_read(channel);
   if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, free_list(vars));
+  if (!further.empty() && is_answer_channel(channel))
+    tell_slip(number_after_last(further, vars.size()), channel, line, question);
   if (check) {
     std::string refusal = check();
     if (!refusal.empty()) Stop::refuse(std::move(refusal));
@@ -166,9 +244,7 @@ void ask_numbers_silent(std::string_view prompt_text, std::initializer_list<NumR
 
 std::string ask_name_on(int channel, std::string_view prompt_text, std::size_t width, bool echo) {
   prompt(prompt_text);
-  std::string name = read_name(channel, width);
-  if (echo && channel == ANSWER_CHANNEL) write_line(CONSOLE_OUT, name);
-  return name;
+  return read_name_answer(channel, width, echo ? echo_field : nullptr);
 }
 
 std::string ask_name(std::string_view prompt_text, std::size_t width) {
@@ -192,7 +268,7 @@ void choose_replay(std::string_view title, std::string_view choice_prompt) {
     ask_numbers_on(CONSOLE_IN, text, {choice}, false);
     if (choice == 1) {
       prompt(" Enter file ");
-      open_input(ANSWER_CHANNEL, read_name(CONSOLE_IN, 40));
+      open_input(ANSWER_CHANNEL, read_name_answer(CONSOLE_IN, 40, nullptr));
       dialogue.current_input = ANSWER_CHANNEL;
     }
   }

@@ -6,7 +6,9 @@
 // At the keyboard (console mode, standard input a terminal) a malformed numeric
 // answer, or one that its question refuses, is not the end of the run: one line
 // on standard error says what was wrong and what is wanted, and the question is
-// asked again.  Answer files and piped input stop the run as always.
+// asked again.  Answer files and piped input stop the run as always.  The same
+// holds for the answers that are probably slips (slips.h): asked again at the
+// keyboard, told in a warning elsewhere.
 #pragma once
 
 #include <functional>
@@ -44,6 +46,28 @@ std::string open_question();
 // A fixed-width name field read from one line: the first `width` characters of
 // the line, padded with blanks.
 std::string read_name(int channel, std::size_t width);
+
+// A field answer that is probably a slip: the warning it gets (empty: accepted),
+// and what is said at the keyboard instead.
+struct FieldSlip {
+  std::string warning;
+  std::string refusal;
+};
+// Judges a field answer from its whole line and its field.
+using FieldJudge = FieldSlip (*)(std::string_view line, std::string_view field);
+// Echoes a field answer in replay mode.
+using FieldEcho = void (*)(const std::string& field);
+// The echo of the padded field on its own console line.
+void echo_field(const std::string& field);
+
+// Reads a field answer (a name, a yes/no field) of `width` characters from the
+// channel after its prompt, and echoes it with `echo` (when not null) in replay
+// mode.  On an answer channel a slip that `judge` finds is told after the echo
+// (slips.h); at the keyboard it is told and the question asked again.
+std::string read_field_answer(int channel, std::size_t width, FieldJudge judge, FieldEcho echo);
+
+// A name answer: a name longer than its field is a slip.
+std::string read_name_answer(int channel, std::size_t width, FieldEcho echo);
 
 // Writes the prompt (line left open).
 void prompt(std::string_view text);

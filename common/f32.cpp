@@ -9,41 +9,6 @@ namespace f32 {
 
 namespace {
 
-// A plain decimal ([sign] digits [. digits], no exponent) whose digits make a whole
-// number below 2^24 with at most ten of them after the point: both the number and
-// the power of ten are exact floats, so one float division rounds the value
-// correctly.  False for anything else, which the general reader takes.
-bool parse_short_decimal(std::string_view text, float& value) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  bool negative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    negative = text[i] == '-';
-    ++i;
-  }
-  std::uint32_t mantissa = 0;
-  int digits = 0;
-  int after_point = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (c >= '0' && c <= '9') {
-      mantissa = mantissa * 10 + static_cast<std::uint32_t>(c - '0');
-      if (mantissa >= (1u << 24)) return false;
-      ++digits;
-      if (point) ++after_point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
-  }
-  if (digits == 0 || after_point > 10) return false;
-  const float v = decimal_quotient(mantissa, static_cast<std::size_t>(after_point));
-  value = negative ? -v : v;
-  return true;
-}
-
 // The arc tangent near each point c = k/64 of [0, 1], k = 0 to 64, as its Taylor
 // series in d = t - c: atan(c + d) = a[0] + a[1] d + ... + a[7] d^7, where
 // a[n] = (-1)^(n-1) Im((c - i)^-n) / n for n >= 1 (the derivatives of atan come
@@ -111,7 +76,11 @@ float atan2(double y, double x) {
 
 bool parse_real(std::string_view text, float& value, bool& out_of_range) {
   out_of_range = false;
-  if (parse_short_decimal(text, value)) return true;
+  float common = 0.0f;
+  if (!text.empty() && read_common_form(text, common) == text.size()) {
+    value = common;
+    return true;
+  }
   // Accept: [sign] digits [. digits] [(E|e|D|d) [sign] digits], at least one digit in
   // the mantissa.
   std::string t;

@@ -7,6 +7,7 @@
 // A real read from text is the float nearest to its decimal text.
 #pragma once
 
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -75,15 +76,82 @@ inline float pow(double x, double y) { return r(std::pow(x, y)); }
 // 32-bit constant pi/180, rounded once.
 inline float rad(float degrees) { return r(d(degrees) * d(DEG)); }
 
-// A whole number below 2^24 over 10^k, k from 0 to 10: both are exact floats
-// (5^10 < 2^24), so one float division gives the float nearest to the decimal.
-inline constexpr float EXACT_POW10[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
-inline float decimal_quotient(std::uint32_t whole, std::size_t k) { return static_cast<float>(whole) / EXACT_POW10[k]; }
+namespace detail {
+// Powers of ten that a double holds exactly.
+inline constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                   1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+inline constexpr float POW10F[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+inline bool is_digit(char c) { return static_cast<unsigned>(c - '0') <= 9; }
+}  // namespace detail
 
-// Reads the decimal text of a real (digits, optional point, optional exponent with
-// "E"; no sign handling beyond what the caller strips) straight to the nearest float.
-// Returns false when the text is not a whole number, decimal or exponent form, or
-// when its value lies outside the 32-bit range (out_of_range is then true).
+// The fast path of the decimal reader: the common form at the start of `text`
+// ([sign] digits [. digits] [(E|e|D|d) [sign] digits], such as "95", "-0.5" and
+// "2.500000E-01") with at most 15 digits and a power of ten within 10^22 either
+// way.  The digits as a whole number and the power of ten are exact doubles, so
+// their one product or quotient is the correctly rounded double of the text, and
+// rounding that double to a float gives the float nearest to the text unless the
+// double lies exactly halfway between two floats (it cannot lie across the
+// halfway point, which is a double itself).  The shortest forms (below 2^24 over
+// at most 10^10) take one float division instead.  Returns how many characters the form
+// takes, with its value; 0 for a halfway double, a subnormal or infinite result,
+// and every other text, which parse_real leaves to its general reader.  A form
+// may be followed by other characters, which the caller judges.
+inline std::size_t read_common_form(std::string_view text, float& value) {
+  using detail::is_digit;
+  const char* p = text.data();
+  const char* const end = p + text.size();
+  bool negative = false;
+  if (p != end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+  std::uint64_t mantissa = 0;
+  const char* const first_digit = p;
+  for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+  std::ptrdiff_t digits = p - first_digit;
+  int after_point = 0;
+  if (p != end && *p == '.') {
+    const char* const first_decimal = ++p;
+    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p - '0');
+    after_point = static_cast<int>(p - first_decimal);
+    digits += after_point;
+  }
+  // Up to 15 digits the mantissa is exact (a longer run may overflow, and is not used).
+  if (digits == 0 || digits > 15) return 0;
+  int scale = -after_point;
+  if (p != end && ((*p | 0x20) == 'e' || (*p | 0x20) == 'd')) {  // E, e, D or d
+    const char* q = p + 1;
+    bool exponent_negative = false;
+    if (q != end && (*q == '+' || *q == '-')) exponent_negative = *q++ == '-';
+    const char* const first = q;
+    int exponent = 0;
+    for (; q != end && is_digit(*q) && q - first < 3; ++q) exponent = exponent * 10 + (*q - '0');
+    if (q == first || (q != end && is_digit(*q))) return 0;
+    scale += exponent_negative ? -exponent : exponent;
+    p = q;
+  }
+  if (mantissa < (1u << 24) && scale <= 0 && scale >= -10) {
+    // The whole number and 10^-scale (5^10 < 2^24) are exact floats, so one float
+    // division rounds correctly by itself.
+    const float q = static_cast<float>(static_cast<std::int32_t>(mantissa)) / detail::POW10F[-scale];
+    value = negative ? -q : q;
+    return static_cast<std::size_t>(p - text.data());
+  }
+  if (scale < -22 || scale > 22) return 0;
+  const double whole = static_cast<double>(static_cast<std::int64_t>(mantissa));  // below 10^15
+  const double d = scale >= 0 ? whole * detail::POW10[scale] : whole / detail::POW10[-scale];
+  const float f = static_cast<float>(d);
+  if (!(f <= 3.40282347e38f) || (f != 0.0f && f < 1.17549435e-38f)) return 0;
+  // Exactly halfway between two normal floats: the 29 bits of the double's
+  // significand below the float's 24 are 1 followed by zeros.
+  if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFFu) == 0x10000000u) return 0;
+  value = negative ? -f : f;
+  return static_cast<std::size_t>(p - text.data());
+}
+
+// The one reader of decimal reals, for answers, data files, TOR and mesh files:
+// [sign] digits [. digits] [(E|e|D|d) [sign] digits], at least one digit before
+// the exponent, straight to the nearest float (the common short forms by one exact
+// double operation, any other through std::from_chars for float).  Returns false
+// when the text is not of that form, or when its value lies outside the 32-bit
+// range (out_of_range is then true).
 bool parse_real(std::string_view text, float& value, bool& out_of_range);
 
 }  // namespace f32

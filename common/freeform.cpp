@@ -15,8 +15,20 @@
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
-bool ends_token(char c) { return is_blank(c) || c == ',' || c == '/'; }
+// The separators, looked up by character: blanks (blank, tab), and what ends a
+// token (a blank, a comma, a slash).
+struct Separators {
+  bool blank[256] = {};
+  bool ends_token[256] = {};
+  constexpr Separators() {
+    for (char c : {' ', '\t'}) blank[static_cast<unsigned char>(c)] = ends_token[static_cast<unsigned char>(c)] = true;
+    for (char c : {',', '/'}) ends_token[static_cast<unsigned char>(c)] = true;
+  }
+};
+constexpr Separators SEPARATORS;
+
+bool is_blank(char c) { return SEPARATORS.blank[static_cast<unsigned char>(c)]; }
+bool ends_token(char c) { return SEPARATORS.ends_token[static_cast<unsigned char>(c)]; }
 
 bool is_number_char(char c) {
   return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.' || c == 'e' || c == 'E' ||
@@ -71,45 +83,30 @@ Fault convert(std::string_view text, const NumRef& var) {
   return Fault::NONE;
 }
 
-// Most values are short plain numbers: [sign] digits for an integer, [sign] digits
-// [. digits] for a real, at most nine digits in all that make a whole number below
-// 2^24.  Such a value that ends its token (at a blank, a comma, a slash or the line
-// end) is read here at once from line[i] on (not a blank), into the variable, and
-// i moves to its end; it reads as convert would read it: a whole number, or one
-// division of two exact floats, which rounds a real correctly.  Anything else
-// returns false and leaves i and the variable as they were.
+// Most values are short plain numbers.  Such a value that ends its token (at a
+// blank, a comma, a slash or the line end) is read here at once from line[i] on
+// (not a blank), into the variable, and i moves to its end: for an integer,
+// [sign] at most nine digits; for a real, the common form of f32's reader.  It
+// reads as convert would read it.  Anything else returns false and leaves i and
+// the variable as they were.
 bool read_plain_value(std::string_view line, std::size_t& i, const NumRef& var) {
-  const char* p = line.data() + i;
+  const char* const start = line.data() + i;
   const char* const end = line.data() + line.size();
-  const bool negative = *p == '-';
-  if (negative || *p == '+') ++p;
-  const char* const first_digit = p;
-  std::uint32_t mantissa = 0;
-  for (; p != end; ++p) {
-    const std::uint32_t digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0';
-    if (digit > 9) break;
-    mantissa = mantissa * 10 + digit;
-  }
-  std::ptrdiff_t digits = p - first_digit;
-  std::ptrdiff_t after_point = 0;
-  if (!var.is_int() && p != end && *p == '.') {
-    const char* const first_decimal = ++p;
-    for (; p != end; ++p) {
-      const std::uint32_t digit = static_cast<std::uint32_t>(static_cast<unsigned char>(*p)) - '0';
-      if (digit > 9) break;
-      mantissa = mantissa * 10 + digit;
-    }
-    after_point = p - first_decimal;
-    digits += after_point;
-  }
-  // Nine digits cannot overflow the mantissa.
-  if (digits == 0 || digits > 9 || mantissa >= (1u << 24) || (p != end && !ends_token(*p))) return false;
+  const char* p = start;
   if (var.is_int()) {
-    const int v = static_cast<int>(mantissa);
-    *var.int_ptr() = negative ? -v : v;
+    const bool negative = *p == '-';
+    if (negative || *p == '+') ++p;
+    const char* const first_digit = p;
+    std::uint32_t v = 0;  // wraps beyond nine digits, which are left to convert
+    for (; p != end && static_cast<unsigned>(*p - '0') <= 9; ++p) v = v * 10 + static_cast<std::uint32_t>(*p - '0');
+    if (p == first_digit || p - first_digit > 9 || (p != end && !ends_token(*p))) return false;
+    const int value = static_cast<int>(v);
+    *var.int_ptr() = negative ? -value : value;
   } else {
-    const float v = f32::decimal_quotient(mantissa, static_cast<std::size_t>(after_point));
-    *var.real_ptr() = negative ? -v : v;
+    float v = 0.0f;
+    p += f32::read_common_form(std::string_view(start, static_cast<std::size_t>(end - start)), v);
+    if (p == start || (p != end && !ends_token(*p))) return false;
+    *var.real_ptr() = v;
   }
   i = static_cast<std::size_t>(p - line.data());
   return true;
@@ -168,9 +165,17 @@ bool fail(int channel, Fault fault, std::string_view token, ReadFault* out) {
   return false;
 }
 
-// Reads the values of one answer or record; see read_numbers.  Bit k of *given (when
-// asked) is set for every variable k that takes a value from the text.
-bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, unsigned* given = nullptr) {
+// What a read tells besides its values: bit k of `given` for every variable k that
+// takes a value from the text, and the rest of the line after the value that filled
+// the last variable (none when a null value, a repeat count or a slash ended it).
+struct ReadTail {
+  unsigned given = 0;
+  std::string_view after_last;
+};
+
+// Reads the values of one answer or record; see read_numbers.
+bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out, ReadTail* tail = nullptr) {
+  unsigned* given = tail ? &tail->given : nullptr;
   if (given) *given = 0;
   const NumRef* next = vars.begin();
   const NumRef* const last = vars.end();
@@ -183,6 +188,9 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
   // After a value the next comma is its separator; a comma with no value before it
   // is a null value.
   bool value_before = false;
+  // Whether the variable filled last took a value of its own (not a null value or a
+  // repeat).
+  bool by_value = false;
   while (next != last) {
     while (i < line.size() && is_blank(line[i])) ++i;
     if (i >= line.size()) {
@@ -193,13 +201,17 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     char c = line[i];
     if (c == ',') {
       ++i;
-      if (!value_before) ++next;  // null value: the variable keeps its value
+      if (!value_before) {
+        ++next;  // null value: the variable keeps its value
+        by_value = false;
+      }
       value_before = false;
       continue;
     }
     if (c == '/') return true;  // the remaining variables keep their values
     if (read_plain_value(line, i, *next)) {
       value_before = true;
+      by_value = true;
       note_given();
       ++next;
       continue;
@@ -213,6 +225,7 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
     value_before = true;
     if (star == std::string_view::npos) {
       if (Fault f = convert(token, *next); f != Fault::NONE) return fail(channel, f, token, out);
+      by_value = true;
       note_given();
       ++next;
       continue;
@@ -228,7 +241,9 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
       }
       ++next;
     }
+    by_value = false;
   }
+  if (tail && by_value) tail->after_last = line.substr(i);
   return true;
 }
 
@@ -237,11 +252,23 @@ bool read_values(int channel, std::initializer_list<NumRef> vars, ReadFault* out
 void read_numbers(int channel, std::initializer_list<NumRef> vars) { read_values(channel, vars, nullptr); }
 
 void read_numbers(int channel, std::initializer_list<NumRef> vars, unsigned& given) {
-  read_values(channel, vars, nullptr, &given);
+  ReadTail tail;
+  read_values(channel, vars, nullptr, &tail);
+  given = tail.given;
 }
 
-bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault) {
-  return read_values(channel, vars, &fault);
+std::string_view read_answer(int channel, std::initializer_list<NumRef> vars) {
+  ReadTail tail;
+  read_values(channel, vars, nullptr, &tail);
+  return tail.after_last;
+}
+
+bool read_answer_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault,
+                          std::string_view& after_last) {
+  ReadTail tail;
+  const bool ok = read_values(channel, vars, &fault, &tail);
+  after_last = tail.after_last;
+  return ok;
 }
 
 std::string wanted_values(std::initializer_list<NumRef> vars) {

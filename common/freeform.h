@@ -38,10 +38,17 @@ struct ReadFault {
   std::string what;
 };
 
-// As read_numbers, but a malformed value or a value out of range returns false
+// An answer read as read_numbers reads it.  Returns the rest of the last line read
+// after the characters of the value that filled the last variable, where a further
+// number may stand; nothing when a null value, a repeat count or a slash ended the
+// read.  The view stays valid until the next read of the channel.
+std::string_view read_answer(int channel, std::initializer_list<NumRef> vars);
+
+// As read_answer, but a malformed value or a value out of range returns false
 // with its fault instead of stopping (its line is taken whole, and variables before
 // it may have taken values).  The end of the data still stops.
-bool read_numbers_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault);
+bool read_answer_or_fault(int channel, std::initializer_list<NumRef> vars, ReadFault& fault,
+                          std::string_view& after_last);
 
 // What a question with these variables wants, in words: "a number", "an integer",
 // "2 numbers and an integer".

@@ -3,10 +3,18 @@
 // characters, or on demand with position 80.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// position 80: write the pending line (as many characters as the most recent
+// The position that asks PSTRING for the pending line at once instead of a piece.
+inline constexpr int PSTRING_WRITE_NOW = 80;
+// The most characters of a piece, and of an output line.
+inline constexpr std::size_t PSTRING_WIDTH = 80;
+// A line is written once its position passes this.
+inline constexpr int PSTRING_FULL = 60;
+
+// position PSTRING_WRITE_NOW (80): write the pending line (as many characters as the most recent
 // append left pending; 0 gives an empty line) and set position to 0; the text is
 // not used.  Otherwise append the trimmed text (at most its first 80 characters)
 // at position + 1, add its length to position, and write the line (position
@@ -16,6 +24,7 @@ void PSTRING(int& position, std::string_view text, int channel);
 // The same, with the lines (each ended by "\n") appended to `out` instead.
 void PSTRING(int& position, std::string_view text, std::string& out);
 
-// Writes the pending line on demand: PSTRING with position 80 (position becomes 0).
+// Writes the pending line on demand: PSTRING with position PSTRING_WRITE_NOW
+// (position becomes 0).
 void write_pending_line(int& position, int channel);
 void write_pending_line(int& position, std::string& out);

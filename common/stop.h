@@ -3,6 +3,7 @@
 // after every open file has been flushed and closed.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -10,7 +11,7 @@ class Stop {
  public:
   enum class Kind {
     Diagnostic,  // "<program>: error: <message>" on standard error
-    Terminated,  // "Stop - Program terminated." on standard output
+    Terminated,  // "Stop - Program terminated." on standard output, why on standard error
     Interrupted, // "<program>: error: interrupted", exit status 128 + the signal
   };
 
@@ -19,15 +20,20 @@ class Stop {
   int signal_number() const { return signal_; }  // of an interrupt
 
   // A run-time stop on a channel: "<condition>, unit <channel>, file <name>"; a failed
-  // read adds ", line <k>" and, on the answer channel (5 or 50) while a prompt
-  // leaves the console line open, ' (answer to "<question>")'.
+  // read adds ", line <k>".
   [[noreturn]] static void io(std::string_view condition, int channel);
+  // A failed read of an answer names the question it answers: ' (answer to
+  // "<question>")' follows the line.  An empty question adds nothing.
+  void name_question(std::string_view question);
   // The same for a channel that is already closed, named by the caller.
   [[noreturn]] static void io_named(std::string_view condition, int channel, std::string_view file);
   // A stop with a plain message (values outside what the programs accept).
   [[noreturn]] static void refuse(std::string message);
-  // The plain "Stop - Program terminated." end.
-  [[noreturn]] static void terminated();
+  // The plain "Stop - Program terminated." end on standard output, and why on
+  // standard error ("<program>: error: <why>").
+  [[noreturn]] static void terminated(std::string why);
+  // What a Terminated stop writes on standard error (empty: nothing).
+  const std::string& why() const { return why_; }
   // The end of a run that received an interrupt.
   [[noreturn]] static void interrupted();
 
@@ -36,7 +42,15 @@ class Stop {
   Kind kind_;
   std::string message_;
   int signal_ = 0;
+  int read_channel_ = -1;  // the channel of a failed read
+  std::string why_;        // of a Terminated stop
 };
+
+// Where an answer or a record stands: ", unit <channel>, file <name>, line <k>", and
+// for an answer ' (answer to "<question>")' when the question is not empty.
+std::string read_place(int channel, std::uint64_t line, std::string_view question = {});
+// The same for a channel already closed, its file named by the caller.
+std::string read_place(int channel, std::string_view file, std::uint64_t line, std::string_view question = {});
 
 // Condition texts of the run-time stops.
 namespace condition {

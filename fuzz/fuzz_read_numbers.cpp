@@ -49,7 +49,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   try {
     open_input(34, "numbers");
     ReadFault fault;
-    if (!read_numbers_or_fault(34, {var2(0), var2(1), var2(2)}, fault)) {
+    std::string_view after_last;
+    if (!read_answer_or_fault(34, {var2(0), var2(1), var2(2)}, fault, after_last)) {
       if (fault.what.empty() || fault.what.find('\n') != std::string::npos) std::abort();
       faulted = fault.condition;
     }

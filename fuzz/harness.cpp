@@ -95,7 +95,8 @@ const Examples& examples_of(const std::string& program) {
   return cache.emplace(program, std::move(ex)).first->second;
 }
 
-void run_generator(const std::string& program, const FileList& files, const std::string& answers) {
+RunOutcome run_generator(const std::string& program, const FileList& files, const std::string& answers,
+                         const std::vector<std::string>& options) {
   enter_run_dir();
   for (const auto& [name, content] : files) put_file(name, content);
   // The console files lie outside the run folder, out of reach of fuzzed names.
@@ -111,10 +112,13 @@ void run_generator(const std::string& program, const FileList& files, const std:
   stderr = std::fopen(errors.c_str(), "w");
   if (!stdin || !stdout || !stderr) std::abort();
 
-  std::string name = program;
-  char* argv[] = {name.data(), nullptr};
+  std::vector<std::string> words = {program};
+  words.insert(words.end(), options.begin(), options.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
   confined = true;
-  int status = tmom_program_main(1, argv);
+  int status = tmom_program_main(static_cast<int>(words.size()), argv.data());
   confined = false;
 
   std::fclose(stdin);
@@ -124,25 +128,23 @@ void run_generator(const std::string& program, const FileList& files, const std:
   stdout = saved_out;
   stderr = saved_err;
 
-  std::string err = slurp(errors);
+  RunOutcome outcome{status, slurp(errors)};
+  const std::string& err = outcome.err;
+  if (!err.empty() && err.back() != '\n') broken(program, "standard error not ended by a line end", err);
+  // Warnings first, each one line; at a stop, one diagnostic line after them.
+  const std::string warning = program + ": warning: ";
+  std::size_t at = 0;
+  while (at < err.size() && err.compare(at, warning.size(), warning) == 0) at = err.find('\n', at) + 1;
+  const std::string rest = err.substr(at);
   if (status == 0) {
-    if (!err.empty()) broken(program, "exit 0 with a diagnostic", err);
-    return;
+    if (!rest.empty()) broken(program, "exit 0 with a diagnostic", err);
+    return outcome;
   }
   if (status != 1) broken(program, "exit status " + std::to_string(status), err);
-  if (err.empty()) {
-    // pelvaro's unknown unit label: the one line is on standard output.
-    std::string text = slurp(out);
-    const std::string stop = "Stop - Program terminated.\n";
-    if (program == "pelvaro" && text.size() >= stop.size() &&
-        text.compare(text.size() - stop.size(), stop.size(), stop) == 0)
-      return;
-    broken(program, "exit 1 without a diagnostic", text.substr(text.size() > 400 ? text.size() - 400 : 0));
-  }
   const std::string head = program + ": error: ";
-  if (err.compare(0, head.size(), head) != 0 || err.back() != '\n' ||
-      std::count(err.begin(), err.end(), '\n') != 1)
-    broken(program, "not exactly one diagnostic line", err);
+  if (rest.compare(0, head.size(), head) != 0 || std::count(rest.begin(), rest.end(), '\n') != 1)
+    broken(program, "not exactly one diagnostic line after the warnings", err);
+  return outcome;
 }
 
 Scratch::Scratch(const std::string& console_in) {
@@ -153,9 +155,13 @@ Scratch::Scratch(const std::string& console_in) {
   out_ = std::fopen("/dev/null", "w");
   if (!in_ || !out_) std::abort();
   reset_channels(in_, out_);
+  // The warnings about answers go nowhere (the sanitizers write to the descriptor).
+  saved_err_ = stderr;
+  stderr = out_;
 }
 
 Scratch::~Scratch() {
+  stderr = saved_err_;
   close_all_channels(true);
   reset_channels();
   std::fclose(in_);

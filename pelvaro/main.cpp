@@ -13,6 +13,7 @@
 #include "meshrec.h"
 #include "program.h"
 #include "stop.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {
@@ -30,6 +31,16 @@ void refuse_too_many_elements(int element, int first_patch) {
                std::to_string(first_patch + PATCHES_PER_PLATE - 1) +
                "; a mesh file holds patch numbers up to 999, so at most 249 elements "
                "in all element position files together");
+}
+
+// Why a unit label ends the run: the label (its two characters without trailing
+// blanks), the file and the line it stands on, and what is accepted.
+std::string unknown_label(std::string_view label) {
+  std::string why = "unit label '";
+  why.append(trim_trailing_blanks(label)).append("' of ").append(channel_file_name(ISP_CHANNEL));
+  why.append(", line ").append(std::to_string(lines_read(ISP_CHANNEL)));
+  why.append(", is not one of in, ft, mm, cm and m (in lower case)");
+  return why;
 }
 
 }  // namespace
@@ -59,7 +70,7 @@ static void PELVARO() {
 
     std::string label = skip_header_read_unit(ISP_CHANNEL);
     int units = unit_code_of_label(label);
-    if (units == 0) Stop::terminated();
+    if (units == 0) Stop::terminated(unknown_label(label));
     write_line(CONSOLE_OUT, Line(" Input units: ").A(2, label));
 
     ask_numbers(" Enter Ground plane Y-axis width, X-axis width along top ", {y_width, x_top});

@@ -12,6 +12,7 @@
 #include "pstring.h"
 #include "indexed.h"
 #include "quenlot.h"
+#include "text_tools.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ void write_clusters(ArrayRun& run) {
     std::string name = ask_name(" Enter scatterer base name ", 20);
     if (run.base_names.size() < static_cast<std::size_t>(j))
       run.base_names.emplace_back();
-    run.base_names[static_cast<std::size_t>(j) - 1] = std::string(fld::trim(name));
+    run.base_names[static_cast<std::size_t>(j) - 1] = std::string(trim_trailing_blanks(name));
   }
 
   // All indexes of one digit count give one layout (indexed.h).
@@ -203,7 +204,7 @@ void ScattererPass::read_and_write(ArrayRun& run, std::string_view idx) {
     const int n = run.record_lines;
     for (int k = 1; k <= n; ++k) {
       std::string_view line = next_line(SCATTERERS_CHANNEL);
-      std::string_view text = fld::trim(line.substr(0, TEXT_WIDTH));
+      std::string_view text = trim_trailing_blanks(line.substr(0, TEXT_WIDTH));
       if (k == 1) {
         // The element index goes right after the object's name (its first word).
         std::size_t blank = text.find(' ');

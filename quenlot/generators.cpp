@@ -21,6 +21,7 @@
 #include "quenlot.h"
 #include "rotation.h"
 #include "stop.h"
+#include "text_tools.h"
 
 namespace {
 
@@ -331,9 +332,11 @@ void write_generators(ArrayRun& run) {
     }
 
     prompt(" Enter S-parameter file ");
-    std::string parameter_field = read_name(input_channel(), 80);
-    std::string_view parameter_name = fld::trim(parameter_field);
-    if (replaying()) write_wrapped(CONSOLE_OUT, parameter_name, 80);
+    // Echoed without its trailing blanks, in lines of 80 characters.
+    std::string parameter_field = read_name_answer(input_channel(), 80, [](const std::string& field) {
+      write_wrapped(CONSOLE_OUT, trim_trailing_blanks(field), 80);
+    });
+    std::string_view parameter_name = trim_trailing_blanks(parameter_field);
     // The comma follows the whole name, also a name that fills its 80 characters.
     write_line(ARRAY_TOR_CHANNEL, Line()
                              .X(3)

@@ -1,9 +1,12 @@
 // The arc tangent with 32-bit results: the short series must give exactly the
 // float of the library's atan2 for every argument pair, also where it leaves the
-// decision to the library.
+// decision to the library.  The decimal reader: the float nearest to the text.
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
+#include <cstdio>
+#include <string>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -66,6 +69,78 @@ TEST(Atan2, AgreesWithTheLibraryNextToARoundingHalf) {
     EXPECT_TRUE(same_float(p[0], p[1]));
     EXPECT_TRUE(same_float(-p[0], p[1]));
     EXPECT_TRUE(same_float(p[1], p[0]));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The float nearest to a decimal text, as std::from_chars reads it (the reference
+// of the reader), with D exponents read as E ones.
+bool reference_real(std::string text, float& value) {
+  for (char& c : text)
+    if (c == 'd' || c == 'D') c = 'e';
+  std::size_t start = text[0] == '+' || text[0] == '-' ? 1 : 0;
+  const auto res = std::from_chars(text.data() + start, text.data() + text.size(), value);
+  if (res.ec != std::errc() || res.ptr != text.data() + text.size()) return false;
+  if (text[0] == '-') value = -value;
+  return true;
+}
+
+// The reader's fast path against the reference, on the texts the writers and the
+// engineer write (fixed and exponent forms of random floats), on the decimal
+// halfway between two floats, and at the edges of the fast path: 2^24 as the
+// digits, 15 and 16 digits, powers of ten at 10^22 and beyond, three-digit
+// exponents, subnormal and out-of-range results, signs and zeros.
+TEST(ParseReal, TheFastPathGivesTheNearestFloat) {
+  std::vector<std::string> texts = {
+      "16777215", "16777216", "16777217", "1.6777217", "999999999999999", "9999999999999999", "0.000000000000001",
+      "1e22", "1e23", "1e-22", "1e-23", "123456789012345e-22", "1.5e038", "3.4028235e38", "3.4028236e38",
+      "1.1754944e-38", "1.1754942e-38", "1e-45", "7e-46", "-0", "+0.0", "-0e5", ".5", "5.", "-.25d1", "2.500000E-01",
+      "1.2345678E+02", "8.3886075E+06", "0.33333334", "1D2", "1e+0", "1e-0"};
+  std::mt19937 random(7);
+  std::uniform_int_distribution<std::uint32_t> bits;
+  char buffer[64];
+  for (int i = 0; i < 100000; ++i) {
+    const float f = std::bit_cast<float>(bits(random));
+    if (!std::isfinite(f)) continue;
+    const char* formats[] = {"%.6E", "%.5E", "%.7E", "%.3f", "%.9g", "%.1f"};
+    std::snprintf(buffer, sizeof buffer, formats[i % 6], static_cast<double>(f));
+    texts.push_back(buffer);
+    const float g = std::nextafter(f, INFINITY);
+    std::snprintf(buffer, sizeof buffer, "%.9e", (static_cast<double>(f) + static_cast<double>(g)) / 2);
+    texts.push_back(buffer);
+  }
+  for (const std::string& t : texts) {
+    float want = 0.0f, got = 0.0f, fast = 0.0f;
+    bool out_of_range = false;
+    const bool ok = f32::parse_real(t, got, out_of_range);
+    ASSERT_EQ(ok, reference_real(t, want)) << t;
+    if (!ok) continue;
+    ASSERT_EQ(std::bit_cast<std::uint32_t>(got), std::bit_cast<std::uint32_t>(want)) << t;
+    // Where the fast path takes the whole text, it gives that float itself.
+    if (f32::read_common_form(t, fast) == t.size()) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(fast), std::bit_cast<std::uint32_t>(want)) << t;
+    }
+  }
+}
+
+// What is not a real: no digits, a second point, an exponent without digits,
+// other characters; and what is a real out of range.
+TEST(ParseReal, RefusesWhatIsNotARealAndTellsTheRange) {
+  for (const char* t : {"", "+", "-", ".", "e5", "1e", "1e+", "1.2.3", "1,5", "1 ", " 1", "0x10", "inf", "nan", "1e5x"}) {
+    float v = 7.0f;
+    bool out_of_range = true;
+    EXPECT_FALSE(f32::parse_real(t, v, out_of_range)) << t;
+    EXPECT_FALSE(out_of_range) << t;
+    EXPECT_EQ(v, 7.0f) << t;
+  }
+  for (const char* t : {"1e39", "-4e38", "1e-46", "1e99999"}) {
+    float v = 7.0f;
+    bool out_of_range = false;
+    EXPECT_FALSE(f32::parse_real(t, v, out_of_range)) << t;
+    EXPECT_TRUE(out_of_range) << t;
   }
 }
 

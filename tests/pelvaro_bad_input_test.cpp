@@ -53,19 +53,26 @@ INSTANTIATE_TEST_SUITE_P(Labels, PelvaroLabel,
                                            LabelCase{"cmeters", "cm", "  1.0000000E+01"},
                                            LabelCase{"ft", "ft", "  3.0480002E+02"}));
 
-class PelvaroUnknownLabel : public ::testing::TestWithParam<std::string> {};
+struct UnknownLabelCase {
+  std::string line;   // the unit line
+  std::string shown;  // the label as the diagnostic quotes it
+};
+
+class PelvaroUnknownLabel : public ::testing::TestWithParam<UnknownLabelCase> {};
 
 // A label outside the table ends the run right after the unit line: the plain stop
-// line on standard output, nothing on standard error, exit 1, and the mesh keeps
-// the complete plate of the earlier file.
+// line on standard output, one line on standard error naming the label (its two
+// characters), the file and the line, exit 1, and the mesh keeps the complete plate
+// of the earlier file.
 TEST_P(PelvaroUnknownLabel, Terminated) {
   TempDir dir;
   dir.write("good.isp", isp("m", 1));
-  dir.write("bad.isp", isp(GetParam(), 1));
+  dir.write("bad.isp", isp(GetParam().line, 1));
   dir.write("run.ans", "g.msh\ngood.isp\n1\n6 6\n6\n1\nbad.isp\n1\n6 6\n6\n0\n");
   RunResult r = run_in(dir, "pelvaro", "1\nrun.ans\n");
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, "pelvaro: error: unit label '" + GetParam().shown +
+                       "' of bad.isp, line 3, is not one of in, ft, mm, cm and m (in lower case)\n");
   const std::string tail = " Enter number of array elements            1\nStop - Program terminated.\n";
   ASSERT_GE(r.out.size(), tail.size());
   EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
@@ -73,7 +80,9 @@ TEST_P(PelvaroUnknownLabel, Terminated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Labels, PelvaroUnknownLabel,
-                         ::testing::Values("MM", " m", "M", "", "mM"));
+                         ::testing::Values(UnknownLabelCase{"MM", "MM"}, UnknownLabelCase{" m", " m"},
+                                           UnknownLabelCase{"M", "M"}, UnknownLabelCase{"", ""},
+                                           UnknownLabelCase{"mMeters", "mM"}));
 
 struct BadFileCase {
   const char* what;

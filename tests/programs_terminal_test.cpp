@@ -63,10 +63,49 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
   EXPECT_EQ(files, files_of(clean));
 }
 
+// The slips of answers asked again in a whole session: a name longer than its
+// field, a decimal comma and a yes/no answer of neither.  Nothing is warned, the
+// saved answers hold only the accepted lines, and the files are those of the
+// session without them.
+TEST(ProgramsTerminal, SlipsAreAskedAgainInASession) {
+  TempDir clean;
+  copy_example(clean, "brenvik");
+  const std::string answers = clean.read("cup_single.ans");
+  const std::vector<std::string> lines = lines_of(answers);
+  ASSERT_EQ(lines.size(), 16u);
+  RunResult reference = run_in(clean, "brenvik", "2\n" + answers);
+  ASSERT_EQ(reference.status, 0) << reference.err;
+
+  const std::string long_name(45, 't');
+  std::string typed = "2\n" + lines[0] + "\n" + long_name + "\n";
+  for (std::size_t k = 1; k < lines.size(); ++k) {
+    if (k == 4) typed += "9,5\n";
+    if (k == 11) typed += "1\n";
+    typed += lines[k] + "\n";
+  }
+  TempDir dir;
+  copy_example(dir, "brenvik");
+  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err,
+            "brenvik: the name has 45 characters; enter at most 40\n"
+            "brenvik: '5' is not asked for: one value is asked; for 1.5 write a point, not a comma\n"
+            "brenvik: '1' is neither yes nor no: answer yes or no\n");
+  std::string expected = reference.out;
+  std::size_t from = 0;
+  for (const char* prompt : {" Enter TOR file addition output file ", " Enter Dipole length ", " Include circular cup? "})
+    repeat_prompt(expected, prompt, from);
+  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(dir.read("saved.ans"), answers);
+  std::map<std::string, std::string> files = files_of(dir);
+  files.erase("saved.ans");
+  EXPECT_EQ(files, files_of(clean));
+}
+
 struct Mistake {
   const char* prog;
   std::string typed;     // answers up to the question
-  const char* answer;    // the refused answer
+  std::string answer;    // the refused answer
   std::string told;      // the line on standard error
   const char* question;  // the question asked again
   int line;              // the line of the console at Ctrl-D
@@ -91,6 +130,17 @@ TEST(ProgramsTerminal, EveryProgramAsksAgainAndStopsAtCtrlD) {
        "Enter number of array elements", 5},
       {"quenlot", "0\nq.tor\nq.isp\n2\narr\n", "1e99", "'1e99' is not an integer; enter an integer",
        "Enter number of scattering elements in each element", 7},
+      // Answers that are probably slips are asked again too.
+      {"brenvik", "2\n3\nd.tor\n0\n95\n0.5\n50\n30 0\n1\n300 200\n300\n", "1",
+       "'1' is neither yes nor no: answer yes or no", "Include circular cup?", 13},
+      {"altrosk", "2\n5\nc.tor\nc.msh\n", "1,5", "'5' is not asked for: one value is asked; for 1.5 write a point, not a comma",
+       "Enter Dipole length", 6},
+      {"sundrel", "2\n5\nh.tor\nh.msh\n2\n0.01\n1\n", "3 8 9",
+       "'9' is not asked for: 2 values are asked; for 1.5 write a point, not a comma",
+       "Enter number of turns, Model pts. per turn", 9},
+      {"tmomjob", "2\n", "a_tor_file_name_of_fifty_characters_for_the_jobs.tor",
+       "the name has 52 characters; enter at most 40", "Enter TOR file for the analysis objects", 3},
+      {"quenlot", "1\n", std::string(41, 'f') + ".ans", "the name has 45 characters; enter at most 40", "Enter file", 3},
   };
   for (const Mistake& c : cases) {
     SCOPED_TRACE(std::string(c.prog) + " " + c.answer);

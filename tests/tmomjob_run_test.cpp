@@ -270,8 +270,8 @@ TEST(TmomjobRun, NullObjectCodeRepeatsTheLastKind) {
   }
 }
 
-// 0 or less ends the run at once: the rest of the answer file is not read.  A null
-// code as the first answer is the starting value 0.
+// 0 or less ends the run at once: the rest of the answer file is not read, and a
+// warning says so.  A null code as the first answer is the starting value 0.
 TEST(TmomjobRun, ZeroOrLessEndsTheRun) {
   struct Case {
     const char* code;
@@ -283,7 +283,7 @@ TEST(TmomjobRun, ZeroOrLessEndsTheRun) {
     TempDir dir;
     RunResult r = replay(dir, "t.tor\n" + std::string(c.code) + "\nnot a number\n");
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, "tmomjob: warning: 1 line of the answer file was not read, unit 50, file a.ans, line 3\n");
     EXPECT_EQ(r.out, opening("t.tor") + object_line(c.echo));
     EXPECT_TRUE(dir.exists("t.tor"));
     EXPECT_EQ(dir.read("t.tor"), "");

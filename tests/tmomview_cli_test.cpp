@@ -48,6 +48,15 @@ TEST(Tmomview, HelpAndVersion) {
   EXPECT_EQ(help.out.rfind("Usage: tmomview [OPTION]... FILE...\n", 0), 0u) << help.out;
   for (const char* option : {"--json", "--werror", "--min-segment-ratio R", "--gap LENGTH", "--frequency F"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
+  // Laid out as the generators' help: an Options section (the manual page's
+  // OPTIONS), the option texts in one column, then the exit status.
+  const std::size_t options = help.out.find("\n\nOptions:\n  --json                 print");
+  const std::size_t help_option = help.out.find("\n  --help                 display this help and exit\n");
+  const std::size_t exit_status = help.out.find("\n\nExit status: ");
+  ASSERT_NE(options, std::string::npos) << help.out;
+  EXPECT_LT(options, help_option);
+  EXPECT_LT(help_option, exit_status);
+  for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 79u) << line;
   EXPECT_EQ(help.err, "");
   RunResult version = view({"--version"});
   EXPECT_EQ(version.status, 0);

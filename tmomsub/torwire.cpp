@@ -5,6 +5,7 @@
 #include "channels.h"
 #include "fields.h"
 #include "pstring.h"
+#include "text_tools.h"
 #include "units.h"
 
 namespace {
@@ -83,7 +84,7 @@ void write_tabulated_mesh(std::string_view name, std::string_view coor_sys, std:
   write_header(name, "  tabulated_mesh");
   write_coor_sys(coor_sys, ")");
   // The mesh file name as typed, at most 40 characters, without its trailing blanks.
-  std::string_view file = fld::trim(mesh_file.substr(0, std::min<std::size_t>(mesh_file.size(), 40)));
+  std::string_view file = trim_trailing_blanks(mesh_file.substr(0, std::min<std::size_t>(mesh_file.size(), 40)));
   write_line(TOR_CHANNEL, Line("  file_name").X(7).t(" : ").t(file));
   write_line(TOR_CHANNEL, ")");
 }

@@ -1,4 +1,96 @@
-// tmomview: what a model of the generators holds and what is wrong with it.
+// tmomview: what a model of the generators holds and what is wrong with it.  The
+// command line is read here; view.cpp runs over the files.
+#include <cmath>
+#include <string_view>
+
+#include "command_line.h"
+#include "f32.h"
+#include "model.h"
 #include "view.h"
 
-int main(int argc, char** argv) { return tmomview::run(argc, argv); }
+namespace {
+
+bool positive_real(std::string_view text, double& value) {
+  float v = 0;
+  bool out_of_range = false;
+  if (!f32::parse_real(text, v, out_of_range) || !std::isfinite(v) || !(v > 0)) return false;
+  value = static_cast<double>(v);
+  return true;
+}
+
+// A length in metres: a number with an optional unit (m, cm, mm, in, ft).
+bool length(std::string_view text, double& metres) {
+  std::size_t split = text.size();
+  while (split > 0 && ((text[split - 1] >= 'a' && text[split - 1] <= 'z') || text[split - 1] == ' ')) --split;
+  std::string_view number = text.substr(0, split);
+  std::string_view unit = text.substr(split);
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+  float v = 0;
+  bool out_of_range = false;
+  if (!f32::parse_real(number, v, out_of_range) || !std::isfinite(v) || v < 0) return false;
+  const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
+  if (factor == 0.0f) return false;
+  metres = static_cast<double>(v) * static_cast<double>(factor);
+  return true;
+}
+
+bool name(std::string& out, std::string_view value) {
+  out.assign(value);
+  return !value.empty();
+}
+
+CommandRules tmomview_command(tmomview::Options& o) {
+  model::CheckOptions& checks = o.report.checks;
+  CommandRules rules;
+  rules.program = "tmomview";
+  rules.operands = "FILE...";
+  rules.max_operands = static_cast<std::size_t>(-1);
+  rules.operand_required = true;
+  rules.dash_is_operand = true;
+  rules.summary = "Summarise and check a GRASP MoM model that the generators wrote";
+  rules.description = {
+      "tmomview reads the TOR files (and mesh files) that the generators write, prints what the model holds "
+      "and checks it before the analysis.",
+      "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR text. A "
+      "tabulated_mesh object's mesh file is read from the folder of the TOR file that names it. Coordinate "
+      "systems that no FILE defines are taken as the global frame. Each finding is one line "
+      "\"file:line: warning|error: message\"."};
+  rules.options = {
+      {"--json", "", "print the summary and the findings as one JSON document",
+       [&o](std::string_view) { return o.json = true; }},
+      {"--werror", "", "count warnings as errors", [&o](std::string_view) { return o.report.werror = true; }},
+      {"--min-segment-ratio", "R", "warn about wire segments shorter than R times the wire radius (default 4)",
+       [&checks](std::string_view v) { return positive_real(v, checks.min_segment_ratio); }},
+      {"--gap", "LENGTH",
+       "warn about plates of an array that leave a gap wider than LENGTH (metres, or with a unit: 2mm, 0.5cm, "
+       "0.1in)",
+       [&checks](std::string_view v) { return checks.gap_given = length(v, checks.gap); }},
+      {"--frequency", "F",
+       "warn about wire segments longer than a tenth of the wavelength at F GHz (default: the highest frequency "
+       "of the frequency_range objects, if any)",
+       [&checks](std::string_view v) { return checks.frequency_given = positive_real(v, checks.frequency_ghz); }},
+      {"--scatterers", "OUT",
+       "write the objects of one element's TOR FILE to OUT as the scatterer data file that quenlot copies per "
+       "element, and print the number of scatterers and their base names as quenlot's answer file takes them",
+       [&o](std::string_view v) { return o.scatterers = name(o.scatterers_out, v); }},
+      {"--vtu", "FILE.vtu", "write the placed model as a VTK unstructured grid",
+       [&o](std::string_view v) { return name(o.vtu, v); }},
+      {"--svg", "FILE.svg", "write a picture of the placed model", [&o](std::string_view v) { return name(o.svg, v); }},
+  };
+  rules.after_options =
+      "\nExit status: 0 when there is no error, 1 when a file cannot be read or written\n"
+      "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
+  return rules;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tmomview::Options options;
+  const CommandRules rules = tmomview_command(options);
+  const ParsedCommand command = parse_command_line(rules, argc, argv);
+  if (const int status = command_line_outcome(rules, command); status >= 0) return status;
+  options.files = command.operands;
+  return tmomview::run(options);
+}

@@ -17,94 +17,6 @@ namespace {
 
 constexpr const char* PROGRAM = "tmomview";
 
-const char* const HELP =
-    "Usage: tmomview [OPTION]... FILE...\n"
-    "Reads the TOR files (and mesh files) that the generators write, prints what the\n"
-    "model holds and checks it before the analysis.\n"
-    "\n"
-    "  --json                 print the summary and the findings as one JSON document\n"
-    "  --werror               count warnings as errors\n"
-    "  --min-segment-ratio R  warn about wire segments shorter than R times the wire\n"
-    "                         radius (default 4)\n"
-    "  --gap LENGTH           warn about plates of an array that leave a gap wider\n"
-    "                         than LENGTH (metres, or with a unit: 2mm, 0.5cm, 0.1in)\n"
-    "  --frequency F          warn about wire segments longer than a tenth of the\n"
-    "                         wavelength at F GHz (default: the highest frequency of\n"
-    "                         the frequency_range objects, if any)\n"
-    "  --scatterers OUT       write the objects of one element's TOR FILE to OUT\n"
-    "                         as the scatterer data file that quenlot copies per\n"
-    "                         element, and print the number of scatterers and their\n"
-    "                         base names as quenlot's answer file takes them\n"
-    "  --vtu FILE.vtu         write the placed model as a VTK unstructured grid\n"
-    "  --svg FILE.svg         write a picture of the placed model\n"
-    "  --help                 print this help and exit\n"
-    "  --version              print the version and exit\n"
-    "\n"
-    "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR\n"
-    "text.  A tabulated_mesh object's mesh file is read from the folder of the TOR\n"
-    "file that names it.  Coordinate systems that no FILE defines are taken as the\n"
-    "global frame.  Each finding is one line \"file:line: warning|error: message\".\n"
-    "\n"
-    "Exit status: 0 when there is no error, 1 when a file cannot be read or written\n"
-    "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
-
-int usage_error(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, line.c_str(), PROGRAM);
-  return 2;
-}
-
-bool positive_real(std::string_view text, double& value) {
-  float v = 0;
-  if (!model::read_real(text, v) || !std::isfinite(v) || !(v > 0)) return false;
-  value = static_cast<double>(v);
-  return true;
-}
-
-// A length in metres: a number with an optional unit (m, cm, mm, in, ft).
-bool length(std::string_view text, double& metres) {
-  std::size_t split = text.size();
-  while (split > 0 && ((text[split - 1] >= 'a' && text[split - 1] <= 'z') || text[split - 1] == ' ')) --split;
-  std::string_view number = text.substr(0, split);
-  std::string_view unit = text.substr(split);
-  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
-  float v = 0;
-  if (!model::read_real(number, v) || !std::isfinite(v) || v < 0) return false;
-  const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
-  if (factor == 0.0f) return false;
-  metres = static_cast<double>(v) * static_cast<double>(factor);
-  return true;
-}
-
-// The options: each either a flag or one that takes a value.
-struct OptionRule {
-  const char* name;
-  bool takes_value;
-  // Sets the option; false when the value is not accepted.
-  bool (*set)(Options&, std::string_view);
-};
-
-const OptionRule OPTIONS[] = {
-    {"--json", false, [](Options& o, std::string_view) { return o.json = true; }},
-    {"--werror", false, [](Options& o, std::string_view) { return o.report.werror = true; }},
-    {"--min-segment-ratio", true,
-     [](Options& o, std::string_view v) { return positive_real(v, o.report.checks.min_segment_ratio); }},
-    {"--gap", true,
-     [](Options& o, std::string_view v) { return o.report.checks.gap_given = length(v, o.report.checks.gap); }},
-    {"--frequency", true,
-     [](Options& o, std::string_view v) {
-       return o.report.checks.frequency_given = positive_real(v, o.report.checks.frequency_ghz);
-     }},
-    {"--scatterers", true,
-     [](Options& o, std::string_view v) {
-       o.scatterers_out = v;
-       return o.scatterers = !v.empty();
-     }},
-    {"--vtu", true, [](Options& o, std::string_view v) { return !(o.vtu = std::string(v)).empty(); }},
-    {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
-};
-
-// Puts the report on standard output; false when the write fails.
 bool print_report(const std::string& text) {
   if (text.empty()) return true;
   return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
@@ -112,57 +24,8 @@ bool print_report(const std::string& text) {
 
 }  // namespace
 
-int parse_arguments(int argc, char** argv, Options& options) {
-  bool options_end = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (options_end || arg.empty() || arg[0] != '-' || arg == "-") {
-      options.files.emplace_back(arg);
-      continue;
-    }
-    if (arg == "--") {
-      options_end = true;
-      continue;
-    }
-    if (arg == "--help") {
-      std::fputs(HELP, stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    if (arg == "--version") {
-      std::printf("%s %s\n", PROGRAM, TMOM_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    }
-    const std::size_t eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    const OptionRule* rule = nullptr;
-    if (name.size() > 2 && name.substr(0, 2) == "--")
-      for (const OptionRule& s : OPTIONS)
-        if (name == s.name) rule = &s;
-    if (!rule) return usage_error("unrecognized option '" + std::string(arg) + "'");
-    std::string_view value;
-    if (rule->takes_value) {
-      if (eq != std::string_view::npos) {
-        value = arg.substr(eq + 1);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        return usage_error("option '" + std::string(name) + "' requires an argument");
-      }
-    } else if (eq != std::string_view::npos) {
-      return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
-    }
-    if (!rule->set(options, value))
-      return usage_error("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
-  }
-  if (options.files.empty()) return usage_error("missing file operand");
-  return -1;
-}
-
-int run(int argc, char** argv) {
+int run(const Options& options) {
   catch_interrupts(PROGRAM, Interrupts::AT_ONCE);
-  Options options;
-  const int status = parse_arguments(argc, argv, options);
-  if (status >= 0) return status;
   if (options.scatterers) return write_scatterers(options);
 
   // The model lives to the end of the process: freeing it piece by piece would

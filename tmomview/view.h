@@ -1,4 +1,4 @@
-// The command line of tmomview and the run over its files.
+// What the command line of tmomview asks for, and the run over its files.
 #pragma once
 
 #include <string>
@@ -17,15 +17,11 @@ struct Options {
   std::string scatterers_out;
 };
 
-// Parses the arguments.  Returns -1 to go on with the run, else the exit status
-// (0 after --help or --version, 2 after a usage error, with its lines written).
-int parse_arguments(int argc, char** argv, Options& options);
-
 // --scatterers: writes the scatterer data file of the TOR file and prints the
 // answers quenlot then asks (scatterers.cpp).  The exit status.
 int write_scatterers(const Options& options);
 
-// The whole program: the exit status.
-int run(int argc, char** argv);
+// The whole run over the files of a command line (main.cpp): the exit status.
+int run(const Options& options);
 
 }  // namespace tmomview
