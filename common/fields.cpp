@@ -587,12 +587,6 @@ void A(std::string& out, int w, std::string_view value) {
 
 void X(std::string& out, int n) { out.append(static_cast<std::size_t>(n < 0 ? 0 : n), ' '); }
 
-std::string_view trim(std::string_view text) {
-  std::size_t n = text.size();
-  while (n > 0 && text[n - 1] == ' ') --n;
-  return text.substr(0, n);
-}
-
 }  // namespace fld
 
 // The renderers of the fields of a FixedLine: straight ones for the fields the

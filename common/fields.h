@@ -23,9 +23,6 @@ void A(std::string& out, int w, std::string_view value);
 // nX: n blanks.
 void X(std::string& out, int n);
 
-// The text without its trailing blanks.
-std::string_view trim(std::string_view text);
-
 }  // namespace fld
 
 // One output line being assembled from literal text and fields; nl() starts a new
