@@ -37,6 +37,8 @@ const char* const HELP =
     "                         base names as quenlot's answer file takes them\n"
     "  --vtu FILE.vtu         write the placed model as a VTK unstructured grid\n"
     "  --svg FILE.svg         write a picture of the placed model\n"
+    "  --html FILE.html       write one self-contained page that draws the model in a\n"
+    "                         web browser (turn, pick, hide parts, list the findings)\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -102,6 +104,7 @@ const OptionRule OPTIONS[] = {
      }},
     {"--vtu", true, [](Options& o, std::string_view v) { return !(o.vtu = std::string(v)).empty(); }},
     {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
+    {"--html", true, [](Options& o, std::string_view v) { return !(o.html = std::string(v)).empty(); }},
 };
 
 bool write_all(const std::string& text) {
