@@ -207,8 +207,11 @@ async function checkPage(browser, file, label, options) {
   return o;
 }
 
+class Skip extends Error {}
+
 function writePage(a, dir, files, page) {
   const r = run(path.join(a.bin, 'tmomview'), ['--html', page].concat(files), dir);
+  if (/built without three\.js/.test(r.stderr)) throw new Skip('SKIP: this tmomview was built without three.js (scripts/setup.sh installs libjs-three)');
   check(r.status === 0 || r.status === 1, files.join(' ') + ': tmomview --html runs (' + r.stderr.trim() + ')');
   return fs.existsSync(path.join(dir, page));
 }
@@ -299,6 +302,10 @@ async function main() {
   const browser = await pptr.launch({ executablePath: chromium, headless: true, args: flags, userDataDir: profile });
   try {
     if (a.what === 'large') await large(a, browser); else await examples(a, browser);
+  } catch (e) {
+    if (!(e instanceof Skip)) throw e;
+    console.log(e.message);
+    return SKIP;
   } finally {
     await browser.close();
     fs.rmSync(profile, { recursive: true, force: true });
