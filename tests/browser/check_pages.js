@@ -199,7 +199,18 @@ async function checkPage(browser, file, label, options) {
     const share = await drawnShare(o.page);
     check(share > 0.002, label + ': the drawing is not blank (' + (100 * share).toFixed(2) + '% drawn)');
     await o.page.screenshot({ path: file.replace(/\.html$/, '.png') });
-    if (options.screenshot) await o.page.screenshot({ path: options.screenshot });
+    if (options.screenshot) {
+      // The picture for the README: the part of the first finding clicked at its place.
+      const f = pm.d.findings.find((x) => x.box);
+      if (f) {
+        const b = f.box, at = await o.page.evaluate((p) => window.tmomview.project(p[0], p[1], p[2]),
+          [(b[0] + b[3]) / 2, (b[1] + b[4]) / 2, (b[2] + b[5]) / 2]);
+        const canvas = await (await o.page.$('#canvas')).boundingBox();
+        await o.page.mouse.click(canvas.x + at.x, canvas.y + at.y);
+        await o.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+      }
+      await o.page.screenshot({ path: options.screenshot });
+    }
   }
   check(o.errors.length === 0, label + ': no console error' + (o.errors.length ? ' (' + o.errors.join('; ') + ')' : ''));
   check(o.requests.length === 0, label + ': no request leaves the file' + (o.requests.length ? ' (' + o.requests.join(' ') + ')' : ''));
