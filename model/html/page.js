@@ -305,16 +305,22 @@
     const F = m.feeds;
     const size = F.count > 2000 ? 7 : 12;
     return pointObject(F.points, F.count, function (i, a) {
-      const c = F.mark[i] ? MARK[F.mark[i]] : FEED;
-      a.col[3 * i] = c.r; a.col[3 * i + 1] = c.g; a.col[3 * i + 2] = c.b;
+      a.col[3 * i] = FEED.r; a.col[3 * i + 1] = FEED.g; a.col[3 * i + 2] = FEED.b;
       a.size[i] = size; a.pid[i] = idBase + i; a.part[i] = F.part[i]; a.vis[i] = 1; a.shape[i] = 0;
     }, uniforms);
   }
 
+  // The rings round the points that findings are about: the mesh nodes and wire
+  // points of the scene, and the flagged feed points (which keep their colour).
   function ringObject(m, uniforms) {
-    const R = m.rings;
-    return pointObject(R.points, R.count, function (i, a) {
-      const c = MARK[R.mark[i]] || MARK[1];
+    const R = m.rings, F = m.feeds, points = Array.from(R.points), marks = Array.from(R.mark);
+    for (let i = 0; i < F.count; i++)
+      if (F.mark[i]) {
+        points.push(F.points[3 * i], F.points[3 * i + 1], F.points[3 * i + 2]);
+        marks.push(F.mark[i]);
+      }
+    return pointObject(points, marks.length, function (i, a) {
+      const c = MARK[marks[i]] || MARK[1];
       a.col[3 * i] = c.r; a.col[3 * i + 1] = c.g; a.col[3 * i + 2] = c.b;
       a.size[i] = 20; a.pid[i] = 0; a.part[i] = -2; a.vis[i] = 1; a.shape[i] = 1;
     }, uniforms);
@@ -371,7 +377,7 @@
       x0 = Math.min(x0, x); x1 = Math.max(x1, x); y0 = Math.min(y0, y); y1 = Math.max(y1, y);
     }
     box.getCenter(this.target);
-    const least = this.size * 0.02;
+    const least = this.size * 0.08;
     this.half = Math.max((y1 - y0) / 2, (x1 - x0) / 2 * h / w, least) * 1.12;
   };
   View.prototype.orbit = function (dx, dy) {
