@@ -170,6 +170,54 @@ async function checkPick(page, label, known, view, names) {
   else await page.evaluate((all) => { for (const n of all) window.tmomview.show(n, true); }, names);
 }
 
+// The keyboard and the mouse move the view: where a point off the model's middle
+// (by different shares of its size along x, y and z) is drawn changes with each,
+// and the view keys bring the same view back.
+async function checkInput(page, label, modelBox) {
+  if (!modelBox) return;
+  const b = modelBox, size = Math.hypot(b[3] - b[0], b[4] - b[1], b[5] - b[2]) || 1;
+  const at = [0.3, 0.7, 0.5].map((share, c) => (b[c] + b[c + 3]) / 2 + share * size);
+  const where = () => page.evaluate((p) => window.tmomview.project(p[0], p[1], p[2]), at);
+  const same = (a, b) => Math.abs(a.x - b.x) < 0.01 && Math.abs(a.y - b.y) < 0.01;
+  await page.evaluate('window.tmomview.setView("iso")');
+  const iso = await where();
+  await page.focus('#canvas');
+  const moves = [['ArrowLeft'], ['Shift+ArrowUp'], ['+'], ['-'], ['t'], ['f'], ['s']];
+  for (const [key] of moves) {
+    const before = await where();
+    if (key.startsWith('Shift+')) {
+      await page.keyboard.down('Shift');
+      await page.keyboard.press(key.slice(6));
+      await page.keyboard.up('Shift');
+    } else {
+      await page.keyboard.press(key);
+    }
+    check(!same(before, await where()), label + ': the key ' + key + ' moves the view');
+  }
+  await page.keyboard.press('i');
+  check(same(iso, await where()), label + ': the key i brings the isometric view back');
+  const box = await (await page.$('#canvas')).boundingBox();
+  const drag = async (button, shift) => {
+    const before = await where();
+    if (shift) await page.keyboard.down('Shift');
+    await page.mouse.move(box.x + 300, box.y + 300);
+    await page.mouse.down({ button: button });
+    await page.mouse.move(box.x + 340, box.y + 320, { steps: 4 });
+    await page.mouse.up({ button: button });
+    if (shift) await page.keyboard.up('Shift');
+    return !same(before, await where());
+  };
+  check(await drag('left', false), label + ': a drag turns the view');
+  check(await drag('right', false), label + ': a right-drag pans the view');
+  check(await drag('left', true), label + ': a shift-drag pans the view');
+  const before = await where();
+  await page.mouse.move(box.x + 200, box.y + 200);
+  await page.mouse.wheel({ deltaY: -200 });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(r)));
+  check(!same(before, await where()), label + ': the wheel zooms');
+  await page.keyboard.press('Escape');
+}
+
 async function checkPicks(page, pm, label) {
   const api = 'window.tmomview';
   const parts = await page.evaluate(api + '.parts');
@@ -183,6 +231,7 @@ async function checkPicks(page, pm, label) {
   const unique = parts.filter((n, i) => parts.indexOf(n) === i);
   for (const known of knownPoints(pm))
     for (const view of ['top', 'iso']) await checkPick(page, label, known, view, unique);
+  await checkInput(page, label, pm.d.box);
   const findings = await page.evaluate(api + '.findings');
   check(findings.length === pm.d.findings.length && findings.every((f) => 'file' in f && 'line' in f && 'level' in f &&
     'message' in f && 'object' in f), label + ': the findings with file, line, level, message and object');
