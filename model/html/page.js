@@ -603,7 +603,14 @@
 
   Page.prototype.showInfo = function (part, text) {
     const info = $('info'), m = this.m;
-    if (part < 0) { info.hidden = true; return; }
+    if (part < 0) {
+      // A finding about no part drawn (a file, an analysis object): its text alone.
+      info.innerHTML = text ? '<span class="close" title="close">&#x2715;</span>' + escapeText(text) : '';
+      info.hidden = !text;
+      const close = info.querySelector('.close'), self = this;
+      if (close) close.addEventListener('click', function () { self.select(-1); });
+      return;
+    }
     const file = m.files[m.partFile[part]] || '', line = m.partLine[part];
     let html = '<span class="close" title="close">&#x2715;</span><b>' + escapeText(m.names[part]) + '</b> <span class="type">' +
       escapeText(m.types[part]) + '</span><br>' + escapeText(file) + (line ? ':' + line : '');
@@ -740,7 +747,9 @@
       row.className = f.level;
       row.textContent = f.file + (f.line ? ':' + f.line : '') + ': ' + f.level + ': ' + f.message;
       row.title = row.textContent;
-      row.addEventListener('click', function () { self.select(f.part, f.message, f.box); });
+      row.addEventListener('click', function () {
+        self.select(f.part, f.part < 0 ? row.textContent : f.message, f.box);
+      });
       return row;
     });
     list.set(m.findings.map(function (f, i) { return i; }));
