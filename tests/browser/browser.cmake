@@ -15,4 +15,8 @@ foreach(what examples large)
       COMMAND sh -c "echo 'SKIP: no node to drive the browser: install Debian nodejs (scripts/setup.sh does)'; exit 77")
   endif()
   set_tests_properties(tmomview_browser_${what} PROPERTIES SKIP_RETURN_CODE 77 TIMEOUT 900)
+  # The large array's 10 s are measured while no other test runs.
+  if(what STREQUAL "large")
+    set_tests_properties(tmomview_browser_${what} PROPERTIES RUN_SERIAL TRUE)
+  endif()
 endforeach()
