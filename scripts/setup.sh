@@ -17,10 +17,25 @@ command -v file >/dev/null 2>&1 || need+=(file)
 command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 # GNU parallel, which runs the commands that tmomsweep --emit-commands writes.
 command -v parallel >/dev/null 2>&1 || need+=(parallel)
+# three.js, which tmomview --html inlines into its pages; node and npm for the
+# browser tests of those pages (npm brings their puppeteer-core).
+[ -f /usr/share/javascript/three/three.min.js ] || need+=(libjs-three)
+command -v node >/dev/null 2>&1 || need+=(nodejs)
+command -v npm >/dev/null 2>&1 || need+=(npm)
+browser=()
+command -v chromium >/dev/null 2>&1 || browser+=(chromium)
 
-if [ ${#need[@]} -gt 0 ]; then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+if [ ${#need[@]} -gt 0 ] || [ ${#browser[@]} -gt 0 ]; then
   $sudo apt-get update
+fi
+if [ ${#need[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${need[@]}"
+fi
+# The browser of the page tests: where it cannot be installed, those tests say so
+# and are skipped.
+if [ ${#browser[@]} -gt 0 ]; then
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${browser[@]}" ||
+    echo "setup: chromium could not be installed; the browser tests of tmomview --html will be skipped" >&2
 fi

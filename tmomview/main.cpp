@@ -77,6 +77,10 @@ CommandRules tmomview_command(tmomview::Options& o) {
       {"--vtu", "FILE.vtu", "write the placed model as a VTK unstructured grid",
        [&o](std::string_view v) { return name(o.vtu, v); }},
       {"--svg", "FILE.svg", "write a picture of the placed model", [&o](std::string_view v) { return name(o.svg, v); }},
+      {"--html", "FILE.html",
+       "write one self-contained page that draws the model in a web browser (turn, pick, hide parts, list the "
+       "findings)",
+       [&o](std::string_view v) { return name(o.html, v); }},
   };
   rules.after_options =
       "\nExit status: 0 when there is no error, 1 when a file cannot be read or written\n"

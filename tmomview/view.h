@@ -11,6 +11,7 @@ namespace tmomview {
 struct Options {
   bool json = false;
   std::string vtu, svg;  // files to write: the model for VTK, its picture
+  std::string html;      // the page that draws the model in a browser
   model::ReportOptions report;
   std::vector<std::string> files;
   bool scatterers = false;     // --scatterers OUT: write quenlot's scatterer data file

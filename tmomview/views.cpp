@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "html.h"
 #include "output.h"
 #include "scene.h"
 #include "svg.h"
@@ -10,9 +11,19 @@
 namespace tmomview {
 
 bool write_views(const Options& options, const model::Model& model, const std::vector<model::Finding>& findings) {
-  if (options.vtu.empty() && options.svg.empty()) return true;
-  if (options.vtu == options.svg) {
+  if (options.vtu.empty() && options.svg.empty() && options.html.empty()) return true;
+  if (options.vtu == options.svg && !options.vtu.empty()) {
     std::fprintf(stderr, "tmomview: error: cannot write %s: --vtu and --svg name the same file\n", options.vtu.c_str());
+    return false;
+  }
+  if (!options.html.empty() && (options.html == options.vtu || options.html == options.svg)) {
+    std::fprintf(stderr, "tmomview: error: cannot write %s: --html and --%s name the same file\n", options.html.c_str(),
+                 options.html == options.vtu ? "vtu" : "svg");
+    return false;
+  }
+  if (!options.html.empty() && !model::html_available()) {
+    std::fprintf(stderr, "tmomview: error: cannot write %s: this tmomview was built without three.js\n",
+                 options.html.c_str());
     return false;
   }
   const model::Scene scene = model::build_scene(model, findings);
@@ -31,6 +42,11 @@ bool write_views(const Options& options, const model::Model& model, const std::v
     model::SvgOptions svg;
     for (const std::string& f : options.files) svg.title += (svg.title.empty() ? "" : ", ") + f;
     write(options.svg, model::svg_text(model, scene, findings, svg));
+  }
+  if (!options.html.empty()) {
+    model::HtmlOptions html;
+    for (const std::string& f : options.files) html.title += (html.title.empty() ? "" : ", ") + f;
+    write(options.html, model::html_text(model, scene, findings, html));
   }
   std::string path, reason;
   if (!files.finish(path, reason)) failed(path, reason);

@@ -1,4 +1,4 @@
-// The files of --vtu and --svg: the placed model for VTK and its picture.
+// The files of --vtu, --svg and --html: the placed model for VTK, its picture and its page.
 #pragma once
 
 #include <vector>

@@ -1,0 +1,459 @@
+#include "html.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <unordered_map>
+
+#include "checks.h"
+#include "mesh.h"
+
+namespace model {
+
+namespace {
+
+std::uint64_t line_key(std::uint32_t file, std::uint32_t line) {
+  return (static_cast<std::uint64_t>(file) << 32) | line;
+}
+
+// Bytes in little-endian order, written out as base64 (the page turns them into
+// typed arrays).
+class Bytes {
+ public:
+  void u8(unsigned v) { data_.push_back(static_cast<unsigned char>(v)); }
+  void u32(std::uint32_t v) {
+    for (int k = 0; k < 4; ++k) data_.push_back(static_cast<unsigned char>(v >> (8 * k)));
+  }
+  void f32(float v) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    u32(bits);
+  }
+  void point(V3 p) {
+    f32(static_cast<float>(p.x));
+    f32(static_cast<float>(p.y));
+    f32(static_cast<float>(p.z));
+  }
+  std::string base64() const {
+    static const char* const DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    out.reserve((data_.size() + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < data_.size(); i += 3) {
+      const unsigned v = (unsigned{data_[i]} << 16) | (unsigned{data_[i + 1]} << 8) | data_[i + 2];
+      for (int k = 3; k >= 0; --k) out += DIGITS[(v >> (6 * k)) & 63];
+    }
+    if (i < data_.size()) {
+      const bool two = i + 1 < data_.size();
+      const unsigned v = (unsigned{data_[i]} << 16) | (two ? unsigned{data_[i + 1]} << 8 : 0u);
+      out += DIGITS[(v >> 18) & 63];
+      out += DIGITS[(v >> 12) & 63];
+      out += two ? DIGITS[(v >> 6) & 63] : '=';
+      out += '=';
+    }
+    return out;
+  }
+
+ private:
+  std::vector<unsigned char> data_;
+};
+
+// The length of the UTF-8 sequence that starts at s[i], 0 when none does.
+std::size_t utf8_length(std::string_view s, std::size_t i) {
+  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  const unsigned c = b(i);
+  std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((b(i + k) & 0xC0) != 0x80) return 0;
+  if (n == 3 && ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0))) return 0;
+  if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
+  return n;
+}
+
+// A JSON document written as it goes; strings are escaped so that the document
+// can stand inside an HTML script element.
+class Json {
+ public:
+  Json& raw(std::string_view s) {
+    comma();
+    out_ += s;
+    return *this;
+  }
+  Json& open(char c) {
+    comma();
+    out_ += c;
+    first_ = true;
+    return *this;
+  }
+  Json& close(char c) {
+    out_ += c;
+    first_ = false;
+    return *this;
+  }
+  Json& key(std::string_view k) {
+    str(k);
+    out_ += ':';
+    first_ = true;
+    return *this;
+  }
+  Json& str(std::string_view s) {
+    comma();
+    out_ += '"';
+    for (std::size_t i = 0; i < s.size();) {
+      const std::size_t n = utf8_length(s, i);
+      const auto c = static_cast<unsigned char>(s[i]);
+      if (n == 0) {
+        out_ += "\\ufffd";
+        ++i;
+        continue;
+      }
+      if (c == '"' || c == '\\') {
+        out_ += '\\';
+        out_ += s[i];
+      } else if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+        static const char* const HEX = "0123456789abcdef";
+        out_ += "\\u00";
+        out_ += HEX[c >> 4];
+        out_ += HEX[c & 15];
+      } else {
+        out_.append(s, i, n);
+      }
+      i += n;
+    }
+    out_ += '"';
+    return *this;
+  }
+  Json& integer(long long v) { return raw(std::to_string(v)); }
+  Json& number(double v) {
+    if (!std::isfinite(v)) return raw("null");
+    char buffer[40];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return raw(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
+  }
+  Json& bytes(const Bytes& b) { return str(b.base64()); }
+  Json& box(const Box& b) {
+    if (b.empty()) return raw("null");
+    open('[').number(b.lo.x).number(b.lo.y).number(b.lo.z).number(b.hi.x).number(b.hi.y).number(b.hi.z);
+    return close(']');
+  }
+  std::string take() { return std::move(out_); }
+
+ private:
+  void comma() {
+    if (!first_) out_ += ',';
+    first_ = false;
+  }
+  std::string out_;
+  bool first_ = true;
+};
+
+// The items of the scene laid out for the page, with the box of every part and of
+// every line of a file that a finding stands on.
+struct Layout {
+  Bytes patch_part, patch_kind, patch_number, patch_line, patch_mark, patch_points;
+  Bytes wire_part, wire_count, wire_mark, wire_points;
+  Bytes feed_part, feed_number, feed_mark, feed_points;
+  Bytes ring_mark, ring_points;
+  std::vector<Box> part_box;
+  std::vector<std::uint8_t> part_mark;
+  std::unordered_map<std::uint64_t, Box> line_box;  // only the lines that findings name
+};
+
+void note(Layout& l, std::uint32_t file, std::uint32_t line, V3 at) {
+  auto it = l.line_box.find(line_key(file, line));
+  if (it != l.line_box.end()) it->second.add(at);
+}
+
+void lay_patches(const Model& model, const Scene& scene, Layout& l) {
+  for (const ScenePatch& p : scene.patches) {
+    const MeshUse& use = model.mesh_uses[p.use];
+    const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
+    const MeshPatch& mp = mf.mesh.patches[p.patch];
+    l.patch_part.u32(p.part);
+    l.patch_kind.u8(static_cast<unsigned>(mp.kind));
+    l.patch_number.u32(static_cast<std::uint32_t>(mp.number));
+    l.patch_line.u32(mp.line);
+    l.patch_mark.u8(static_cast<unsigned>(p.mark));
+    for (int k = 0; k < mp.kind; ++k) {
+      const V3 at = patch_node(model, p, k);
+      l.patch_points.point(at);
+      l.part_box[p.part].add(at);
+      note(l, mf.file, mp.line, at);
+      const std::uint32_t node = mf.patch_index[mp.first + static_cast<std::uint32_t>(k)];
+      note(l, mf.file, mf.mesh.nodes[node].line, at);
+    }
+  }
+}
+
+void lay_wires(const Model& model, const Scene& scene, Layout& l) {
+  for (const SceneWire& w : scene.wires) {
+    const std::uint32_t count = wire_count(model, w);
+    l.wire_part.u32(w.part);
+    l.wire_count.u32(count);
+    l.wire_mark.u8(static_cast<unsigned>(w.whole));
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const V3 at = wire_point(model, w, k);
+      l.wire_points.point(at);
+      l.part_box[w.part].add(at);
+      if (w.use >= 0) {
+        const MeshUse& use = model.mesh_uses[static_cast<std::size_t>(w.use)];
+        const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
+        note(l, mf.file, mf.mesh.wires[w.index].line, at);
+        note(l, mf.file, mf.mesh.nodes[w.nodes[k]].line, at);
+      } else {
+        const Wire& wire = model.wires[w.index];
+        note(l, model.objects[wire.object].file, model.wire_points[wire.first + k].line, at);
+      }
+    }
+  }
+  for (const SceneFeed& f : scene.feeds) {
+    const V3 at = feed_point(model, f);
+    l.feed_part.u32(f.part);
+    l.feed_number.u32(static_cast<std::uint32_t>(f.number));
+    l.feed_mark.u8(static_cast<unsigned>(f.mark));
+    l.feed_points.point(at);
+    l.part_box[f.part].add(at);
+    const std::uint32_t object = static_cast<std::uint32_t>(scene.parts[f.part].object);
+    note(l, model.objects[object].file, model.feeds[f.feed].line, at);
+  }
+  for (const SceneRing& r : scene.rings) {
+    l.ring_mark.u8(static_cast<unsigned>(r.mark));
+    l.ring_points.point(r.at);
+  }
+}
+
+// The part of each object and of each mesh use.
+struct PartIndex {
+  std::vector<std::int32_t> of_object;
+  std::vector<std::int32_t> of_use;  // Model::mesh_uses -> part; -1 for a mesh that was not read
+};
+
+PartIndex part_index(const Model& model, const Scene& scene) {
+  PartIndex index;
+  index.of_object.assign(model.objects.size(), -1);
+  for (std::uint32_t p = 0; p < scene.parts.size(); ++p) {
+    const ScenePart& part = scene.parts[p];
+    if (part.object >= 0 && index.of_object[static_cast<std::size_t>(part.object)] < 0)
+      index.of_object[static_cast<std::size_t>(part.object)] = static_cast<std::int32_t>(p);
+  }
+  // The mesh parts come first in the scene, one per mesh use that was read.
+  std::int32_t next = 0;
+  for (const MeshUse& use : model.mesh_uses) index.of_use.push_back(use.mesh < 0 ? -1 : next++);
+  return index;
+}
+
+// What a finding is about: the object whose lines hold its line, or for a mesh
+// file its first use (a tabulated_mesh object, or the file named on its own);
+// -1 when none.
+class FindingSubjects {
+ public:
+  FindingSubjects(const Model& model, const PartIndex& parts)
+      : model_(model), parts_(parts), objects_of_(model.files.size()) {
+    for (std::uint32_t o = 0; o < model.objects.size(); ++o)
+      if (model.objects[o].file < model.files.size()) objects_of_[model.objects[o].file].push_back(o);
+    for (auto& list : objects_of_)
+      std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
+        return model.objects[a].header_line < model.objects[b].header_line;
+      });
+    for (const MeshFile& mf : model.meshes)
+      if (!mf.users.empty() && mf.users.front() < model.mesh_uses.size()) mesh_use_.emplace(mf.file, mf.users.front());
+  }
+  std::int32_t object(const Finding& f) const {
+    if (f.file >= model_.files.size()) return -1;
+    if (model_.files[f.file].kind == FileKind::Mesh) {
+      auto it = mesh_use_.find(f.file);
+      return it == mesh_use_.end() ? -1 : model_.mesh_uses[it->second].object;
+    }
+    const auto& list = objects_of_[f.file];
+    auto it = std::upper_bound(list.begin(), list.end(), f.line,
+                               [&](std::uint32_t l, std::uint32_t o) { return l < model_.objects[o].header_line; });
+    if (f.line == 0 || it == list.begin()) return -1;
+    const std::uint32_t o = *(it - 1);
+    return f.line <= model_.objects[o].close_line ? static_cast<std::int32_t>(o) : -1;
+  }
+  std::int32_t part(const Finding& f) const {
+    const std::int32_t o = object(f);
+    if (o >= 0 && parts_.of_object[static_cast<std::size_t>(o)] >= 0) return parts_.of_object[static_cast<std::size_t>(o)];
+    if (f.file >= model_.files.size() || model_.files[f.file].kind != FileKind::Mesh) return -1;
+    auto it = mesh_use_.find(f.file);
+    return it == mesh_use_.end() ? -1 : parts_.of_use[it->second];
+  }
+
+ private:
+  const Model& model_;
+  const PartIndex& parts_;
+  std::vector<std::vector<std::uint32_t>> objects_of_;
+  std::unordered_map<std::uint32_t, std::uint32_t> mesh_use_;  // mesh file -> its first use
+};
+
+void write_tables(Json& j) {
+  j.key("tables").open('{');
+  for (int kind : {3, 4, 7, 9, 16, 25}) {
+    j.key(std::to_string(kind)).open('{').key("triangles").open('[');
+    for (const auto& t : patch_triangles(kind)) j.integer(t[0]).integer(t[1]).integer(t[2]);
+    j.close(']').key("sides").open('[');
+    for (const auto& side : patch_sides(kind)) {
+      j.open('[');
+      for (int n : side) j.integer(n);
+      j.close(']');
+    }
+    j.close(']').close('}');
+  }
+  j.close('}');
+}
+
+void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& l) {
+  std::vector<std::string_view> types;
+  auto type_index = [&](std::string_view t) {
+    auto it = std::find(types.begin(), types.end(), t);
+    if (it != types.end()) return static_cast<long long>(it - types.begin());
+    types.push_back(t);
+    return static_cast<long long>(types.size() - 1);
+  };
+  j.key("parts").open('{').key("name").open('[');
+  for (const ScenePart& p : scene.parts) j.str(p.name);
+  j.close(']').key("type").open('[');
+  for (const ScenePart& p : scene.parts) j.integer(type_index(p.type));
+  j.close(']').key("types").open('[');
+  for (std::string_view t : types) j.str(t);
+  j.close(']');
+  Bytes file, line, mark;
+  for (std::uint32_t p = 0; p < scene.parts.size(); ++p) {
+    const ScenePart& part = scene.parts[p];
+    const Object* o = part.object >= 0 ? &model.objects[static_cast<std::size_t>(part.object)] : nullptr;
+    std::uint32_t f = 0;
+    if (o) {
+      f = o->file;
+    } else {
+      for (const MeshFile& mf : model.meshes)
+        if (model.files[mf.file].path == part.name) f = mf.file;
+    }
+    file.u32(f);
+    line.u32(o ? o->header_line : 0);
+    mark.u8(l.part_mark[p]);
+  }
+  j.key("file").bytes(file).key("line").bytes(line).key("mark").bytes(mark).close('}');
+}
+
+void write_items(Json& j, const Layout& l, const Scene& scene) {
+  j.key("patches").open('{').key("count").integer(static_cast<long long>(scene.patches.size()));
+  j.key("part").bytes(l.patch_part).key("kind").bytes(l.patch_kind).key("number").bytes(l.patch_number);
+  j.key("line").bytes(l.patch_line).key("mark").bytes(l.patch_mark).key("points").bytes(l.patch_points);
+  j.close('}');
+  j.key("wires").open('{').key("count").integer(static_cast<long long>(scene.wires.size()));
+  j.key("part").bytes(l.wire_part).key("points_of").bytes(l.wire_count).key("mark").bytes(l.wire_mark);
+  j.key("points").bytes(l.wire_points).close('}');
+  j.key("feeds").open('{').key("count").integer(static_cast<long long>(scene.feeds.size()));
+  j.key("part").bytes(l.feed_part).key("number").bytes(l.feed_number).key("mark").bytes(l.feed_mark);
+  j.key("points").bytes(l.feed_points).close('}');
+  j.key("rings").open('{').key("count").integer(static_cast<long long>(scene.rings.size()));
+  j.key("mark").bytes(l.ring_mark).key("points").bytes(l.ring_points).close('}');
+}
+
+void write_findings(Json& j, const Model& model, const std::vector<Finding>& findings, const Layout& l,
+                    const PartIndex& parts) {
+  const FindingSubjects subjects(model, parts);
+  j.key("findings").open('[');
+  for (const Finding& f : findings) {
+    const std::int32_t object = subjects.object(f);
+    const std::int32_t part = subjects.part(f);
+    Box box;
+    auto it = l.line_box.find(line_key(f.file, f.line));
+    if (it != l.line_box.end()) box = it->second;
+    if (box.empty() && part >= 0) box = l.part_box[static_cast<std::size_t>(part)];
+    j.open('{');
+    j.key("file").str(f.file < model.files.size() ? std::string_view(model.files[f.file].path) : "");
+    j.key("line").integer(f.line).key("level").str(f.severity == Severity::Error ? "error" : "warning");
+    j.key("message").str(f.message).key("check").str(f.check).key("object");
+    if (object >= 0)
+      j.str(model.objects[static_cast<std::size_t>(object)].name);
+    else
+      j.raw("null");
+    j.key("part").integer(part).key("box").box(box).close('}');
+  }
+  j.close(']');
+}
+
+void mark_parts(const Scene& scene, Layout& l) {
+  auto worse = [&](std::uint32_t part, Mark m) {
+    l.part_mark[part] = std::max(l.part_mark[part], static_cast<std::uint8_t>(m));
+  };
+  for (const ScenePatch& p : scene.patches) worse(p.part, p.mark);
+  for (const SceneWire& w : scene.wires) worse(w.part, w.mark);
+  for (const SceneFeed& f : scene.feeds) worse(f.part, f.mark);
+}
+
+}  // namespace
+
+std::string html_model_json(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                            const HtmlOptions& options) {
+  Layout l;
+  l.part_box.resize(scene.parts.size());
+  l.part_mark.assign(scene.parts.size(), 0);
+  for (const Finding& f : findings) l.line_box.emplace(line_key(f.file, f.line), Box{});
+  lay_patches(model, scene, l);
+  lay_wires(model, scene, l);
+  mark_parts(scene, l);
+  const std::string unit = engineer_unit(model);
+
+  Json j;
+  j.open('{').key("title").str(options.title);
+  j.key("unit").str(unit).key("unit_metres").number(static_cast<double>(length_factor(unit)));
+  j.key("files").open('[');
+  for (const SourceFile& f : model.files) j.str(f.path);
+  j.close(']');
+  j.key("box").box(scene.box);
+  write_tables(j);
+  write_parts(j, model, scene, l);
+  write_items(j, l, scene);
+  const PartIndex parts = part_index(model, scene);
+  write_findings(j, model, findings, l, parts);
+  j.close('}');
+  return j.take();
+}
+
+std::string html_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                      const HtmlOptions& options) {
+  const HtmlAssets& a = html_assets();
+  const std::string json = html_model_json(model, scene, findings, options);
+  // The title is HTML text: valid UTF-8 with its markup characters escaped.
+  std::string title_text;
+  for (std::size_t i = 0; i < options.title.size();) {
+    const std::size_t n = utf8_length(options.title, i);
+    const char c = options.title[i];
+    if (n == 0 || static_cast<unsigned char>(c) < 0x20) title_text += n == 0 ? "\xEF\xBF\xBD" : " ";
+    else if (c == '<') title_text += "&lt;";
+    else if (c == '>') title_text += "&gt;";
+    else if (c == '&') title_text += "&amp;";
+    else title_text.append(options.title, i, n);
+    i += n == 0 ? 1 : n;
+  }
+  std::string out;
+  out.reserve(a.layout.size() + a.style.size() + a.script.size() + a.three.size() + json.size() + 256);
+  // The layout holds five places, each a line of its own: @TITLE@, @STYLE@,
+  // @THREE@, @MODEL@ and @SCRIPT@.
+  std::string_view rest = a.layout;
+  while (!rest.empty()) {
+    const std::size_t at = rest.find('@');
+    const std::size_t end = at == std::string_view::npos ? std::string_view::npos : rest.find('@', at + 1);
+    if (end == std::string_view::npos) {
+      out += rest;
+      break;
+    }
+    out += rest.substr(0, at);
+    const std::string_view place = rest.substr(at + 1, end - at - 1);
+    if (place == "TITLE") out += title_text;
+    else if (place == "STYLE") out += a.style;
+    else if (place == "THREE") out += a.three;
+    else if (place == "MODEL") out += json;
+    else if (place == "SCRIPT") out += a.script;
+    else out += rest.substr(at, end - at + 1);
+    rest.remove_prefix(end + 1);
+  }
+  return out;
+}
+
+}  // namespace model
