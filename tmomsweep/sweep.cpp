@@ -128,8 +128,9 @@ bool same_file(const std::string& a, const std::string& b) {
 
 // The folders of `path` that do not exist yet, the outermost first.
 std::vector<std::string> missing_folders(const std::string& path) {
-  std::filesystem::path p = std::filesystem::path(path).lexically_normal();
-  if (!p.has_filename()) p = p.parent_path();
+  // Taken as written ("a/b/../c" makes a/b too), without its trailing slashes.
+  std::filesystem::path p(path);
+  while (!p.has_filename() && p.has_parent_path() && p != p.parent_path()) p = p.parent_path();
   std::vector<std::string> missing;
   for (struct stat st {}; !p.empty() && ::lstat(p.c_str(), &st) != 0 && errno == ENOENT; p = p.parent_path()) {
     missing.insert(missing.begin(), p.string());
