@@ -90,8 +90,8 @@ struct WhatWasMade {
 };
 
 // The manifest: DIR/sweep.csv and DIR/sweep.json, written and put in place
-// together.  False, with "cannot write ..." in `failure`, when they are not: the
-// folder then holds neither.
+// together.  False, with "cannot write ..." in `failure`, when they are not (a
+// file not put in place is as it was: a write that fails leaves neither).
 bool write_manifest(const std::string& dir, const std::string& program, const std::vector<std::string>& names,
                     const std::vector<Member>& members, const std::vector<Result>& results, std::string& failure);
 
