@@ -3,10 +3,11 @@
 //
 // A run that cannot write leaves the files as they were: every generator's output
 // still open is dropped (an existing file keeps what it held, a new one is not
-// made), and each of tmomview's files is either as it was or complete.  A
-// read-only existing output is refused with "open failure" by every program.
-// The full file system is a small tmpfs that the test mounts (as root); the
-// read-only case runs the program as an unprivileged user.
+// made), each of tmomview's files and tmomsweep's manifest and commands is either
+// as it was or complete, and what tmomsweep made for its members goes again when
+// it cannot go on.  A read-only existing output is refused with "open failure" by
+// every program.  The full file system is a small tmpfs that the test mounts (as
+// root); the read-only case runs the program as an unprivileged user.
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
@@ -63,13 +64,17 @@ std::string outputs_into(const Case& c, const std::string& answers, const std::s
   return out;
 }
 
-// Everything in a folder, hidden names too: each name with its content (the
-// filler of a full file system by its size).
+// Everything in a folder and the folders in it, hidden names too: each file by
+// its path from the folder with its content (the filler of a full file system by
+// its size), each folder by its path and a slash.
 std::map<std::string, std::string> contents(const std::string& folder) {
   std::map<std::string, std::string> all;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    all[name] = name == "filler" ? std::to_string(e.file_size()) + " bytes" : read_file(e.path().string());
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const std::string name = e.path().lexically_relative(folder).string();
+    if (e.is_directory())
+      all[name + "/"] = "a folder";
+    else
+      all[name] = name == "filler" ? std::to_string(e.file_size()) + " bytes" : read_file(e.path().string());
   }
   return all;
 }
@@ -165,57 +170,103 @@ TEST(ProgramsOutputFaults, AGeneratorThatCannotWriteLeavesTheFilesAsTheyWere) {
   }
 }
 
-// tmomview's files of one model are replaced together or not at all; the first
-// write that fails is named, and a file not written after it says so.
-TEST(ProgramsOutputFaults, TmomviewThatCannotWriteLeavesTheFilesAsTheyWere) {
-  struct View {
-    std::vector<std::string> args;  // before the TOR file, outputs in the folder "full"
-    std::vector<std::string> outputs;
-    const char* quote;              // around the name in the diagnostic
-  };
-  const std::vector<View> views = {
-      {{"--vtu", "full/m.vtu", "--svg", "full/m.svg"}, {"m.vtu", "m.svg"}, ""},
-      {{"--scatterers", "full/e.sca"}, {"e.sca"}, "'"},
-  };
-  for (const View& v : views) {
-    // What the run writes where it can: the same model, the outputs beside it.
+namespace {
+
+// A run of tmomview or tmomsweep, whose own files are each written whole, with
+// the outputs in the folder "full"; it runs in a folder that holds the example
+// model of brenvik (written) and the template of a sweep over its dipole length.
+struct WholeFilesRun {
+  const char* prog;
+  std::vector<std::string> args;
+  std::vector<std::string> outputs;  // the files the program writes itself, under "full"
+  const char* quote;                 // around the name in the diagnostic
+  bool existing;                     // whether the outputs may exist before the run
+};
+
+const std::vector<WholeFilesRun> WHOLE_FILES_RUNS = {
+    {"tmomview", {"--vtu", "full/m.vtu", "--svg", "full/m.svg", "cup_crossed.tor"}, {"m.vtu", "m.svg"}, "", true},
+    {"tmomview", {"--scatterers", "full/e.sca", "cup_crossed.tor"}, {"e.sca"}, "'", true},
+    // The members' folders are made and their files written before the manifest.
+    {"tmomsweep", {"--out", "full/sweep", "--param", "length=90,95", "brenvik", "t.ans"},
+     {"sweep/sweep.csv", "sweep/sweep.json"}, "", false},
+    // The folders prepared for the commands go again when the commands cannot be written.
+    {"tmomsweep", {"--out", "sweep", "--emit-commands", "full/c.txt", "--param", "length=90,95", "brenvik", "t.ans"},
+     {"c.txt"}, "", true},
+};
+
+void prepare_whole_files_run(const TempDir& dir) {
+  copy_example(dir, "brenvik");
+  ASSERT_EQ(run_in(dir, "brenvik", replay("cup_crossed.ans")).status, 0);
+  std::string tmpl = dir.read("cup_crossed.ans");
+  const std::size_t at = tmpl.find("\n95 ");
+  ASSERT_NE(at, std::string::npos);
+  dir.write("t.ans", tmpl.replace(at + 1, 2, "{length}"));
+}
+
+// The names at the top of a folder.
+std::set<std::string> names_in(const std::string& folder) {
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.insert(e.path().filename().string());
+  return names;
+}
+
+}  // namespace
+
+// The files of tmomview's model, and tmomsweep's manifest, are replaced together
+// or not at all; the first write that fails is named, and a file of tmomview not
+// written after it says so.  What tmomsweep's members wrote before its manifest
+// stays; a sweep that cannot prepare its members, or write its commands, takes
+// away what it made.
+TEST(ProgramsOutputFaults, WholeFilesThatCannotBeWrittenLeaveTheFilesAsTheyWere) {
+  for (const WholeFilesRun& v : WHOLE_FILES_RUNS) {
+    // What the run writes where it can: its outputs, and what else it leaves in
+    // "full" (the space it needs before its outputs).
     TempDir whole;
-    copy_example(whole, "brenvik");
-    ASSERT_EQ(run_in(whole, "brenvik", replay("cup_crossed.ans")).status, 0);
+    prepare_whole_files_run(whole);
     fs::create_directory(whole.file("full"));
-    std::vector<std::string> args = v.args;
-    args.push_back("cup_crossed.tor");
-    const RunResult written = run_in(whole, "tmomview", "", args);
+    const RunResult written = run_in(whole, v.prog, "", v.args);
     ASSERT_EQ(written.status, 0) << written.err;
     std::vector<std::size_t> sizes;
     for (const std::string& o : v.outputs) sizes.push_back(whole.read("full/" + o).size());
+    std::map<std::string, std::string> rest = contents(whole.file("full"));
+    for (const std::string& o : v.outputs) rest.erase(o);
+    std::size_t base = 0;
+    for (const auto& [name, text] : rest)
+      if (name.back() != '/') base += in_pages(text.size());
+    std::set<std::size_t> rooms = {0};
+    for (std::size_t room : rooms_too_small(sizes)) rooms.insert(base + room);
 
     for (bool existing : {false, true}) {
-      for (std::size_t room : rooms_too_small(sizes)) {
-        SCOPED_TRACE(v.args[0] + (existing ? ", existing outputs" : ", new outputs") + ", room " +
-                     std::to_string(room));
+      if (existing && !v.existing) continue;
+      for (std::size_t room : rooms) {
+        SCOPED_TRACE(std::string(v.prog) + " " + v.outputs[0] + (existing ? ", existing outputs" : ", new outputs") +
+                     ", room " + std::to_string(room));
         TempDir dir;
         SmallFileSystem small(dir);
         SKIP_WITHOUT_MOUNT(small);
-        copy_example(dir, "brenvik");
-        ASSERT_EQ(run_in(dir, "brenvik", replay("cup_crossed.ans")).status, 0);
+        prepare_whole_files_run(dir);
         if (existing)
           for (const std::string& o : v.outputs) dir.write("full/" + o, "old " + o + "\n");
         small.fill_but(room);
-        const std::map<std::string, std::string> before = contents(dir.file("full"));
-        const RunResult r = run_in(dir, "tmomview", "", args);
+        std::map<std::string, std::string> after = contents(dir.file("full"));
+        if (room >= base) after.insert(rest.begin(), rest.end());
+        const std::set<std::string> names = names_in(dir.path());
+        const RunResult r = run_in(dir, v.prog, "", v.args);
         EXPECT_EQ(r.status, 1);
-        EXPECT_FALSE(r.err.empty());
         const std::vector<std::string> lines = lines_of(r.err);
         ASSERT_FALSE(lines.empty());
         std::set<std::string> first;
         for (const std::string& o : v.outputs)
-          first.insert("tmomview: error: cannot write " + std::string(v.quote) + "full/" + o + v.quote +
+          first.insert(std::string(v.prog) + ": error: cannot write " + v.quote + "full/" + o + v.quote +
                        ": write failure (No space left on device)");
-        EXPECT_TRUE(first.count(lines[0])) << lines[0];
+        if (room < base)
+          EXPECT_EQ(lines[0], "tmomsweep: error: cannot write full/sweep/1/answers.txt: write failure (No space left on device)");
+        else
+          EXPECT_TRUE(first.count(lines[0])) << lines[0];
         for (std::size_t k = 1; k < lines.size(); ++k)
           EXPECT_NE(lines[k].find(": not written, since the write of full/"), std::string::npos) << lines[k];
-        EXPECT_EQ(contents(dir.file("full")), before);
+        EXPECT_EQ(contents(dir.file("full")), after);
+        EXPECT_EQ(names_in(dir.path()), names);
       }
     }
   }
@@ -228,14 +279,16 @@ constexpr const char* NOBODY = "65534";
 
 // Runs a built program in `dir` as a user who may not write a read-only file:
 // the test's own user when it is not root, otherwise an unprivileged one, to whom
-// the folder is handed (with a copy of the program, wherever the build is), but
-// for the files named in `not_handed`.
+// the folder is handed (with a copy of the program, and of the program `beside`
+// that it runs, wherever the build is), but for the files named in `not_handed`.
 RunResult run_unprivileged(const TempDir& dir, const std::string& prog, const std::string& console,
-                           const std::vector<std::string>& args, const std::set<std::string>& not_handed = {}) {
+                           const std::vector<std::string>& args, const std::set<std::string>& not_handed = {},
+                           const char* beside = nullptr) {
   if (::geteuid() != 0) return run_in(dir, prog, console, args);
   const std::string bin = dir.file(".bin");
   fs::create_directory(bin);
   fs::copy_file(std::string(TMOM_BIN_DIR) + "/" + prog, bin + "/" + prog);
+  if (beside) fs::copy_file(std::string(TMOM_BIN_DIR) + "/" + beside, bin + "/" + beside);
   const uid_t nobody = static_cast<uid_t>(std::stoul(NOBODY));
   for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
     if (not_handed.count(e.path().filename().string())) continue;
@@ -285,26 +338,33 @@ TEST(ProgramsOutputFaults, AReadOnlyOutputIsRefusedByEveryProgram) {
       EXPECT_EQ(mode_of(dir.file(o.name)), 0444u);
     }
   }
-  for (const char* option : {"--svg", "--vtu", "--scatterers"}) {
-    SCOPED_TRACE(option);
+  struct WholeFileOutput {
+    const char* prog;
+    const char* beside;  // a program it runs, found beside it
+    std::vector<std::string> args;
+    const char* quoted;  // the name in the diagnostic
+  };
+  const WholeFileOutput outputs[] = {
+      {"tmomview", nullptr, {"--svg", "read.only", "cup_crossed.tor"}, "read.only"},
+      {"tmomview", nullptr, {"--vtu", "read.only", "cup_crossed.tor"}, "read.only"},
+      {"tmomview", nullptr, {"--scatterers", "read.only", "cup_crossed.tor"}, "'read.only'"},
+      // The folders prepared for the commands go again.
+      {"tmomsweep", "brenvik", {"--emit-commands", "read.only", "--param", "length=90,95", "brenvik", "t.ans"},
+       "read.only"},
+  };
+  for (const WholeFileOutput& o : outputs) {
+    SCOPED_TRACE(std::string(o.prog) + " " + o.args[0]);
     TempDir dir;
-    copy_example(dir, "brenvik");
-    ASSERT_EQ(run_in(dir, "brenvik", replay("cup_crossed.ans")).status, 0);
+    prepare_whole_files_run(dir);
     dir.write("read.only", "old\n");
     ASSERT_EQ(::chmod(dir.file("read.only").c_str(), 0444), 0);
-    const RunResult r = run_unprivileged(dir, "tmomview", "", {option, "read.only", "cup_crossed.tor"});
+    const std::set<std::string> names = names_in(dir.path());
+    const RunResult r = run_unprivileged(dir, o.prog, "", o.args, {}, o.beside);
     EXPECT_EQ(r.status, 1);
-    const std::string quoted = std::string(option) == "--scatterers" ? "'read.only'" : "read.only";
-    EXPECT_EQ(r.err, "tmomview: error: cannot write " + quoted + ": open failure (Permission denied)\n");
+    EXPECT_EQ(r.err, std::string(o.prog) + ": error: cannot write " + o.quoted + ": open failure (Permission denied)\n");
     EXPECT_EQ(dir.read("read.only"), "old\n");
     EXPECT_EQ(mode_of(dir.file("read.only")), 0444u);
-    const std::set<std::string> hidden = [&] {
-      std::set<std::string> names;
-      for (const auto& e : fs::directory_iterator(dir.path()))
-        if (e.path().filename().string()[0] == '.') names.insert(e.path().filename().string());
-      return names;
-    }();
-    EXPECT_TRUE(hidden.empty());
+    EXPECT_EQ(names_in(dir.path()), names);
   }
 }
 

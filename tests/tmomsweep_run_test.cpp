@@ -274,7 +274,8 @@ TEST(SweepRun, UsageErrorsWriteNothing) {
   }
 }
 
-// Faults of the files around the sweep stop it before a member runs (exit 1).
+// Faults of the files around the sweep stop it before a member runs (exit 1),
+// and leave the files as they were.
 TEST(SweepRun, FilesThatCannotBeUsedStopTheSweep) {
   TempDir dir;
   dir.write("t.ans", "{length}\n");
@@ -292,6 +293,9 @@ TEST(SweepRun, FilesThatCannotBeUsedStopTheSweep) {
        "tmomsweep: error: cannot read the parameter file missing.csv: No such file or directory\n"},
       {{"--out", "new", "--emit-commands", "t.ans", "--param", "length=1", "brenvik", "t.ans"},
        "tmomsweep: error: 't.ans' is the template; the commands go to another file\n"},
+      // The folders made for the commands go again, those on the way to DIR too.
+      {{"--out", "new/deeper", "--emit-commands", "no/c.txt", "--param", "length=1,2", "brenvik", "t.ans"},
+       "tmomsweep: error: cannot write no/c.txt: open failure (No such file or directory)\n"},
   };
   for (const Case& c : cases) {
     const Files before = files_of(dir);

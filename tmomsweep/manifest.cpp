@@ -1,6 +1,4 @@
 // The manifest of a sweep, as CSV and as JSON.
-#include <fstream>
-
 #include "sweep.h"
 
 namespace tmomsweep {
@@ -102,17 +100,6 @@ std::string json_member(const std::vector<std::string>& names, const Member& m, 
   return out;
 }
 
-bool write_text(const std::string& path, const std::string& text, std::string& reason) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  if (!out) {
-    reason = "cannot write " + path;
-    return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string csv_field(const std::string& text) {
@@ -153,7 +140,7 @@ std::string member_list(const std::vector<std::string>& names, const std::vector
 }
 
 bool write_manifest(const std::string& dir, const std::string& program, const std::vector<std::string>& names,
-                    const std::vector<Member>& members, const std::vector<Result>& results, std::string& reason) {
+                    const std::vector<Member>& members, const std::vector<Result>& results, std::string& failure) {
   Row header;
   header.text("member").text("folder");
   for (const std::string& n : names) header.text(n);
@@ -170,7 +157,10 @@ bool write_manifest(const std::string& dir, const std::string& program, const st
     first = false;
   }
   json += first ? "]}\n" : "\n  ]}\n";
-  return write_text(dir + "/sweep.csv", csv, reason) && write_text(dir + "/sweep.json", json, reason);
+  WholeFiles files;
+  if (files.write(dir + "/sweep.csv", csv) && files.write(dir + "/sweep.json", json) && files.finish()) return true;
+  failure = files.failure();
+  return false;
 }
 
 }  // namespace tmomsweep

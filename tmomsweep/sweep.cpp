@@ -17,6 +17,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "interrupt.h"
 #include "options.h"
 #include "params.h"
 
@@ -125,30 +126,60 @@ bool same_file(const std::string& a, const std::string& b) {
   return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// DIR made (it must be new or empty) with every member's folder and answer file.
+// The folders of `path` that do not exist yet, the outermost first.
+std::vector<std::string> missing_folders(const std::string& path) {
+  // Taken as written ("a/b/../c" makes a/b too), without its trailing slashes.
+  std::filesystem::path p(path);
+  while (!p.has_filename() && p.has_parent_path() && p != p.parent_path()) p = p.parent_path();
+  std::vector<std::string> missing;
+  for (struct stat st {}; !p.empty() && ::lstat(p.c_str(), &st) != 0 && errno == ENOENT; p = p.parent_path()) {
+    missing.insert(missing.begin(), p.string());
+    if (p == p.parent_path()) break;
+  }
+  return missing;
+}
+
+// A member's folder and its answer file, what was made noted in `made`.
+bool prepare_member(const Member& m, const std::string& answers, WhatWasMade& made, std::string& fault) {
+  std::error_code ec;
+  if (std::filesystem::create_directory(m.folder, ec)) made.folders.push_back(m.folder);
+  if (ec) {
+    fault = "cannot make the folder '" + m.folder + "': " + ec.message();
+    return false;
+  }
+  const std::string path = m.folder + "/" + ANSWER_FILE;
+  OutputFile f;
+  std::string reason;
+  if (!open_output_file(path, f, Cut::KEEP_WRITTEN)) {
+    reason = open_failure_reason();
+  } else if (write_whole_output(f, answers, reason)) {
+    if (finish_output_file(f)) {
+      made.answer_files.push_back(f);
+      return true;
+    }
+    reason = write_failure_reason();
+  }
+  fault = "cannot write " + path + ": " + reason;
+  return false;
+}
+
+// DIR made (it must be new or empty) with every member's folder and answer file;
+// `made` tells what was made, also when a step fails.
 bool prepare(const Options& o, const Template& t, const std::vector<std::string>& names, const std::vector<Member>& members,
-             std::string& fault) {
+             WhatWasMade& made, std::string& fault) {
   std::error_code ec;
   if (std::filesystem::exists(o.out, ec) && !(std::filesystem::is_directory(o.out, ec) && std::filesystem::is_empty(o.out, ec))) {
     fault = "'" + o.out + "' is not an empty folder: name a new one with --out, or remove it";
     return false;
   }
+  made.folders = missing_folders(o.out);
   std::filesystem::create_directories(o.out, ec);
   if (ec) {
     fault = "cannot make the folder '" + o.out + "': " + ec.message();
     return false;
   }
-  for (const Member& m : members) {
-    std::filesystem::create_directory(m.folder, ec);
-    const std::string path = m.folder + "/" + ANSWER_FILE;
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << t.fill(names, m.values);
-    out.close();
-    if (ec || !out) {
-      fault = "cannot write " + path + (ec ? ": " + ec.message() : std::string());
-      return false;
-    }
-  }
+  for (const Member& m : members)
+    if (!prepare_member(m, t.fill(names, m.values), made, fault)) return false;
   return true;
 }
 
@@ -167,12 +198,8 @@ std::string commands(const RunSettings& s, const std::vector<Member>& members) {
   return out;
 }
 
-bool write_to(const std::string& file, const std::string& text) {
-  if (file == "-") return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << text;
-  out.close();
-  return static_cast<bool>(out);
+bool write_to_standard_output(const std::string& text) {
+  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0;
 }
 
 unsigned processors() {
@@ -182,13 +209,29 @@ unsigned processors() {
   return n > 0 ? static_cast<unsigned>(n) : 1;
 }
 
-// An interrupt that came while interrupts were held; 0 when none.
-int pending_signal() {
-  sigset_t pending;
-  sigpending(&pending);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP})
-    if (sigismember(&pending, sig)) return sig;
-  return 0;
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP};
+
+// An interrupt that came while interrupts were held, taken; 0 when none.
+int taken_interrupt() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : INTERRUPTS) sigaddset(&set, sig);
+  const timespec now{0, 0};
+  const int sig = ::sigtimedwait(&set, nullptr, &now);
+  return sig > 0 ? sig : 0;
+}
+
+// While tmomsweep writes its own files (the manifest, the commands) interrupts are
+// taken as every program of the suite takes them: the first one (or `already`, the
+// one that ended the members) is noted and the files are finished; another one
+// ends the sweep at once, the files not yet in place left as they were.
+void take_interrupts_while_writing(int already) {
+  pending_interrupt = already;
+  catch_interrupts(PROGRAM, Interrupts::AT_NEXT_LINE);
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : INTERRUPTS) sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
 }
 
 int interrupted(int sig) {
@@ -198,6 +241,27 @@ int interrupted(int sig) {
 }
 
 int sweep(const Options& o);
+
+// The commands written to --emit-commands' file; a file that cannot be written
+// takes the folders just prepared away again.
+int emit_commands(const Options& o, const RunSettings& settings, const std::vector<Member>& members, WhatWasMade& made) {
+  const std::string text = commands(settings, members);
+  take_interrupts_while_writing(0);
+  if (o.emit_file == "-") {
+    if (write_to_standard_output(text)) return 0;
+    made.undo();
+    return error("write failure on standard output");
+  }
+  WholeFiles files;
+  if (!files.write(o.emit_file, text)) {
+    made.undo();
+    return error(files.failure());
+  }
+  if (pending_interrupt) return interrupted(pending_interrupt);
+  if (files.finish()) return 0;
+  made.undo();
+  return error(files.failure());
+}
 
 }  // namespace
 
@@ -233,7 +297,7 @@ int sweep(const Options& o) {
   }
   const std::vector<std::string> names = s.names;
   const std::vector<Member> members = numbered(o, s);
-  if (o.dry_run) return write_to("-", member_list(names, members)) ? 0 : error("write failure on standard output");
+  if (o.dry_run) return write_to_standard_output(member_list(names, members)) ? 0 : error("write failure on standard output");
 
   RunSettings settings;
   settings.program = o.program;
@@ -251,22 +315,27 @@ int sweep(const Options& o) {
       if (a.csv && same_file(o.emit_file, a.text)) return error("'" + o.emit_file + "' is the parameter file " + a.text);
   }
 
-  // Interrupts wait from here on: the sweep ends at a point where its files are whole.
+  // Interrupts wait while the members are prepared and run: the sweep ends at a
+  // point where its files are whole.
   sigset_t held;
   sigemptyset(&held);
   for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGCHLD}) sigaddset(&held, sig);
   sigprocmask(SIG_BLOCK, &held, nullptr);
-  if (!prepare(o, t, names, members, fault)) return error(fault);
+  WhatWasMade made;
+  if (!prepare(o, t, names, members, made, fault)) {
+    made.undo();
+    return error(fault);
+  }
   // An interrupt while the folders were made: no member runs (the manifest is
   // empty), no command is written.
-  int sig = pending_signal();
-  if (o.emit && sig) return interrupted(sig);
-  if (o.emit) return write_to(o.emit_file, commands(settings, members)) ? 0 : error("cannot write " + o.emit_file);
+  int sig = taken_interrupt();
+  if (o.emit) return sig ? interrupted(sig) : emit_commands(o, settings, members, made);
   std::vector<Result> results(members.size());
   if (!sig) sig = run_members(settings, members, results);
-  std::string reason;
-  if (!write_manifest(o.out, o.program, names, members, results, reason)) return error(reason);
-  if (sig) return interrupted(sig);
+  take_interrupts_while_writing(sig);
+  std::string failure;
+  if (!write_manifest(o.out, o.program, names, members, results, failure)) return error(failure);
+  if (pending_interrupt) return interrupted(pending_interrupt);
   for (const Result& r : results)
     if (r.failed()) return 1;
   return 0;

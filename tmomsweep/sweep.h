@@ -4,9 +4,11 @@
 
 #include <csignal>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "check.h"
+#include "outfile.h"
 
 namespace tmomsweep {
 
@@ -52,10 +54,46 @@ int run_members(const RunSettings& settings, const std::vector<Member>& members,
 // checked.
 bool collect(const RunSettings& settings, const Member& member, Result& result);
 
-// The manifest: DIR/sweep.csv and DIR/sweep.json.  False with a reason when a file
-// cannot be written.
+// Files written whole that take their places together (the two files of the
+// manifest; the commands): each goes into a new file beside its target and is
+// renamed over it by finish, once all are complete, so a file is either as it was
+// or complete.  An existing file keeps its owner and permission bits, and one that
+// this run may not write is refused ("open failure").  A write that fails drops
+// every one not yet in place: the targets keep what they held, and a file that
+// did not exist is not made.
+class WholeFiles {
+ public:
+  WholeFiles() = default;
+  ~WholeFiles();  // drops every file not in place
+  WholeFiles(const WholeFiles&) = delete;
+  WholeFiles& operator=(const WholeFiles&) = delete;
+
+  // `text` as the whole of `path`, to be put in place by finish.
+  bool write(const std::string& path, std::string_view text);
+  bool finish();
+  // When write or finish failed: "cannot write <path>: <reason>".
+  const std::string& failure() const { return failure_; }
+
+ private:
+  std::vector<OutputFile> files_;
+  std::string failure_;
+};
+
+// What preparing the members made, to be removed again when the sweep cannot go
+// on: the folders in the order they were made, and the answer files.
+struct WhatWasMade {
+  std::vector<std::string> folders;
+  std::vector<OutputFile> answer_files;
+  // Removes the answer files (each while its name still stands for the file made)
+  // and then the folders that are empty again, the last made first.
+  void undo();
+};
+
+// The manifest: DIR/sweep.csv and DIR/sweep.json, written and put in place
+// together.  False, with "cannot write ..." in `failure`, when they are not (a
+// file not put in place is as it was: a write that fails leaves neither).
 bool write_manifest(const std::string& dir, const std::string& program, const std::vector<std::string>& names,
-                    const std::vector<Member>& members, const std::vector<Result>& results, std::string& reason);
+                    const std::vector<Member>& members, const std::vector<Result>& results, std::string& failure);
 
 // The members and their values as CSV (--dry-run).
 std::string member_list(const std::vector<std::string>& names, const std::vector<Member>& members);
