@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "f32.h"
 #include "model.h"
 #include "output.h"
 #include "views.h"
@@ -72,7 +73,9 @@ bool length(std::string_view text, double& metres) {
   if (!model::read_real(number, v) || !std::isfinite(v) || v < 0) return false;
   const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
   if (factor == 0.0f) return false;
-  metres = static_cast<double>(v) * static_cast<double>(factor);
+  // In metres as every length of the model is: rounded to 32 bits, so that a gap
+  // of 50 cm between plates given in cm is not wider than --gap 50cm.
+  metres = f32::d(f32::r(f32::d(v) * f32::d(factor)));
   return true;
 }
 
