@@ -259,7 +259,6 @@ TEST(ProgramsSignal, ASignalWhileTheRunWaitsForItsAnswerFileEndsIt) {
     run.read_to_end();
     EXPECT_EQ(run.wait(), "exit " + std::to_string(128 + sig));
     ::close(fifo);
-    ::unlink(dir.file("answers.fifo").c_str());
     EXPECT_EQ(dir.read(".stderr"), interrupted(e));
     // The run had opened its outputs: their files are there beside the example's.
     TempDir example;
