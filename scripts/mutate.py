@@ -123,15 +123,29 @@ def main():
             sys.exit("unknown mutant: " + ", ".join(sorted(unknown)))
         mutants = [m for m in mutants if m["name"] in args.names]
 
+    # What building and testing need (Debian packages), as scripts/build.sh installs it.
+    subprocess.run([os.path.join(TOP, "scripts", "setup.sh")], check=True)
     work = args.work or tempfile.mkdtemp(prefix="tmom-mutants-")
     src, build, log = os.path.join(work, "src"), os.path.join(work, "build"), os.path.join(work, "log")
     jobs = os.environ.get("CMAKE_BUILD_PARALLEL_LEVEL", str(os.cpu_count() or 2))
     tjobs = os.environ.get("CTEST_PARALLEL_LEVEL", jobs)
     os.makedirs(work, exist_ok=True)
+    # The sources into the copy: only what differs, with the time of the copying, so
+    # that a work folder used again builds exactly what changed.
     for rel in source_files():
         dst = os.path.join(src, rel)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
-        shutil.copy2(os.path.join(TOP, rel), dst)
+        with open(os.path.join(TOP, rel), "rb") as f:
+            data = f.read()
+        try:
+            with open(dst, "rb") as f:
+                if f.read() == data:
+                    continue
+        except OSError:
+            pass
+        with open(dst, "wb") as f:
+            f.write(data)
+        shutil.copymode(os.path.join(TOP, rel), dst)
 
     build_cmd = ["cmake", "--build", build, "-j", jobs]
     test_cmd = ["ctest", "--test-dir", build, "-j", tjobs, "--stop-on-failure", "--timeout", "90",
