@@ -148,10 +148,19 @@ class Process {
 
   void signal(int sig) const { ::kill(pid_, sig); }
 
-  // How the program ended: "exit N" or "signal N".
+  // How the program ended: "exit N" or "signal N", or "still running" after 20 s
+  // (it is then killed).
   std::string wait() {
     int status = 0;
-    ::waitpid(pid_, &status, 0);
+    for (int tries = 0; ::waitpid(pid_, &status, WNOHANG) == 0; ++tries) {
+      if (tries == 2000) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+        return "still running";
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     pid_ = -1;
     if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
