@@ -309,7 +309,8 @@ TEST_P(SundrelSections, PointsOfEachSection) {
       // A right-hand helix never turns back (clockwise) from point to point: each
       // section goes on from where the one before ended (initial points of no
       // turns climb at one place).
-      const double x0 = ts[i - 1].x, y0 = ts[i - 1].y, x1 = ts[i].x, y1 = ts[i].y;
+      const double x0 = static_cast<double>(ts[i - 1].x), y0 = static_cast<double>(ts[i - 1].y);
+      const double x1 = static_cast<double>(ts[i].x), y1 = static_cast<double>(ts[i].y);
       const double cross = x0 * y1 - y0 * x1;
       EXPECT_GE(cross, 0.0) << "from point " << ts[i - 1].index << " (" << ts[i - 1].line << ") to point "
                             << ts[i].index << " (" << ts[i].line << ")";
