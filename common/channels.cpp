@@ -1,5 +1,6 @@
 #include "channels.h"
 
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -391,13 +392,21 @@ std::string channel_file_name(int channel) {
 
 namespace {
 
-// Reads from a descriptor.  A read cut short by an interrupt (the keyboard
-// waiting for a line) stops the run; any other cut is read again.
+// Reads from a descriptor.  An interrupt while the read waits (the keyboard
+// waiting for a line) stops the run; any other cut is read again.  The wait is a
+// ppoll that lets the signals in only while it waits: one that comes after the
+// look at pending_interrupt and before the wait still ends the wait, where a plain
+// read begun just after it would wait for the next line.
 ssize_t read_some(int fd, char* into, std::size_t size) {
   for (;;) {
+    {
+      const InterruptsHeld held;
+      if (pending_interrupt) Stop::interrupted();
+      pollfd ready{fd, POLLIN, 0};
+      if (::ppoll(&ready, 1, nullptr, &held.before()) < 0 && errno == EINTR) continue;
+    }
     const ssize_t n = ::read(fd, into, size);
     if (n >= 0 || errno != EINTR) return n;
-    if (pending_interrupt) Stop::interrupted();
   }
 }
 

@@ -34,6 +34,9 @@ class InterruptsHeld {
   InterruptsHeld(const InterruptsHeld&) = delete;
   InterruptsHeld& operator=(const InterruptsHeld&) = delete;
 
+  // The signal mask from before: what a wait that lets them in again uses.
+  const sigset_t& before() const { return before_; }
+
  private:
   sigset_t before_;
 };

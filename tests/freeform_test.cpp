@@ -70,6 +70,11 @@ TEST(FreeForm, ReadsValuesByEveryRule) {
       {"1\n, ,3\n", true, "1 8 3;"},
       {"+4 -5 0\n", true, "4 -5 0;"},
       {"2147483647 -2147483648 0\n", true, "2147483647 -2147483648 0;"},
+      // Nine digits, read on the short path, and ten beyond it.
+      {"99999999 999999999 1000000000\n", true, "99999999 999999999 1000000000;"},
+      {"-999999999 +999999999 -1000000000\n", true, "-999999999 999999999 -1000000000;"},
+      {"16777216 4294967297 999999999\n", false, "  1.6777216E+07  4.2949673E+09  1.0000000E+09;"},
+      {"2147483647*4\n", true, "4 4 4;"},  // the largest repeat count
       {"1 2 3\r\n", true, "1 2 3;"},             // CR LF read as LF
       {"1 2 3\r", true, "1 2 3;"},               // last line without LF, CR dropped
       {"1 2 3", true, "1 2 3;"},
@@ -123,6 +128,9 @@ TEST(FreeForm, MalformedValuesStopWithTheirCondition) {
       {"1 2\n", true, "end-of-file during read, unit 50"},
       {"", true, "end-of-file during read, unit 50"},
       {"1 2 0*3\n", true, "input conversion error, unit 50"},
+      {"1 2 2147483648*3\n", true, "input conversion error, unit 50"},
+      {"1 2 4294967297\n", true, "input conversion error, unit 50"},  // 2^32 + 1 wraps to 1 in 32 bits
+      {"1 2 -4294967297\n", true, "input conversion error, unit 50"},
   };
   for (const auto& c : cases) EXPECT_EQ(read3(c.text, c.integers), c.expected) << c.text;
 }

@@ -189,6 +189,19 @@ TEST(Programs, AnAnswerFileArgumentReplaysThatFile) {
       EXPECT_EQ(files_of(argument), files_of(piped));
       EXPECT_EQ(d.out, p.out);
       EXPECT_EQ(files_of(after_dashes), files_of(piped));
+      // From a folder of its own the answer file is read there; the files it names
+      // are the working folder's, as typed names are.
+      TempDir elsewhere;
+      copy_example(elsewhere, prog);
+      std::filesystem::create_directory(elsewhere.file("answers"));
+      std::filesystem::rename(elsewhere.file(answers), elsewhere.file("answers/" + answers));
+      RunResult e = run_in(elsewhere, prog, "", {"answers/" + answers});
+      EXPECT_EQ(e.status, 0) << e.err;
+      EXPECT_EQ(e.out, p.out);
+      auto moved = files_of(piped);
+      moved.erase(answers);
+      EXPECT_TRUE(files_of(elsewhere) == moved) << "not the files of the run in the answer file's folder";
+      EXPECT_EQ(elsewhere.read("answers/" + answers), piped.read(answers));
     }
   }
 }

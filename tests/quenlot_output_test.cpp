@@ -152,12 +152,15 @@ TEST(QuenlotOutput, HundredElementsBreakSequencesAndNameCopies) {
   for (int i = 1; i <= 100; ++i) isp += std::to_string(i) + " 0 0 0 0 0 0\n";
   dir.write("run.isp", isp);
   const std::string long_line = "w " + std::string(116, 'x');  // 118 characters
+  // A copied line of 121 characters: the first 120 are copied.
+  const std::string line_four = "  line four " + std::string(107, '4') + "+-";
   dir.write("scat.tor",
             "6  dipole record\n"
             "dipole  curved_wire\n"
             "(\n"
-            "  coor_sys : ref(anything),\n"
-            "  line four\n"
+            "  coor_sys : ref(anything),\n" +
+                line_four +
+                "\n"
             "  line five   \n"
             "\n"
             "1\n" +
@@ -188,7 +191,7 @@ TEST(QuenlotOutput, HundredElementsBreakSequencesAndNameCopies) {
 
   EXPECT_EQ(block(lines, "dipole12  curved_wire", 7),
             (std::vector<std::string>{"dipole12  curved_wire", "(", "  coor_sys         : ref(coor_sys_elem12),",
-                                      "  line four", "  line five", " ", "w12 " + std::string(116, 'x')}));
+                                      line_four.substr(0, 120), "  line five", " ", "w12 " + std::string(116, 'x')}));
   // 121 characters: 120 on one line, the last on the next.
   auto last = block(lines, "w100 " + std::string(115, 'x'), 2);
   ASSERT_EQ(last.size(), 2u);
@@ -580,7 +583,7 @@ TEST(QuenlotOutput, LargestArrayOfFourDigitNames) {
   TempDir dir;
   std::string isp = "largest\n++++\nmm\n", exi = "e\n++++\n";
   for (int i = 1; i <= 9999; ++i) {
-    isp += std::to_string(i) + " 0 0 0 0 0 0\n";
+    isp += std::to_string(i) + " " + std::to_string(i) + " 0 0 0 0 0\n";
     exi += std::to_string(i) + " 0 0\n";
   }
   dir.write("run.isp", isp);
@@ -591,9 +594,21 @@ TEST(QuenlotOutput, LargestArrayOfFourDigitNames) {
   RunResult r = run_in(dir, "quenlot", REPLAY);
   ASSERT_EQ(r.status, 0) << r.err;
   auto lines = lines_of(dir.read("run.tor"));
-  EXPECT_EQ(block(lines, "elem9999  scatterer_cluster", 4).back(), "sequence(ref(d9999))");
-  EXPECT_GE(find_line(lines, "coor_sys_elem9999  coor_sys_grasp_angles"), 0);
-  EXPECT_EQ(block(lines, "d9999  curved_wire", 3).back(), "  coor_sys         : ref(coor_sys_elem9999),");
+  // Each digit count has a layout of its own: the indexes on both sides of each change.
+  // Each element stands at x = its number (mm).
+  const std::pair<const char*, const char*> cases[] = {
+      {"1", "  1.000000E+00"},   {"9", "  9.000000E+00"},    {"10", "  1.000000E+01"},
+      {"99", "  9.900000E+01"},  {"100", "  1.000000E+02"},  {"999", "  9.990000E+02"},
+      {"1000", "  1.000000E+03"}, {"9998", "  9.998000E+03"}, {"9999", "  9.999000E+03"}};
+  for (const auto& [i, x] : cases) {
+    const std::string n = i;
+    SCOPED_TRACE("element " + n);
+    EXPECT_EQ(block(lines, "elem" + n + "  scatterer_cluster", 4).back(), "sequence(ref(d" + n + "))");
+    EXPECT_EQ(block(lines, "coor_sys_elem" + n + "  coor_sys_grasp_angles", 9),
+              coor_sys("coor_sys_elem" + n, "x:" + std::string(x) + " mm, y:" + ZERO + " mm, z:" + ZERO + " mm", ZERO,
+                       ZERO, ZERO));
+    EXPECT_EQ(block(lines, "d" + n + "  curved_wire", 3).back(), "  coor_sys         : ref(coor_sys_elem" + n + "),");
+  }
   long entries = 0;
   for (const auto& l : lines)
     if (l == "    amplitude:  1.00000E+00 V, phase:    0.000),") ++entries;

@@ -306,6 +306,14 @@ TEST_P(SundrelSections, PointsOfEachSection) {
     EXPECT_EQ(ts[i].index, static_cast<int>(i) + 2);
     if (i > 0) {
       EXPECT_LE(section.at(ts[i - 1].label), section.at(ts[i].label));
+      // A right-hand helix never turns back (clockwise) from point to point: each
+      // section goes on from where the one before ended (initial points of no
+      // turns climb at one place).
+      const double x0 = static_cast<double>(ts[i - 1].x), y0 = static_cast<double>(ts[i - 1].y);
+      const double x1 = static_cast<double>(ts[i].x), y1 = static_cast<double>(ts[i].y);
+      const double cross = x0 * y1 - y0 * x1;
+      EXPECT_GE(cross, 0.0) << "from point " << ts[i - 1].index << " (" << ts[i - 1].line << ") to point "
+                            << ts[i].index << " (" << ts[i].line << ")";
     }
   }
   const bool taper = c.taper_pts + c.taper_left > 0;
@@ -331,6 +339,8 @@ INSTANTIATE_TEST_SUITE_P(
         Sections{"m22_no_leftover", "3.25 8", "0.5 2", "50 0", 2, 22, 0, 0, 0},
         Sections{"m22_leftover", "3.3 8", "0.5 2", "50 0", 2, 22, 1, 0, 0},
         Sections{"taper_leftover", "2.8 8", "0.5 2", "50 0.3", 2, 16, 0, 4, 1},
+        // trunc((0.1 + 0.01) * 16) = 1 taper point, then 0.0375 of a turn.
+        Sections{"one_taper_point_leftover", "2.6 8", "0.5 2", "50 0.1", 2, 16, 0, 1, 1},
         // Np answered 2 is raised to 4: 12 main turns of 4 points.
         Sections{"np_raised_to_4", "12.5 2", "0.5 2", "50 0", 2, 48, 0, 0, 0},
         // 1 + 2 + 498 = 501 points: the fullest helix the point list holds.

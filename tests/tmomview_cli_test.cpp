@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cctype>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -130,6 +131,174 @@ TEST(Tmomview, ExitStatusOfWarningsAndErrors) {
   EXPECT_NE(error.out.find(": error: piecewise_straight_wire 'dipole_x': segment 3 (nodes 3 and 4) has zero length"),
             std::string::npos)
       << error.out;
+}
+
+// ---- Limits, placements, cut lines and folders ----
+
+// A square plate of 4 nodes in z = 0 from (x0, -1) to (x1, 1) m.
+std::string square_mesh(const std::string& x0, const std::string& x1) {
+  return "[version]\nTICRA Mesh File, Version 1.0\n[title]\n t\n[region] 0\n 1.0  1.0  0.\n[node] 1\n  " + x1 +
+         " 1.0 0.0\n[node] 2\n  " + x0 + " 1.0 0.0\n[node] 3\n  " + x0 + " -1.0 0.0\n[node] 4\n  " + x1 +
+         " -1.0 0.0\n[patch]   1\n 4    0   0  0.0000  0.0000\n     1     2     3     4\n";
+}
+
+std::string mesh_object(const std::string& name, const std::string& file) {
+  return name + "  tabulated_mesh\n(\n  coor_sys : ref(cs),\n  file_name : " + file + "\n)\n";
+}
+
+// A straight wire between two points (in metres) of the frame cs.
+std::string wire(const std::string& name, const std::string& from, const std::string& to, const std::string& radius) {
+  auto point = [](const std::string& p) {
+    std::string x = p, y, z;
+    y = x.substr(x.find(' ') + 1);
+    x = x.substr(0, x.find(' '));
+    z = y.substr(y.find(' ') + 1);
+    y = y.substr(0, y.find(' '));
+    return "struct(x: " + x + " m, y: " + y + " m, z: " + z + " m)";
+  };
+  return name + "  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(" + point(from) + ", " +
+         point(to) + "),\n  radius : " + radius + " m\n)\n";
+}
+
+// A run of tmomview on files written into a new folder.
+RunResult view_files(const std::vector<std::pair<std::string, std::string>>& files,
+                     const std::vector<std::string>& args) {
+  TempDir dir;
+  for (const auto& [name, text] : files) {
+    const std::size_t slash = name.rfind('/');
+    if (slash != std::string::npos) std::filesystem::create_directories(dir.file(name.substr(0, slash)));
+    dir.write(name, text);
+  }
+  return run_in(dir, "tmomview", "", args);
+}
+
+// Each threshold of the checks at its value, one step (a float's) past it and
+// one short of it.  The last segment of the tenth of the wavelength: at 0.3 GHz
+// (the float 0.300000012) a tenth is 0.0999308153624 m, between the floats
+// 0.0999308079 and 0.0999308154.
+TEST(Tmomview, TheFindingsAtTheirThresholds) {
+  struct Case {
+    std::string what;
+    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::string> args;
+    std::string finding;  // a part of the finding's line
+    bool found;
+  };
+  const std::string SHORT = "shorter than 4 times the wire radius";
+  const std::string LONG = "longer than a tenth of the wavelength";
+  const std::string NEAR = "is within one wire radius of tabulated_mesh 'g'";
+  const std::string GAP = "leave a gap of 0.5 m";
+  auto plate_and_end = [](const std::string& z) {
+    return std::vector<std::pair<std::string, std::string>>{
+        {"a.tor", mesh_object("g", "g.msh") + wire("w", "0.3 0.3 " + z, "0.3 0.3 2", "0.25")},
+        {"g.msh", square_mesh("-1.0", "1.0")}};
+  };
+  const std::vector<std::pair<std::string, std::string>> plates = {
+      {"a.tor", mesh_object("a", "a.msh") + mesh_object("b", "b.msh")},
+      {"a.msh", square_mesh("-1.0", "0.0")},
+      {"b.msh", square_mesh("0.5", "1.5")}};
+  const Case cases[] = {
+      {"a segment of 4 radii", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.25")}}, {"a.tor"}, SHORT, false},
+      {"a segment just under 4 radii", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.25000003")}}, {"a.tor"}, SHORT, true},
+      {"a segment just over 4 radii", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.24999999")}}, {"a.tor"}, SHORT, false},
+      {"a segment of 2 radii with the ratio 2", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.5")}},
+       {"--min-segment-ratio", "2", "a.tor"}, "shorter than", false},
+      {"a segment just under 2 radii with the ratio 2", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.50000006")}},
+       {"--min-segment-ratio", "2", "a.tor"}, "shorter than 2 times", true},
+      {"a segment just over a tenth of the wavelength", {{"a.tor", wire("w", "0 0 0", "0.0999308154 0 0", "1e-6")}},
+       {"--frequency", "0.3", "a.tor"}, LONG, true},
+      {"a segment just under a tenth of the wavelength", {{"a.tor", wire("w", "0 0 0", "0.0999308079 0 0", "1e-6")}},
+       {"--frequency", "0.3", "a.tor"}, LONG, false},
+      {"a wire end one radius over a plate", plate_and_end("0.25"), {"a.tor"}, NEAR, true},
+      {"a wire end just inside one radius", plate_and_end("0.2499999"), {"a.tor"}, NEAR, true},
+      {"a wire end just beyond one radius", plate_and_end("0.2500001"), {"a.tor"}, NEAR, false},
+      {"a gap of 0.5 m with --gap 0.5", plates, {"--gap", "0.5", "a.tor"}, GAP, false},
+      {"a gap of 0.5 m with --gap 0.4999999", plates, {"--gap", "0.4999999", "a.tor"}, GAP, true},
+      {"a gap of 0.5 m with --gap 0.5000001", plates, {"--gap", "0.5000001", "a.tor"}, GAP, false},
+      {"a gap of 0.5 m with --gap 50cm", plates, {"--gap", "50cm", "a.tor"}, GAP, false},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = view_files(c.files, c.args);
+    EXPECT_EQ(r.status, 0) << c.what << "\n" << r.out << r.err;
+    EXPECT_EQ(r.out.find(c.finding) != std::string::npos, c.found) << c.what << "\n" << r.out;
+  }
+}
+
+// Each coordinate of an origin and each angle alone, each axis of a coor_sys, and
+// a base: the wire from (0, 0, 0) to (1, 2, 3) in the frame cs, where they put it.
+TEST(Tmomview, PlacementAlongEachAxisAlone) {
+  struct Case {
+    std::string frame;  // the object cs (and any it is based on)
+    std::string box;
+  };
+  const std::string GRASP = "cs  coor_sys_grasp_angles\n(\n";
+  const std::string PLAIN = "cs  coor_sys\n(\n";
+  const std::string ANGLES0 = "  theta : 0,\n  phi : 0,\n  psi : 0,\n";
+  const Case cases[] = {
+      {GRASP + "  origin : struct(x: 5 m, y: 0 m, z: 0 m),\n" + ANGLES0 + ")\n", "(5, 0, 0) to (6, 2, 3)"},
+      {GRASP + "  origin : struct(x: 0 m, y: 5 m, z: 0 m),\n" + ANGLES0 + ")\n", "(0, 5, 0) to (1, 7, 3)"},
+      {GRASP + "  origin : struct(x: 0 m, y: 0 m, z: 5 m),\n" + ANGLES0 + ")\n", "(0, 0, 5) to (1, 2, 8)"},
+      // theta turns z towards x (phi 0): x to -z.
+      {GRASP + "  theta : 90,\n  phi : 0,\n  psi : 0\n)\n", "(0, 0, -1) to (3, 2, 0)"},
+      // phi alone, with z where it was, turns nothing: psi - phi undoes it.
+      {GRASP + "  theta : 0,\n  phi : 90,\n  psi : 0\n)\n", "(0, 0, 0) to (1, 2, 3)"},
+      {GRASP + "  theta : 0,\n  phi : 0,\n  psi : 90\n)\n", "(-2, 0, 0) to (0, 1, 3)"},
+      {GRASP + "  theta : 90,\n  phi : 90,\n  psi : 90\n)\n", "(-2, 0, -1) to (0, 3, 0)"},
+      {PLAIN + "  origin : struct(x: 0 m, y: 0 m, z: 5 m)\n)\n", "(0, 0, 5) to (1, 2, 8)"},
+      {PLAIN + "  x_axis : struct(x: 0, y: 1, z: 0),\n  y_axis : struct(x: -1, y: 0, z: 0)\n)\n",
+       "(-2, 0, 0) to (0, 1, 3)"},
+      {PLAIN + "  x_axis : struct(x: 0, y: 0, z: 1),\n  y_axis : struct(x: 1, y: 0, z: 0)\n)\n", "(0, 0, 0) to (2, 3, 1)"},
+      {PLAIN + "  x_axis : struct(x: 1, y: 0, z: 0),\n  y_axis : struct(x: 0, y: 0, z: 1)\n)\n", "(0, -3, 0) to (1, 0, 2)"},
+      {PLAIN + "  origin : struct(x: 0 m, y: 5 m, z: 0 m),\n  base : ref(up)\n)\n" +
+           "up  coor_sys\n(\n  origin : struct(x: 5 m, y: 0 m, z: 0 m)\n)\n",
+       "(5, 5, 0) to (6, 7, 3)"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = view_files({{"a.tor", c.frame + wire("w", "0 0 0", "1 2 3", "0.001")}}, {"a.tor"});
+    EXPECT_EQ(r.status, 0) << c.frame << r.out;
+    EXPECT_NE(r.out.find("\nbounding box: " + c.box + " m\n"), std::string::npos) << c.frame << r.out;
+  }
+}
+
+// A writer that puts at most 80 or 120 characters on a line goes on with a word
+// on the next: a line of that length that ends inside a name is joined to the
+// next; at one character more or less the next line is another word.
+TEST(Tmomview, AWordCutAtTheLineLengthOfAWriter) {
+  for (std::size_t width : {79u, 80u, 81u, 119u, 120u, 121u}) {
+    SCOPED_TRACE("a line of " + std::to_string(width) + " characters");
+    const std::string name = std::string(width - 13 + 5, 'w');  // 5 characters on the next line
+    const std::string sequence = "sequence(ref(" + name + "),ref(v))";
+    const std::string tor = wire(name, "0 0 0", "1 0 0", "0.001") + wire("v", "0 0 0", "0 1 0", "0.001") +
+                            "all  scatterer_cluster\n(\n  scatterers :\n" + sequence.substr(0, width) + "\n" +
+                            sequence.substr(width) + "\n)\n";
+    const RunResult r = view_files({{"a.tor", tor}}, {"a.tor"});
+    const bool joined = width == 80 || width == 120;
+    EXPECT_EQ(r.status, joined ? 0 : 1) << r.out;
+    EXPECT_EQ(r.out.find("\n0 errors, ") != std::string::npos, joined) << r.out;
+  }
+}
+
+// A mesh file is read from the folder of the TOR file that names it, wherever
+// tmomview runs.
+TEST(Tmomview, MeshFilesFromTheFolderOfTheirTorFile) {
+  struct Case {
+    std::string tor, mesh;  // where they stand in the folder
+    std::string named;      // the file_name in the TOR file
+  };
+  const Case cases[] = {
+      {"sub/a.tor", "sub/g.msh", "g.msh"},
+      {"sub/deep/a.tor", "sub/deep/meshes/g.msh", "meshes/g.msh"},
+      {"sub/a.tor", "g.msh", "../g.msh"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tor + " naming " + c.named);
+    // A g.msh in the working folder that is not a mesh (replaced where the mesh is there).
+    const RunResult r =
+        view_files({{"g.msh", "not a mesh"}, {c.tor, mesh_object("g", c.named)}, {c.mesh, square_mesh("-1.0", "1.0")}},
+                   {c.tor});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_NE(r.out.find(" 4 nodes, 1 patch "), std::string::npos) << r.out;
+  }
 }
 
 TEST(Tmomview, FilesThatCannotBeRead) {

@@ -114,6 +114,16 @@ TEST(TmomviewScatterers, NeverReplacesAFileOfTheElement) {
   EXPECT_EQ(dir.read("element.tor"), ELEMENT);
   EXPECT_EQ(dir.read("plate.msh"), "[version]\n");
 
+  // The mesh file stands in the TOR file's folder, wherever tmomview runs.
+  std::filesystem::create_directory(dir.file("sub"));
+  dir.write("sub/element.tor", ELEMENT);
+  dir.write("sub/plate.msh", "[version]\n");
+  const RunResult below = run_in(dir, "tmomview", "", {"--scatterers", "sub/plate.msh", "sub/element.tor"});
+  EXPECT_EQ(below.status, 1);
+  EXPECT_NE(below.err.find("'sub/plate.msh' is the mesh file of 'plate' (sub/element.tor:4)"), std::string::npos)
+      << below.err;
+  EXPECT_EQ(dir.read("sub/plate.msh"), "[version]\n");
+
   // Nor the mesh file the TOR file names when it is not there yet.
   TempDir fresh;
   fresh.write("element.tor", ELEMENT);

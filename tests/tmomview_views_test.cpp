@@ -130,4 +130,44 @@ TEST(TmomviewViews, AModelReadInPartIsStillDrawn) {
   EXPECT_NE(svg.find("missing.tor: error: cannot be read: No such file or directory"), std::string::npos);
 }
 
+// A straight wire of `points` nodes 1 mm apart, radius 0.1 mm: so many points for
+// the VTK file and one segment fewer for the picture.
+std::string long_wire(int points) {
+  std::string tor = "w  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(\n";
+  for (int i = 0; i < points; ++i) tor += "    struct(x: " + std::to_string(i) + " mm, y: 0 mm, z: 0 mm),\n";
+  return tor + "  ),\n  radius : 0.1 mm\n)\n";
+}
+
+// The VTK file is binary from 100,001 points on; the picture is drawn at reduced
+// detail from 10,001 patches, segments and feed points on.
+TEST(TmomviewViews, TheSwitchesOfFormatAndDetail) {
+  struct Case {
+    int points;
+    bool binary;
+    const char* reduced;  // the picture's note of reduced detail, or null
+  };
+  const Case cases[] = {{10000, false, nullptr},
+                        {10001, false, nullptr},
+                        {10002, false, "Reduced detail for 10,001 items:"},
+                        {99999, false, "Reduced detail for 99,998 items:"},
+                        {100000, false, "Reduced detail for 99,999 items:"},
+                        {100001, true, "Reduced detail for 100,000 items:"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.points) + " points");
+    TempDir dir;
+    dir.write("w.tor", long_wire(c.points));
+    const RunResult r = run_in(dir, "tmomview", "", {"--vtu", "w.vtu", "--svg", "w.svg", "w.tor"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::string vtu = dir.read("w.vtu");
+    EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"" + std::to_string(c.points) + "\" NumberOfCells=\"1\">"),
+              std::string::npos);
+    EXPECT_EQ(vtu.find(" format=\"binary\"") != std::string::npos, c.binary);
+    const std::string svg = dir.read("w.svg");
+    EXPECT_EQ(svg.find("Reduced detail for ") != std::string::npos, c.reduced != nullptr);
+    if (c.reduced) {
+      EXPECT_NE(svg.find(c.reduced), std::string::npos);
+    }
+  }
+}
+
 }  // namespace

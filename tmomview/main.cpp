@@ -31,7 +31,9 @@ bool length(std::string_view text, double& metres) {
   if (!f32::parse_real(number, v, out_of_range) || !std::isfinite(v) || v < 0) return false;
   const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
   if (factor == 0.0f) return false;
-  metres = static_cast<double>(v) * static_cast<double>(factor);
+  // In metres as every length of the model is: rounded to 32 bits, so that a gap
+  // of 50 cm between plates given in cm is not wider than --gap 50cm.
+  metres = f32::d(f32::r(f32::d(v) * f32::d(factor)));
   return true;
 }
 

@@ -71,7 +71,7 @@ std::map<std::string, std::string> files_of(const TempDir& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir.path())) {
     std::string name = entry.path().filename().string();
-    if (name[0] != '.') files[name] = read_file(entry.path().string());
+    if (name[0] != '.' && entry.is_regular_file()) files[name] = read_file(entry.path().string());
   }
   return files;
 }
