@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "tor.h"
+#include "f32.h"
 
 namespace model {
 
@@ -33,6 +33,12 @@ std::vector<std::string_view> words(std::string_view s, std::vector<std::string_
     i = j;
   }
   return out;
+}
+
+// A real of a record: the nearest 32-bit float of its decimal text.
+bool read_real(std::string_view s, float& v) {
+  bool out_of_range = false;
+  return f32::parse_real(s, v, out_of_range);
 }
 
 bool read_int(std::string_view s, int& v) {

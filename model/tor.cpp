@@ -1,7 +1,5 @@
 #include "tor.h"
 
-#include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "f32.h"
@@ -45,72 +43,7 @@ std::string quoted(std::string_view s) {
   return q + "'";
 }
 
-// Powers of ten that a double holds exactly.
-constexpr double POW10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                            1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-// The common forms "d.ddddddE+dd" and "ddd.ddd" with at most 15 digits: the digits
-// as a whole number and the power of ten are exact doubles, so their quotient or
-// product is the correctly rounded double of the text.  Rounding that double to a
-// float gives the nearest float unless the double lies exactly halfway between two
-// floats; that case (and every other form) is left to the general reader.
-bool fast_real(std::string_view t, float& value) {
-  std::size_t i = 0;
-  const std::size_t n = t.size();
-  bool negative = false;
-  if (i < n && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-  std::uint64_t mantissa = 0;
-  int digits = 0, after_point = 0;
-  bool point = false;
-  for (; i < n; ++i) {
-    const char c = t[i];
-    if (c >= '0' && c <= '9') {
-      if (++digits > 15) return false;
-      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
-      if (point) ++after_point;
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
-  }
-  if (digits == 0) return false;
-  int exponent = 0;
-  if (i < n) {
-    const char c = t[i];
-    if (c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
-    ++i;
-    bool exp_negative = false;
-    if (i < n && (t[i] == '+' || t[i] == '-')) exp_negative = t[i++] == '-';
-    int exp_digits = 0;
-    for (; i < n && t[i] >= '0' && t[i] <= '9'; ++i) {
-      if (++exp_digits > 3) return false;
-      exponent = exponent * 10 + (t[i] - '0');
-    }
-    if (exp_digits == 0 || i != n) return false;
-    if (exp_negative) exponent = -exponent;
-  }
-  const int scale = exponent - after_point;
-  if (scale < -22 || scale > 22) return false;
-  double d = static_cast<double>(mantissa);
-  d = scale >= 0 ? d * POW10[scale] : d / POW10[-scale];
-  if (scale >= 0 && d >= 9007199254740992.0) return false;  // the product may be inexact
-  const float f = static_cast<float>(d);
-  if (std::isinf(f) || (f != 0.0f && f < 1.17549435e-38f)) return false;
-  // Exactly halfway between two normal floats: the 29 bits of the double's
-  // significand below the float's 24 are 1 followed by zeros.
-  if ((std::bit_cast<std::uint64_t>(d) & 0x1FFFFFFFu) == 0x10000000u) return false;
-  value = negative ? -f : f;
-  return true;
-}
-
 }  // namespace
-
-bool read_real(std::string_view text, float& value) {
-  if (fast_real(text, value)) return true;
-  bool out_of_range = false;
-  return f32::parse_real(text, value, out_of_range);
-}
 
 const Value* TorObject::field(const Value& parent, std::string_view member_name) const {
   if (parent.kind != ValueKind::Struct) return nullptr;
@@ -504,7 +437,8 @@ bool TorReader::read_object(TorObject& object) {
       line_start_ = save_start;
     }
     float number = 0.0f;
-    if (read_real(word, number)) {
+    bool out_of_range = false;
+    if (f32::parse_real(word, number, out_of_range)) {
       v.kind = ValueKind::Number;
       v.text = word;
       v.number = number;

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "f32.h"
+
 namespace model {
 
 enum class ValueKind : std::uint8_t {
@@ -154,7 +156,11 @@ class TorReader {
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
-// text, "E" or "D" exponent in either case); false when the text is none.
-bool read_real(std::string_view text, float& value);
+// text, "E" or "D" exponent in either case); false when the text is none or lies
+// outside the 32-bit range.
+inline bool read_real(std::string_view text, float& value) {
+  bool out_of_range = false;
+  return f32::parse_real(text, value, out_of_range);
+}
 
 }  // namespace model

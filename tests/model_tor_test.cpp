@@ -270,37 +270,4 @@ TEST(TorReader, TheItemsOfLongSequencesComeOneByOne) {
   EXPECT_EQ(object, "{generators=[],coor_sys=Ref(cs),other={s=[7,8]}}");
 }
 
-TEST(TorReader, NumbersReadAsTheSuiteReadsThem) {
-  // The reader's quick path gives the float that the suite's general reader gives,
-  // for the forms the writers use and for halfway cases.
-  std::mt19937 random(17);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  std::vector<std::string> texts = {"0.1E-03", "1", "-0.0", "+5.", ".25", "3.4028235E+38", "1.1754944E-38",
-                                    "16777217", "1.00000005960464477539", "0.000000E+00", "1d3", "7.5e-01"};
-  char buffer[64];
-  for (int i = 0; i < 200000; ++i) {
-    float f;
-    const std::uint32_t b = bits(random);
-    std::memcpy(&f, &b, 4);
-    if (!std::isfinite(f)) continue;
-    const char* formats[] = {"%.6E", "%.5E", "%.7E", "%.3f", "%.9g"};
-    std::snprintf(buffer, sizeof buffer, formats[i % 5], static_cast<double>(f));
-    texts.push_back(buffer);
-    // The point halfway between f and the next float, written exactly enough.
-    const float g = std::nextafter(f, INFINITY);
-    std::snprintf(buffer, sizeof buffer, "%.17g", (static_cast<double>(f) + static_cast<double>(g)) / 2);
-    texts.push_back(buffer);
-  }
-  for (const std::string& t : texts) {
-    float fast = 0, general = 0;
-    bool out_of_range = false;
-    const bool a = model::read_real(t, fast);
-    const bool b = f32::parse_real(t, general, out_of_range);
-    ASSERT_EQ(a, b) << t;
-    if (a) {
-      ASSERT_EQ(std::memcmp(&fast, &general, 4), 0) << t << " " << fast << " " << general;
-    }
-  }
-}
-
 }  // namespace
