@@ -44,7 +44,7 @@ class Checker {
 
   std::vector<Finding> run() {
     references();
-    for (const MeshFile& mf : model_.meshes) mesh(mf);
+    for (std::uint32_t i = 0; i < model_.meshes.size(); ++i) mesh(i, model_.meshes[i]);
     build_plates();
     wires();
     elements();
@@ -54,14 +54,22 @@ class Checker {
   }
 
  private:
-  void add(Severity severity, std::uint32_t file, std::uint32_t line, const char* check, std::string message) {
-    findings_.push_back(Finding{severity, file, line, 0, check, std::move(message)});
+  void add(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
+           std::string message) {
+    findings_.push_back(Finding{severity, check, subject, file, line, 0, std::move(message)});
   }
-  void error(std::uint32_t file, std::uint32_t line, const char* check, std::string message) {
-    add(Severity::Error, file, line, check, std::move(message));
+  void error(Check check, Subject subject, std::uint32_t file, std::uint32_t line, std::string message) {
+    add(Severity::Error, check, subject, file, line, std::move(message));
   }
-  void warning(std::uint32_t file, std::uint32_t line, const char* check, std::string message) {
-    add(Severity::Warning, file, line, check, std::move(message));
+  void warning(Check check, Subject subject, std::uint32_t file, std::uint32_t line, std::string message) {
+    add(Severity::Warning, check, subject, file, line, std::move(message));
+  }
+  // A finding about an object, on one of its lines.
+  void object_error(std::uint32_t object, std::uint32_t line, std::string message) {
+    error(Check::Reference, Subject::of_object(object), model_.objects[object].file, line, std::move(message));
+  }
+  void object_warning(std::uint32_t object, std::uint32_t line, std::string message) {
+    warning(Check::Reference, Subject::of_object(object), model_.objects[object].file, line, std::move(message));
   }
 
   // ---- references ---------------------------------------------------------
@@ -70,17 +78,16 @@ class Checker {
     for (std::uint32_t d : model_.duplicates) {
       const Object& o = model_.objects[d];
       const Object& first = model_.objects[static_cast<std::size_t>(model_.find_object(o.name))];
-      error(o.file, o.header_line, "reference",
+      object_error(d, o.header_line,
             describe(model_, d) + ": the name is already taken by the " + std::string(first.type) + " at " +
                 where(model_, first.file, first.header_line));
     }
     for (const Cluster& c : model_.clusters) {
-      const Object& o = model_.objects[c.object];
       for (const Ref& r : c.members) {
         if (r.target < 0)
-          error(o.file, r.line, "reference", describe(model_, c.object) + ": ref(" + r.name + ") names no object");
+          object_error(c.object, r.line, describe(model_, c.object) + ": ref(" + r.name + ") names no object");
         else if (!is_scatterer(model_.objects[static_cast<std::size_t>(r.target)].kind))
-          error(o.file, r.line, "reference",
+          object_error(c.object, r.line,
                 describe(model_, c.object) + ": ref(" + r.name + ") names a " +
                     std::string(model_.objects[static_cast<std::size_t>(r.target)].type) + ", not a scatterer");
       }
@@ -91,7 +98,7 @@ class Checker {
       // Undefined: the global frame, named in the summary.
       if (frame.object >= 0 || frame.named < 0) continue;
       const Object& target = model_.objects[static_cast<std::size_t>(frame.named)];
-      error(model_.objects[use.object].file, use.line, "reference",
+      object_error(use.object, use.line,
             describe(model_, use.object) + ": ref(" + frame.name + ") names a " + std::string(target.type) +
                 ", not a coordinate system");
     }
@@ -100,21 +107,19 @@ class Checker {
     for (const Frame& frame : model_.frames)
       if (frame.object >= 0 && frame.uses == 0) {
         const Object& o = model_.objects[static_cast<std::size_t>(frame.object)];
-        warning(o.file, o.header_line, "reference",
+        object_warning(static_cast<std::uint32_t>(frame.object), o.header_line,
                 describe(model_, static_cast<std::uint32_t>(frame.object)) + " is defined, but nothing refers to it");
       }
     for (const Model::OtherRef& use : model_.other_refs)
       if (use.ref.target < 0)
-        warning(model_.objects[use.object].file, use.ref.line, "reference",
+        object_warning(use.object, use.ref.line,
                 describe(model_, use.object) + ": ref(" + use.ref.name + ") names no object of these files");
     auto needs = [&](std::uint32_t object, const Ref& r, const char* member, bool (*fits)(Kind), const char* what) {
       if (r.name.empty() && r.line == 0) return;  // the member is missing (a finding of its own)
-      const Object& o = model_.objects[object];
       if (r.target < 0)
-        error(o.file, r.line, "reference",
-              describe(model_, object) + ": its " + member + " ref(" + r.name + ") names no object");
+        object_error(object, r.line, describe(model_, object) + ": its " + member + " ref(" + r.name + ") names no object");
       else if (!fits(model_.objects[static_cast<std::size_t>(r.target)].kind))
-        error(o.file, r.line, "reference",
+        object_error(object, r.line,
               describe(model_, object) + ": its " + member + " ref(" + r.name + ") names a " +
                   std::string(model_.objects[static_cast<std::size_t>(r.target)].type) + ", not " + what);
     };
@@ -125,9 +130,8 @@ class Checker {
     }
     for (const SphericalCut& cut : model_.cuts) {
       needs(cut.object, cut.frequency, "frequency", is_range, "a frequency_range");
-      const Object& o = model_.objects[cut.object];
       if (cut.coor_sys.line != 0 && cut.coor_sys.target < 0)
-        warning(o.file, cut.coor_sys.line, "reference",
+        object_warning(cut.object, cut.coor_sys.line,
                 describe(model_, cut.object) + ": its coordinate system " + quoted(cut.coor_sys.name) +
                     " is defined by none of these files (taken as the global frame)");
     }
@@ -158,8 +162,7 @@ class Checker {
         const Object& t = model_.objects[static_cast<std::size_t>(r.target)];
         if (t.kind != Kind::Cluster) continue;
         if (state[t.item] == 1) {
-          const Object& o = model_.objects[c.object];
-          error(o.file, r.line, "reference",
+          object_error(c.object, r.line,
                 describe(model_, c.object) + ": ref(" + r.name + ") makes the cluster contain itself");
         } else if (state[t.item] == 0) {
           state[t.item] = 1;
@@ -171,10 +174,12 @@ class Checker {
 
   // ---- meshes --------------------------------------------------------------
 
-  void mesh(const MeshFile& mf) {
+  void mesh(std::uint32_t index, const MeshFile& mf) {
     if (!mf.ok) return;
     const Mesh& m = mf.mesh;
     const std::uint32_t file = mf.file;
+    auto node_record = [&](std::uint32_t i) { return Subject::mesh_item(Subject::What::MeshNode, index, i); };
+    auto patch_record = [&](std::uint32_t i) { return Subject::mesh_item(Subject::What::MeshPatch, index, i); };
     double magnitude = 0;
     for (const MeshNode& n : m.nodes) magnitude = std::max(magnitude, max_abs(widen(n.x, n.y, n.z)));
     const double eps = tolerance(magnitude, mf.size);
@@ -187,7 +192,7 @@ class Checker {
       auto [it, added] = first_of.emplace(m.nodes[i].number, i);
       if (!added) {
         duplicate[i] = true;
-        error(file, m.nodes[i].line, "mesh-node",
+        error(Check::MeshNode, node_record(i), file, m.nodes[i].line,
               "node " + std::to_string(m.nodes[i].number) + " is defined again (first at line " +
                   std::to_string(m.nodes[it->second].line) + ")");
       }
@@ -206,15 +211,16 @@ class Checker {
           missing.push_back(number);
       }
       for (int number : missing)
-        error(file, patch.line, "mesh-node",
+        error(Check::MeshNode, patch_record(p), file, patch.line,
               "patch " + std::to_string(patch.number) + " names node " + std::to_string(number) +
                   ", which the file does not define");
     }
-    for (const MeshWire& w : m.wires)
-      for (int number : w.nodes) {
+    for (std::uint32_t wi = 0; wi < m.wires.size(); ++wi)
+      for (int number : m.wires[wi].nodes) {
+        const MeshWire& w = m.wires[wi];
         auto it = first_of.find(number);
         if (it == first_of.end())
-          error(file, w.line, "mesh-node",
+          error(Check::MeshNode, Subject::mesh_item(Subject::What::MeshWire, index, wi), file, w.line,
                 "wire " + std::to_string(w.number) + " names node " + std::to_string(number) +
                     ", which the file does not define");
         else
@@ -222,11 +228,12 @@ class Checker {
       }
     for (std::uint32_t i = 0; i < m.nodes.size(); ++i)
       if (!used[i] && !duplicate[i])
-        warning(file, m.nodes[i].line, "mesh-node",
+        warning(Check::MeshNode, node_record(i), file, m.nodes[i].line,
                 "node " + std::to_string(m.nodes[i].number) + " is used by no patch");
 
     // Degenerate patches.
-    for (const MeshPatch& patch : m.patches) {
+    for (std::uint32_t pi = 0; pi < m.patches.size(); ++pi) {
+      const MeshPatch& patch = m.patches[pi];
       const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
       if (std::find(nodes, nodes + patch.kind, NONE) != nodes + patch.kind) continue;
       const std::string name = "patch " + std::to_string(patch.number);
@@ -234,7 +241,7 @@ class Checker {
       for (int a = 0; a < patch.kind && !found; ++a)
         for (int b = a + 1; b < patch.kind && !found; ++b)
           if (nodes[a] == nodes[b]) {
-            error(file, patch.line, "mesh-patch",
+            error(Check::MeshPatch, patch_record(pi), file, patch.line,
                   name + " is degenerate: it names node " + std::to_string(m.nodes[nodes[a]].number) + " twice");
             found = true;
           }
@@ -243,7 +250,7 @@ class Checker {
         for (std::size_t b = a + 1; b < corners.size() && !found; ++b) {
           const std::uint32_t na = nodes[corners[a]], nb = nodes[corners[b]];
           if (dist(at(na), at(nb)) <= eps) {
-            error(file, patch.line, "mesh-patch",
+            error(Check::MeshPatch, patch_record(pi), file, patch.line,
                   name + " is degenerate: its corners, nodes " + std::to_string(m.nodes[na].number) + " and " +
                       std::to_string(m.nodes[nb].number) + ", coincide at " + point_text(at(na)) + " m");
             found = true;
@@ -255,7 +262,7 @@ class Checker {
       for (int k = 0; k < patch.kind; ++k) box.add(at(nodes[k]));
       for (const auto& t : patch_triangles(patch.kind)) area += triangle_area(at(nodes[t[0]]), at(nodes[t[1]]), at(nodes[t[2]]));
       if (area <= 1e-9 * box.diagonal() * box.diagonal())
-        error(file, patch.line, "mesh-patch", name + " is degenerate: it has no area");
+        error(Check::MeshPatch, patch_record(pi), file, patch.line, name + " is degenerate: it has no area");
     }
 
     // Sides shared by two patches: one patch runs along a shared side one way,
@@ -282,7 +289,7 @@ class Checker {
     std::sort(flipped.begin(), flipped.end());
     flipped.erase(std::unique(flipped.begin(), flipped.end()), flipped.end());
     for (const auto& [p, q] : flipped)
-      warning(file, m.patches[q].line, "mesh-orientation",
+      warning(Check::MeshOrientation, patch_record(q), file, m.patches[q].line,
               "patches " + std::to_string(m.patches[p].number) + " and " + std::to_string(m.patches[q].number) +
                   " share a side but are oriented oppositely (they run along it the same way)");
 
@@ -327,7 +334,7 @@ class Checker {
       if (c.pairs > 1)
         more = " (and " + std::to_string(c.pairs - 1) + (c.pairs == 2 ? " more pair" : " more pairs") +
                (plate_of[c.first] == plate_of[c.second] ? " in the same plate)" : " between the same plates)");
-      warning(file, m.nodes[c.second].line, "mesh-crack",
+      warning(Check::MeshCrack, node_record(c.second), file, m.nodes[c.second].line,
               "distinct nodes " + std::to_string(m.nodes[c.first].number) + " and " +
                   std::to_string(m.nodes[c.second].number) + " stand at the same point " + point_text(at(c.second)) +
                   " m" + more + ": the patches are not joined there");
@@ -464,14 +471,20 @@ class Checker {
     return name;
   }
   // Where a finding about a plate stands: its object, or its first patch.
-  std::pair<std::uint32_t, std::uint32_t> plate_place(const Plate& p) const {
+  struct Place {
+    Subject subject;
+    std::uint32_t file, line;
+  };
+  Place plate_place(const Plate& p) const {
     const MeshUse& use = model_.mesh_uses[p.use];
     if (use.object >= 0) {
       const Object& o = model_.objects[static_cast<std::size_t>(use.object)];
-      return {o.file, o.header_line};
+      return {Subject::of_object(static_cast<std::uint32_t>(use.object)), o.file, o.header_line};
     }
     const MeshFile& mf = model_.meshes[static_cast<std::size_t>(use.mesh)];
-    return {mf.file, mf.mesh.patches[topo(p).first_patch[static_cast<std::size_t>(p.component)]].line};
+    const std::uint32_t first = topo(p).first_patch[static_cast<std::size_t>(p.component)];
+    return {Subject::mesh_item(Subject::What::MeshPatch, static_cast<std::uint32_t>(use.mesh), first), mf.file,
+            mf.mesh.patches[first].line};
   }
 
   // Calls f(a, b, c) for the triangles of a plate (where it stands) whose box
@@ -552,11 +565,11 @@ class Checker {
                                                                        : num(run.lo, 4) + " to " + num(run.hi, 4)) +
                                      " m long";
         if (is_short)
-          warning(o.file, pts[run.first + 1].line, "wire-segment",
+          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
                   what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
                       num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
         else
-          warning(o.file, pts[run.first + 1].line, "wire-frequency",
+          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
                   what + ", longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " + num(ghz) + " GHz)");
         run = Run{};
       };
@@ -578,7 +591,8 @@ class Checker {
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
           close_run(short_run, true);
           close_run(long_run, false);
-          error(o.file, pts[k + 1].line, "wire-segment", segment(k) + " has zero length");
+          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, pts[k + 1].line,
+                segment(k) + " has zero length");
           continue;
         }
         if (radius > 0 && length < options_.min_segment_ratio * radius)
@@ -621,7 +635,7 @@ class Checker {
           V3 x;
           if (!segment_crosses_triangle(p, q, a, b, c, s, x)) return false;
           if (dist(x, first) <= keep || dist(x, last) <= keep) return false;
-          error(o.file, pts[k + 1].line, "wire-plate",
+          error(Check::WirePlate, Subject::wire_point(w.object, k + 1), o.file, pts[k + 1].line,
                 name + " passes through " + plate_name(plate) + " at " + point_text(x) + " m, away from its ends");
           crossed.push_back(pi);
           return true;
@@ -655,7 +669,7 @@ class Checker {
               break;
             }
         if (!joined)
-          warning(o.file, end.line, "wire-junction",
+          warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
                   name + ": its end " + point_text(at) + " m is within one wire radius of " + plate_name(plate) +
                       " but on no node or side of it (the analysis sees no junction there)");
       }
@@ -706,7 +720,7 @@ class Checker {
       V3 at{};
       for (const Element& e : elements)
         if (e.cluster == b) at = e.at;
-      error(later.file, later.header_line, "array-position",
+      error(Check::ArrayPosition, Subject::of_object(model_.clusters[b].object), later.file, later.header_line,
             describe(model_, model_.clusters[b].object) + " stands at the same position as " +
                 describe(model_, model_.clusters[a].object) + ", " + point_text(at) + " m");
     }
@@ -726,8 +740,8 @@ class Checker {
         V3 at;
         if (overlap(plates_[i], tris_a_, plates_[j], tris_b_, eps, at) ||
             overlap(plates_[j], tris_b_, plates_[i], tris_a_, eps, at)) {
-          const auto [file, line] = plate_place(plates_[j]);
-          error(file, line, "array-overlap",
+          const auto [subject, file, line] = plate_place(plates_[j]);
+          error(Check::ArrayOverlap, subject, file, line,
                 "the plates " + plate_name(plates_[i]) + " and " + plate_name(plates_[j]) + " overlap near " +
                     point_text(at) + " m");
         }
@@ -848,8 +862,8 @@ class Checker {
       }
     }
     for (const auto& [key, value] : gap_) {
-      const auto [file, line] = plate_place(plates_[key.second]);
-      warning(file, line, "array-gap",
+      const auto [subject, file, line] = plate_place(plates_[key.second]);
+      warning(Check::ArrayGap, subject, file, line,
               "the plates " + plate_name(plates_[key.first]) + " and " + plate_name(plates_[key.second]) +
                   " leave a gap of " + num(value.first, 4) + " m near " + point_text(value.second) +
                   " m, wider than " + num(options_.gap, 4) + " m");
@@ -893,12 +907,6 @@ bool check_frequency(const Model& model, const CheckOptions& options, double& gh
 
 std::vector<Finding> run_checks(const Model& model, const CheckOptions& options) {
   return Checker(model, options).run();
-}
-
-void sort_findings(std::vector<Finding>& findings) {
-  std::stable_sort(findings.begin(), findings.end(), [](const Finding& a, const Finding& b) {
-    return std::tie(a.file, a.line, a.column) < std::tie(b.file, b.line, b.column);
-  });
 }
 
 std::string finding_line(const Model& model, const Finding& f) {

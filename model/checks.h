@@ -25,9 +25,6 @@ bool check_frequency(const Model& model, const CheckOptions& options, double& gh
 // Every check; the findings in no particular order.
 std::vector<Finding> run_checks(const Model& model, const CheckOptions& options);
 
-// Findings ordered by file, line and column (a stable order otherwise).
-void sort_findings(std::vector<Finding>& findings);
-
 // "file:line: warning: message" (line and column left out when 0).
 std::string finding_line(const Model& model, const Finding& finding);
 

@@ -77,8 +77,18 @@ std::string_view directory_of(std::string_view path) {
 // Reading the members of one object: each problem is a finding on its line.
 class Members {
  public:
-  Members(Model& model, const TorObject& tor, std::uint32_t file, bool& unitless)
-      : model_(model), tor_(tor), file_(file), unitless_(unitless) {}
+  Members(Model& model, const TorObject& tor, std::uint32_t file, std::uint32_t object, bool& unitless)
+      : model_(model), tor_(tor), file_(file), object_(object), subject_(Subject::of_object(object)),
+        unitless_(unitless) {}
+
+  // The findings from here on are about one point or feed of the object.
+  void about(Subject subject) { subject_ = subject; }
+  // The findings since `first` are about the object as a whole after all (the
+  // point or feed they were about is not kept).
+  void about_object_since(std::size_t first) {
+    for (std::size_t i = first; i < model_.findings.size(); ++i) model_.findings[i].subject = Subject::of_object(object_);
+    subject_ = Subject::of_object(object_);
+  }
 
   const Value* get(std::string_view name) const { return tor_.member(name); }
   const Value* require(std::string_view name, const Value* in = nullptr) {
@@ -184,11 +194,14 @@ class Members {
     return last_factor_;
   }
   void finding(Severity severity, std::uint32_t line, const std::string& what) {
-    model_.add_finding(severity, file_, line, "object", std::string(tor_.type) + " " + quoted(tor_.name) + ": " + what);
+    model_.add_finding(severity, Check::Object, subject_, file_, line,
+                       std::string(tor_.type) + " " + quoted(tor_.name) + ": " + what);
   }
   Model& model_;
   const TorObject& tor_;
   std::uint32_t file_;
+  std::uint32_t object_;
+  Subject subject_;
   bool& unitless_;
   std::string_view last_unit_;
   float last_factor_ = 0;
@@ -349,9 +362,9 @@ FileReader file_system_reader() {
   return [](const std::string& path, FileText& text, std::string& reason) { return text.load(path, reason); };
 }
 
-void Model::add_finding(Severity severity, std::uint32_t file, std::uint32_t line, std::string check,
+void Model::add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
                         std::string message, std::uint32_t column) {
-  findings.push_back(Finding{severity, file, line, column, std::move(check), std::move(message)});
+  findings.push_back(Finding{severity, check, subject, file, line, column, std::move(message)});
 }
 
 bool Model::add_file(const std::string& path) {
@@ -360,7 +373,7 @@ bool Model::add_file(const std::string& path) {
   files.back().path = path;
   std::string reason;
   if (!reader_(path, files.back().text, reason)) {
-    add_finding(Severity::Error, index, 0, "file", "cannot be read: " + reason);
+    add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + reason);
     read_failed_ = true;
     return false;
   }
@@ -368,7 +381,7 @@ bool Model::add_file(const std::string& path) {
     files.back().kind = FileKind::Mesh;
     MeshUse use;
     use.file_name = path;
-    use.mesh = load_mesh(path, index, 0);
+    use.mesh = load_mesh(path, index, 0, Subject::whole_file());
     mesh_uses.push_back(use);
     files[index].readable = use.mesh >= 0;
     return use.mesh >= 0;
@@ -381,7 +394,10 @@ bool Model::add_file(const std::string& path) {
   const bool ok = reader.read(
       files[index].text, [&](const TorObject& tor) { add_object(index, tor); }, error, on_item);
   if (!ok) {
-    add_finding(Severity::Error, index, error.line, "syntax", error.message, error.column);
+    // The items of the object that did not read may have given findings about it.
+    for (Finding& f : findings)
+      if (f.subject.object >= static_cast<std::int32_t>(objects.size())) f.subject = Subject::nothing();
+    add_finding(Severity::Error, Check::Syntax, Subject::nothing(), index, error.line, error.message, error.column);
     read_failed_ = true;
   }
   files[index].readable = ok;
@@ -404,7 +420,8 @@ void Model::start_items(std::uint32_t file, const TorObject& tor) {
 void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item) {
   start_items(file, tor);
   const auto index = static_cast<std::uint32_t>(objects.size());  // the object being read
-  Members m(*this, tor, file, items_.unitless);
+  Members m(*this, tor, file, index, items_.unitless);
+  const std::size_t first_finding = findings.size();
   const std::string_view member = sequence.name;
   switch (items_.kind) {
     case Kind::StraightWire:
@@ -412,7 +429,8 @@ void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequ
       if (member == "nodes") {
         WirePoint p;
         p.line = item.line;
-        if (!m.point(&item, p.local)) return;
+        m.about(Subject::wire_point(index, static_cast<std::uint32_t>(wire_points.size()) - items_.first_point));
+        if (!m.point(&item, p.local)) return m.about_object_since(first_finding);
         if (items_.kind == Kind::CurvedWire) m.length(m.require("radius", &item), p.radius);
         wire_points.push_back(p);
       }
@@ -421,7 +439,11 @@ void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequ
       if (member == "generators") {
         Feed feed;
         feed.line = item.line;
-        if (m.point(&item, feed.local)) feeds.push_back(feed);
+        m.about(Subject::feed(index, static_cast<std::uint32_t>(feeds.size()) - items_.first_feed));
+        if (m.point(&item, feed.local))
+          feeds.push_back(feed);
+        else
+          m.about_object_since(first_finding);
       }
       break;
     case Kind::Cluster:
@@ -473,16 +495,17 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   ++files[file].objects;
 
   // Odd names: the analysis program names objects by one word.
+  const Subject self = Subject::of_object(index);
   if (o.name.empty())
-    add_finding(Severity::Warning, file, o.header_line, "name", std::string(o.type) + " object without a name");
+    add_finding(Severity::Warning, Check::Name, self, file, o.header_line, std::string(o.type) + " object without a name");
   else if (all_digits(o.name))
-    add_finding(Severity::Warning, file, o.header_line, "name",
+    add_finding(Severity::Warning, Check::Name, self, file, o.header_line,
                 std::string(o.type) + " " + quoted(o.name) + ": a name of digits only");
   else if (o.name.find_first_of(" \t") != std::string::npos)
-    add_finding(Severity::Warning, file, o.header_line, "name",
+    add_finding(Severity::Warning, Check::Name, self, file, o.header_line,
                 std::string(o.type) + " " + quoted(o.name) + ": a name with blanks");
 
-  Members m(*this, tor, file, items_.unitless);
+  Members m(*this, tor, file, index, items_.unitless);
   // The coordinate system a member names; its frame is the object's.
   auto coor_sys = [&](std::string_view member, bool required) {
     const Value* v = required ? m.require(member) : m.get(member);
@@ -682,7 +705,8 @@ std::string Model::resolve_path(const std::string& name, std::uint32_t from_file
   return std::string(directory_of(files[from_file].path)) + name;
 }
 
-std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line) {
+std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line,
+                              Subject from) {
   auto cached = mesh_by_path_.find(path);
   if (cached != mesh_by_path_.end()) return cached->second;
   std::uint32_t file = from_file;
@@ -690,7 +714,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
   if (files[from_file].kind != FileKind::Mesh || files[from_file].path != path) {
     std::string reason;
     if (!reader_(path, text, reason)) {
-      add_finding(Severity::Error, from_file, from_line, "mesh-file",
+      add_finding(Severity::Error, Check::MeshFile, from, from_file, from_line,
                   "mesh file " + quoted(path) + " cannot be read: " + reason);
       mesh_by_path_.emplace(path, -1);
       return -1;
@@ -706,9 +730,10 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
   MeshError error;
   mf.ok = read_mesh(files[file].text, mf.mesh, error);
   if (!mf.ok) {
-    add_finding(Severity::Error, file, error.line, "mesh-syntax", error.message);
+    add_finding(Severity::Error, Check::MeshSyntax, Subject::nothing(), file, error.line, error.message);
     if (file != from_file)
-      add_finding(Severity::Error, from_file, from_line, "mesh-file", "mesh file " + quoted(path) + " cannot be read");
+      add_finding(Severity::Error, Check::MeshFile, from, from_file, from_line,
+                  "mesh file " + quoted(path) + " cannot be read");
     mesh_by_path_.emplace(path, -1);
     return -1;
   }
@@ -791,7 +816,8 @@ void Model::finish() {
   // Mesh files, relative to the folder of the TOR file that names them.
   for (const PendingMesh& pm : pending_meshes_) {
     const std::string path = resolve_path(pm.path, pm.file);
-    mesh_uses[pm.use].mesh = load_mesh(path, pm.file, pm.line);
+    const std::int32_t object = mesh_uses[pm.use].object;
+    mesh_uses[pm.use].mesh = load_mesh(path, pm.file, pm.line, Subject::of_object(static_cast<std::uint32_t>(object)));
     if (mesh_uses[pm.use].mesh >= 0) meshes[static_cast<std::size_t>(mesh_uses[pm.use].mesh)].users.push_back(pm.use);
   }
   // A mesh file named on the command line stands on its own unless an object
@@ -874,7 +900,8 @@ void Model::finish() {
       if (mark[next] == f + 1) {
         const Frame& fr = frames[walk];
         const Object& o = objects[static_cast<std::size_t>(fr.object)];
-        add_finding(Severity::Error, o.file, fr.base_ref.line, "coordinate-system",
+        add_finding(Severity::Error, Check::CoordinateSystem, Subject::of_object(static_cast<std::uint32_t>(fr.object)),
+                    o.file, fr.base_ref.line,
                     std::string(o.type) + " " + quoted(fr.name) + ": its base " + quoted(fr.base_ref.name) +
                         " leads back to it; taken as based on the global frame");
         frames[walk].base = -1;

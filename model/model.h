@@ -19,22 +19,12 @@
 #include <deque>
 #include <vector>
 
+#include "finding.h"
 #include "geom.h"
 #include "mesh.h"
 #include "tor.h"
 
 namespace model {
-
-enum class Severity : std::uint8_t { Warning, Error };
-
-struct Finding {
-  Severity severity = Severity::Error;
-  std::uint32_t file = 0;    // index into Model::files
-  std::uint32_t line = 0;    // 0: about the file as a whole
-  std::uint32_t column = 0;  // 0: none
-  std::string check;         // what kind of check found it ("reference", "mesh-node", ...)
-  std::string message;
-};
 
 enum class FileKind : std::uint8_t { Tor, Mesh };
 
@@ -252,7 +242,7 @@ class Model {
 
   bool read_failed() const { return read_failed_; }
 
-  void add_finding(Severity severity, std::uint32_t file, std::uint32_t line, std::string check,
+  void add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
                    std::string message, std::uint32_t column = 0);
 
   // A placed point of a mesh use.
@@ -270,7 +260,7 @@ class Model {
   void add_ref(std::uint32_t object, const Value& v, bool coor_sys);
   std::string_view intern(std::string_view type);
   std::uint32_t frame_of(const std::string& name);
-  std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line);
+  std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line, Subject from);
   std::uint32_t frame_named(const std::string& name);
   std::string resolve_path(const std::string& name, std::uint32_t from_file) const;
 

@@ -452,7 +452,7 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
     j.key("line");
     if (f.line > 0) j.integer(f.line); else j.null();
     if (f.column > 0) j.key("column").integer(f.column);
-    j.key("severity").str(check_kind_word(f.severity)).key("check").str(f.check).key("message").str(f.message);
+    j.key("severity").str(check_kind_word(f.severity)).key("check").str(check_name(f.check)).key("message").str(f.message);
     j.close('}');
   }
   j.close(']');

@@ -83,14 +83,18 @@ class Builder {
  public:
   explicit Builder(std::string_view text) : text_(text), lines_(text) {}
 
-  void take(const TorObject& o);
+  void take(const TorObject& o) {
+    take_object(o);
+    ++objects_;
+  }
   void finish();
   ScattererFile file;
 
  private:
-  void note(bool error, std::uint32_t line, std::string message, std::uint32_t column = 0) {
-    file.notes.push_back(ScattererNote{error, line, column, std::move(message)});
+  void note(Severity severity, Subject subject, std::uint32_t line, std::string message) {
+    file.notes.push_back(Finding{severity, Check::Scatterer, subject, 0, line, 0, std::move(message)});
   }
+  void take_object(const TorObject& o);
   bool lay_out(const TorObject& o, const Value& cs, ScattererRecord& record);
   bool stands_as_it_is(const TorObject& o, const Value& cs, std::size_t cs_from, std::size_t cs_to) const;
   bool copy_is_valid(const TorObject& o, const ScattererRecord& record);
@@ -103,17 +107,19 @@ class Builder {
   struct Use {
     std::string object, target;
     std::uint32_t line;
+    std::uint32_t index;  // the object's place in the text
   };
   std::vector<Use> uses_;
+  std::uint32_t objects_ = 0;  // the objects taken before this one
 };
 
-void Builder::take(const TorObject& o) {
+void Builder::take_object(const TorObject& o) {
   const std::string name(o.name);
   const std::string what = name.empty() ? "the " + std::string(o.type) + " object" : "object " + quoted(name);
   const Kind kind = kind_of(o.type);
   bool refused = false;
   auto refuse = [&](std::string message) {
-    note(true, o.header_line, what + ": " + message);
+    note(Severity::Error, Subject::of_object(objects_), o.header_line, what + ": " + message);
     refused = true;
   };
 
@@ -175,7 +181,7 @@ void Builder::take(const TorObject& o) {
       const std::string_view n = v->name;
       const bool coordinate_system =
           n == "base" || (n.size() >= 8 && n.substr(n.size() - 8) == "coor_sys");
-      if (v->kind == ValueKind::Ref && !coordinate_system) uses_.push_back(Use{name, std::string(v->text), v->line});
+      if (v->kind == ValueKind::Ref && !coordinate_system) uses_.push_back(Use{name, std::string(v->text), v->line, objects_});
       for (const Value& c : o.children(*v)) todo.push_back(&c);
     }
   }
@@ -205,6 +211,7 @@ void Builder::take(const TorObject& o) {
     refuse("its copies, as quenlot writes them, would not read as the same object");
     return;
   }
+  record.object = objects_;
   file.records.push_back(std::move(record));
 }
 
@@ -311,7 +318,7 @@ bool Builder::copy_is_valid(const TorObject& o, const ScattererRecord& record) {
 void Builder::finish() {
   for (const Use& u : uses_)
     if (first_of_name_.count(u.target))
-      note(false, u.line,
+      note(Severity::Warning, Subject::of_object(u.index), u.line,
            "object " + quoted(u.object) + " refers to " + quoted(u.target) +
                ", another object of this file: every element's copy refers to that one object, not to the "
                "element's own copy of it");
@@ -319,31 +326,30 @@ void Builder::finish() {
   // A copy is named base name + element index: two base names of which one is the
   // other followed by digits, or a base name that is "elem" or "coor_sys_elem"
   // followed by digits, give copies that share a name in a large enough array.
-  std::vector<std::pair<std::string, std::uint32_t>> names;
-  for (const ScattererRecord& r : file.records) names.emplace_back(r.name, r.header_line);
-  auto clash = [&](const std::string& shorter, const std::string& longer, std::uint32_t line, bool ours) {
+  auto clash = [&](const std::string& shorter, const ScattererRecord& r, bool ours) {
+    const std::string& longer = r.name;
     if (longer.size() <= shorter.size() || longer.compare(0, shorter.size(), shorter) != 0) return;
     const std::string digits = longer.substr(shorter.size());
     if (!all_digits(digits) || digits[0] == '0' || digits.size() > 3) return;
     const int element = std::stoi(digits + "1");
     if (element > MAX_ELEMENTS) return;
     const std::string shared = longer + "1";
-    note(false, line,
+    note(Severity::Warning, Subject::of_object(r.object), r.header_line,
          "in an array of " + std::to_string(element) + " or more elements " + quoted(shared) + " is both " +
              (ours ? "quenlot's " + std::string(shorter == ELEMENT_CLUSTER ? "cluster" : "coordinate system") +
                          " of element " + std::to_string(element) + " and element 1's copy of " + quoted(longer)
                    : "element " + std::to_string(element) + "'s copy of " + quoted(shorter) +
                          " and element 1's copy of " + quoted(longer)));
   };
-  for (const auto& [name, line] : names) {
-    clash(std::string(ELEMENT_CLUSTER), name, line, true);
-    clash(std::string(ELEMENT_COOR_SYS), name, line, true);
-    for (const auto& [other, other_line] : names) clash(other, name, line, false);
+  for (const ScattererRecord& r : file.records) {
+    clash(std::string(ELEMENT_CLUSTER), r, true);
+    clash(std::string(ELEMENT_COOR_SYS), r, true);
+    for (const ScattererRecord& other : file.records) clash(other.name, r, false);
   }
 
-  if (file.records.empty() && file.notes.empty()) note(true, 0, "there are no objects to copy");
+  if (file.records.empty() && file.notes.empty()) note(Severity::Error, Subject::whole_file(), 0, "there are no objects to copy");
   std::stable_sort(file.notes.begin(), file.notes.end(),
-                   [](const ScattererNote& a, const ScattererNote& b) { return a.line < b.line; });
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
 }
 
 }  // namespace
@@ -351,7 +357,7 @@ void Builder::finish() {
 bool ScattererFile::ok() const { return errors() == 0; }
 
 std::size_t ScattererFile::errors() const {
-  return static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const ScattererNote& n) { return n.error; }));
+  return static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const Finding& n) { return n.severity == Severity::Error; }));
 }
 
 std::size_t ScattererFile::warnings() const { return notes.size() - errors(); }
@@ -378,7 +384,8 @@ ScattererFile scatterer_file(std::string_view tor_text) {
   if (!reader.read(tor_text, [&](const TorObject& o) { builder.take(o); }, error)) {
     ScattererFile failed;
     failed.syntax_error = true;
-    failed.notes.push_back(ScattererNote{true, error.line, error.column, error.message});
+    failed.notes.push_back(
+        Finding{Severity::Error, Check::Syntax, Subject::nothing(), 0, error.line, error.column, error.message});
     return failed;
   }
   builder.finish();

@@ -217,13 +217,17 @@ TEST(ScattererFile, ObjectsWhoseCopiesWouldBreakAreRefusedByNameAndLine) {
     EXPECT_FALSE(f.ok()) << c.what;
     ASSERT_FALSE(f.notes.empty()) << c.what;
     const auto& n = f.notes.back();
-    EXPECT_TRUE(n.error) << c.what;
+    EXPECT_EQ(n.severity, model::Severity::Error) << c.what;
     EXPECT_EQ(n.line, c.line) << c.what;
     EXPECT_NE(n.message.find(c.message), std::string::npos) << c.what << ": " << n.message;
   }
   // The good objects of a file are kept, the refused ones named.
   const ScattererFile mixed = model::scatterer_file("a" + wire + wire + "b" + wire);
   EXPECT_EQ(mixed.errors(), 1u);
+  // The finding names the object it is about by its place in the text.
+  ASSERT_EQ(mixed.notes.size(), 1u);
+  EXPECT_EQ(mixed.notes[0].subject.what, model::Subject::What::Object);
+  EXPECT_EQ(mixed.notes[0].subject.object, 1);
   EXPECT_EQ(mixed.answers(), "2\na\nb\n");
 }
 
@@ -257,7 +261,8 @@ TEST(ScattererFile, NamesWhoseCopiesMayMeetInALargeArrayAreWarnedAbout) {
       continue;
     }
     ASSERT_EQ(f.warnings(), 1u) << c.what;
-    EXPECT_FALSE(f.notes[0].error);
+    EXPECT_EQ(f.notes[0].severity, model::Severity::Warning);
+    EXPECT_EQ(f.notes[0].check, model::Check::Scatterer);
     EXPECT_NE(f.notes[0].message.find(c.message), std::string::npos) << c.what << ": " << f.notes[0].message;
   }
 }
