@@ -28,28 +28,26 @@ namespace model {
 
 enum class FileKind : std::uint8_t { Tor, Mesh };
 
-// The bytes of a file: mapped from the file system, or held in memory.  The view
-// stays where it is when the FileText moves.
+// The bytes of a file, held in memory.  The view stays where it is when the
+// FileText moves.
 class FileText {
  public:
-  FileText() = default;
-  FileText(FileText&&) noexcept = default;
-  FileText& operator=(FileText&&) noexcept = default;
-  ~FileText() = default;
+  // The most that is read of a file that is no regular file (a pipe, a device).
+  static constexpr std::size_t STREAM_LIMIT = std::size_t{256} << 20;
+
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }
   void assign(std::string text);
-  // Maps a regular file (read into memory when it cannot be mapped).
+  // Reads a file whole: a regular file at the size it has (false when it changes
+  // while it is read), anything else up to STREAM_LIMIT bytes.  A pipe without a
+  // writer reads as empty.  False with the reason when it cannot be read.
   bool load(const std::string& path, std::string& reason);
   void clear();
 
  private:
-  struct Unmap {
-    std::size_t size;
-    void operator()(void* p) const;
-  };
+  bool load_stream(int fd, std::string& reason);
   std::unique_ptr<std::string> owned_;
-  std::unique_ptr<void, Unmap> mapped_{nullptr, Unmap{0}};
+  std::unique_ptr<char[]> bytes_;
   std::string_view view_;
 };
 

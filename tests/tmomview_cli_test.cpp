@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -137,6 +138,56 @@ TEST(Tmomview, FilesThatCannotBeRead) {
   EXPECT_EQ(bad.err, "");
 }
 
+// A device or a pipe is read up to a bound, a pipe without a writer as empty (its
+// open does not wait for one), and a tabulated_mesh may name either.
+TEST(Tmomview, InputsThatAreNoRegularFiles) {
+  TempDir dir;
+  dir.write("a.tor", dipole("2.500000E-01"));
+  dir.write("plate.msh", PLATE_MESH);
+  std::string zero_mesh = dipole("2.500000E-01");
+  zero_mesh.replace(zero_mesh.find("plate.msh"), 9, "/dev/zero");
+  dir.write("z.tor", zero_mesh);
+  ASSERT_EQ(::mkfifo(dir.file("idle").c_str(), 0600), 0);
+  const std::string beyond = "cannot be read: it holds more than 256 MiB, the most that is read of a file that is no "
+                             "regular file\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string line;  // a line of the output
+  };
+  const Case cases[] = {
+      {{"/dev/zero"}, 1, "/dev/zero: error: " + beyond},
+      {{"z.tor"}, 1, "z.tor:4: error: mesh file '/dev/zero' " + beyond},
+      {{"a.tor", "idle"}, 0, "files: a.tor (2 objects), idle (0 objects), plate.msh (mesh)\n"},
+      {{"/dev/null"}, 0, "files: /dev/null (0 objects)\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_in(dir, "tmomview", "", c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+}
+
+// Running out of memory is the one line the generators write, and exit status 1.
+TEST(Tmomview, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  TempDir dir;
+  // A sparse file of 4 GiB: its bytes do not fit into 1 GiB of address space.
+  const int fd = ::open(dir.file("huge.tor").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0);
+  ::close(fd);
+  const std::string command = "cd '" + dir.path() + "' && ulimit -v 1048576 && '" + TMOM_BIN_DIR +
+                              "/tmomview' huge.tor > out 2> err; echo $? > status";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.read("status"), "1\n");
+  EXPECT_EQ(dir.read("err"), "tmomview: error: out of memory\n");
+  EXPECT_EQ(dir.read("out"), "");
+}
+
 // A JSON value at s[i]: true when the text from i on is one well-formed value.
 class JsonCheck {
  public:
@@ -231,13 +282,16 @@ TEST(Tmomview, OneJsonDocument) {
 
 // An interrupt ends tmomview like the other programs: one line, exit status 128 +
 // the signal, and no file of its own left behind.  The TOR file is a named pipe
-// that nobody writes, so the run is still reading when the signal comes.
+// that the test holds open without writing, so the run is still reading when the
+// signal comes.
 TEST(Tmomview, AnInterruptEndsTheRun) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     const std::string fifo = dir.file("slow.tor");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
     const std::string err = dir.file("err.txt");
     const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomview";
     const std::string svg = dir.file("a.svg");
@@ -249,7 +303,7 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
       ::execl(prog.c_str(), "tmomview", "--svg", svg.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // tmomview waits in the open of the pipe; the signal may come before its
+    // tmomview waits in the read of the pipe; the signal may come before its
     // handlers are set, so it is sent until the process has ended.
     int status = 0;
     for (int tries = 0; tries < 2000; ++tries) {
@@ -262,6 +316,7 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
       EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
       EXPECT_EQ(read_file(err), "tmomview: error: interrupted\n");
     }
+    ::close(writer);
     ::unlink(fifo.c_str());
     for (const auto& [name, content] : files_of(dir)) EXPECT_TRUE(name == "err.txt") << name;
     EXPECT_FALSE(dir.exists("a.svg"));
