@@ -1,12 +1,14 @@
 #include "model.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <thread>
 
 #include "f32.h"
@@ -300,6 +302,10 @@ std::string_view SourceFile::line(std::uint32_t k) const {
   return l;
 }
 
+void FileText::Release::operator()(char* p) const {
+  if (p) ::munmap(p, size);
+}
+
 void FileText::assign(std::string text) {
   bytes_.reset();
   owned_ = std::make_unique<std::string>(std::move(text));
@@ -394,7 +400,10 @@ bool FileText::load(const std::string& path, std::string& reason) {
   // The file at its size; then nothing may follow, and its size and time of
   // change must be what they were.
   const auto size = static_cast<std::size_t>(before.st_size);
-  auto bytes = std::make_unique_for_overwrite<char[]>(size);
+  void* memory = size == 0 ? nullptr
+                            : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  if (memory == MAP_FAILED) throw std::bad_alloc();
+  std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
   const int read = read_at_places(fd, bytes.get(), size);
   if (read > 0) {
     reason = std::strerror(read);

@@ -47,7 +47,13 @@ class FileText {
  private:
   bool load_stream(int fd, std::string& reason);
   std::unique_ptr<std::string> owned_;
-  std::unique_ptr<char[]> bytes_;
+  // The bytes of a regular file, in memory of their own (taken from the system
+  // in one piece, with its pages made at once).
+  struct Release {
+    std::size_t size = 0;
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char, Release> bytes_{nullptr, Release{}};
   std::string_view view_;
 };
 

@@ -197,9 +197,9 @@ bool TorReader::read(std::string_view text, const std::function<void(const TorOb
   }
 }
 
-bool TorReader::read_object(TorObject& object) {
-  // The header: the rest of this line (and of lines continued after a cut at
-  // column 80 or 120) up to "(" or the line end.
+// The header: the rest of this line (and of lines continued after a cut at
+// column 80 or 120) up to "(" or the line end; then the "(" that opens the object.
+bool TorReader::read_header(TorObject& object) {
   object.header_line = line_;
   object.begin = static_cast<std::size_t>(line_start_ - begin_);
   const char* header_start = p_;
@@ -249,240 +249,291 @@ bool TorReader::read_object(TorObject& object) {
       return fail(p_ < end_ ? p_ : end_, "expected '(' after the object header " + quoted(header));
   }
   if (header.empty()) return fail(p_, "expected an object name and type before '('");
-  {
-    std::size_t last = header.size();
-    while (last > 0 && !is_blank(header[last - 1])) --last;
-    object.type = header.substr(last);
-    object.name = trim(header.substr(0, last));
-  }
+  std::size_t last = header.size();
+  while (last > 0 && !is_blank(header[last - 1])) --last;
+  object.type = header.substr(last);
+  object.name = trim(header.substr(0, last));
   object.open_line = line_;
+  return true;
+}
 
-  // Every value goes into nodes_ once, linked to the one before it in its
-  // container; a container is entered when its "(" is read.
-  std::vector<Open>& stack = stack_;
-  stack.clear();
-  {
-    Open root;
-    root.object = true;
-    root.index = NONE;
-    root.kind = ValueKind::Struct;
-    root.line = line_;
-    root.column = column(p_);
-    stack.push_back(root);
-  }
+// Every value goes into nodes_ once, linked to the one before it in its
+// container; a container is entered when its "(" is read and left at its ")".
+bool TorReader::read_object(TorObject& object) {
+  if (!read_header(object)) return false;
+  object_ = &object;
+  stack_.clear();
+  Open root;
+  root.object = true;
+  root.kind = ValueKind::Struct;
+  root.line = line_;
+  root.column = column(p_);
+  stack_.push_back(root);
   ++p_;
-
-  // An item of a streamed sequence goes to on_item once it is complete, and its
-  // nodes are dropped.
-  auto hand_over = [&](Open& sequence, std::uint32_t item) {
-    object.nodes = &nodes_;
-    (*on_item_)(object, nodes_[sequence.index], nodes_[item]);
-    nodes_.resize(item);
-  };
-  auto append = [&](Open& container, const Value& v) -> std::uint32_t {
-    const auto index = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.push_back(v);
-    if (container.streamed) {
-      ++container.count;
-      return index;
-    }
-    if (container.last == NONE)
-      container.first = index;
-    else
-      nodes_[container.last].next = index;
-    container.last = index;
-    ++container.count;
-    return index;
-  };
-
-  auto add_scalar = [&](Open& container, const Value& v) {
-    const std::uint32_t index = append(container, v);
-    if (container.streamed) hand_over(container, index);
-  };
-
-  // After a value: a comma (also at the start of a later line, where a writer
-  // broke a long sequence), the ")" of its container, a line end, or, between
-  // the members of a struct, the next member's name.
-  auto after_value = [&](const Open& top, std::string_view name) -> bool {
-    bool crossed = false;
-    if (!skip_space(crossed)) return true;
-    const char c = *p_;
-    if (c == ',') {
-      ++p_;
-      if (skip_space(crossed) && *p_ == ',') return fail(p_, "unexpected ','");
-      return true;
-    }
-    if (c == ')' || crossed) return true;
-    if (top.kind == ValueKind::Struct && looks_like_member_name(p_)) return true;
-    return fail(p_, "expected ',' or ')' after " +
-                        (name.empty() ? std::string("the item") : "the value of " + quoted(name)));
-  };
-
   for (;;) {
-    Open& top = stack.back();
     bool crossed = false;
-    if (!skip_space(crossed)) {
-      // Reported where the "(" that is not closed stands.
-      error_->line = top.line;
-      error_->column = top.column;
-      error_->message = "the text ends before the ')' of " +
-                        (top.object ? "object " + quoted(object.name.empty() ? object.type : object.name)
-                         : std::string(top.kind == ValueKind::Struct ? "this struct" : "this sequence"));
-      return false;
-    }
-    char c = *p_;
+    if (!skip_space(crossed)) return fail_unclosed(stack_.back());
+    const char c = *p_;
     if (c == ')') {
-      ++p_;
-      const Open done = top;
-      stack.pop_back();
-      if (done.object) {
-        object.close_line = line_;
-        object.root.kind = ValueKind::Struct;
-        object.root.line = object.open_line;
-        object.root.first = done.first;
-        object.root.count = done.count;
-        object.nodes = &nodes_;
-        skip_blanks();
-        if (p_ < end_ && *p_ != '\n')
-          return fail(p_, "unexpected text after the ')' that ends object " +
-                              quoted(object.name.empty() ? object.type : object.name));
-        if (p_ < end_) {
-          new_line(p_);
-          ++p_;
-        }
-        object.end = static_cast<std::size_t>(p_ - begin_);
-        return true;
-      }
-      Value& closed = nodes_[done.index];
-      closed.first = done.first;
-      closed.count = done.count;
-      const std::string_view closed_name = closed.name;
-      if (stack.back().streamed) hand_over(stack.back(), done.index);
-      if (!after_value(stack.back(), closed_name)) return false;
+      bool object_done = false;
+      if (!close_container(object_done)) return false;
+      if (object_done) return true;
       continue;
     }
     if (c == ',') return fail(p_, "unexpected ','");
-
-    Value v;
-    const bool in_struct = top.kind == ValueKind::Struct;
-    const bool object_level = stack.size() == 1;
-    if (in_struct) {
-      const char* name_at = p_;
-      v.name = scan_word();
-      if (v.name.empty()) return fail(name_at, std::string("expected a member name, found '") + c + "'");
-      v.line = line_;
-      v.column = column(name_at);
-      skip_blanks();
-      if (p_ >= end_ || *p_ != ':') return fail(p_ < end_ ? p_ : end_, "expected ':' after " + quoted(v.name));
-      ++p_;
-      if (!skip_space(crossed)) continue;  // the loop reports the open container
-      c = *p_;
-      if (c == ')' || c == ',' || (crossed && looks_like_member_name(p_))) {
-        v.kind = ValueKind::Empty;
-        add_scalar(top, v);
-        if (c == ',' && !after_value(top, v.name)) return false;
-        continue;
-      }
-    } else {
-      v.line = line_;
-      v.column = column(p_);
-    }
-    if (c == '"') {
-      const char* start = ++p_;
-      while (p_ < end_ && *p_ != '"' && *p_ != '\n') ++p_;
-      if (p_ >= end_ || *p_ != '"') return fail(start - 1, "unterminated string");
-      v.kind = ValueKind::String;
-      v.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
-      ++p_;
-      add_scalar(top, v);
-      if (!after_value(top, v.name)) return false;
-      continue;
-    }
-    if (c == '(' || c == ':') return fail(p_, std::string("unexpected '") + c + "'");
-
-    const char* word_at = p_;
-    const std::uint32_t word_line = line_;
-    const char* word_line_start = line_start_;
-    const std::string_view word = scan_word();
-    // ref, struct and sequence take their "(" on the same line or a later one.
-    if ((word.size() == 3 && word == "ref") || (word.size() == 6 && word == "struct") ||
-        (word.size() == 8 && word == "sequence")) {
-      const char* save_p = p_;
-      const std::uint32_t save_line = line_;
-      const char* save_start = line_start_;
-      bool crossed_open = false;
-      if (skip_space(crossed_open) && *p_ == '(') {
-        if (word[0] == 'r') {
-          v.kind = ValueKind::Ref;
-          const char* open = p_;
-          if (!scan_ref_name(open, v.text)) return false;
-          if (v.text.empty()) return fail(open, "ref() without a name");
-          add_scalar(top, v);
-          if (!after_value(top, v.name)) return false;
-          continue;
-        }
-        v.kind = word[0] == 's' && word[1] == 't' ? ValueKind::Struct : ValueKind::Sequence;
-        Open open;
-        open.kind = v.kind;
-        open.streamed = on_item_ && object_level && v.kind == ValueKind::Sequence;
-        open.index = append(top, v);
-        open.line = line_;
-        open.column = column(p_);
-        ++p_;
-        stack.push_back(open);
-        continue;
-      }
-      p_ = save_p;
-      line_ = save_line;
-      line_start_ = save_start;
-    }
-    float number = 0.0f;
-    bool out_of_range = false;
-    if (f32::parse_real(word, number, out_of_range)) {
-      v.kind = ValueKind::Number;
-      v.text = word;
-      v.number = number;
-      // A unit: the next word on the line that begins with a letter, unless it
-      // names the next member.
-      const char* q = p_;
-      while (q < end_ && is_blank(*q)) ++q;
-      if (q < end_ && ((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) {
-        const char* unit_at = q;
-        while (q < end_ && !ends_word(*q)) ++q;
-        const char* after = q;
-        while (q < end_ && is_blank(*q)) ++q;
-        if (q >= end_ || *q != ':') {
-          v.unit = std::string_view(unit_at, static_cast<std::size_t>(after - unit_at));
-          p_ = after;
-        }
-      }
-    } else if (object_level) {
-      // A member value of the object: the rest of its line, without the comma
-      // that ends it and without a ")" that closes the object on the same line.
-      p_ = word_at;
-      line_ = word_line;
-      line_start_ = word_line_start;
-      const char* stop = p_;
-      while (stop < end_ && *stop != '\n') ++stop;
-      std::string_view rest = trim(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
-      int depth = 0;
-      for (char ch : rest) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
-      while (depth < 0 && !rest.empty() && rest.back() == ')') {
-        rest = trim(rest.substr(0, rest.size() - 1));
-        ++depth;
-      }
-      if (!rest.empty() && rest.back() == ',') rest = trim(rest.substr(0, rest.size() - 1));
-      v.kind = ValueKind::Text;
-      v.text = rest;
-      // Go on at the comma or the ")" after the text.
-      p_ = rest.data() + rest.size();
-    } else {
-      v.kind = ValueKind::Word;
-      v.text = word;
-    }
-    add_scalar(top, v);
-    if (!after_value(top, v.name)) return false;
+    if (!read_value()) return false;
   }
+}
+
+// ---- containers -------------------------------------------------------------
+
+// Reported where the "(" that is not closed stands.
+bool TorReader::fail_unclosed(const Open& open) {
+  const TorObject& object = *object_;
+  error_->line = open.line;
+  error_->column = open.column;
+  error_->message = "the text ends before the ')' of " +
+                    (open.object ? "object " + quoted(object.name.empty() ? object.type : object.name)
+                                 : std::string(open.kind == ValueKind::Struct ? "this struct" : "this sequence"));
+  return false;
+}
+
+// p_ is at the ")" of the innermost container.
+bool TorReader::close_container(bool& object_done) {
+  ++p_;
+  const Open done = stack_.back();
+  stack_.pop_back();
+  if (done.object) {
+    object_done = true;
+    return close_object(done);
+  }
+  Value& closed = nodes_[done.index];
+  closed.first = done.first;
+  closed.count = done.count;
+  const std::string_view closed_name = closed.name;
+  if (stack_.back().streamed) hand_over(stack_.back(), done.index);
+  return after_value(stack_.back(), closed_name);
+}
+
+// The ")" of the object ends its line.
+bool TorReader::close_object(const Open& done) {
+  TorObject& object = *object_;
+  object.close_line = line_;
+  object.root.kind = ValueKind::Struct;
+  object.root.line = object.open_line;
+  object.root.first = done.first;
+  object.root.count = done.count;
+  object.nodes = &nodes_;
+  skip_blanks();
+  if (p_ < end_ && *p_ != '\n')
+    return fail(p_, "unexpected text after the ')' that ends object " +
+                        quoted(object.name.empty() ? object.type : object.name));
+  if (p_ < end_) {
+    new_line(p_);
+    ++p_;
+  }
+  object.end = static_cast<std::size_t>(p_ - begin_);
+  return true;
+}
+
+// An item of a streamed sequence goes to on_item once it is complete, and its
+// nodes are dropped.
+void TorReader::hand_over(const Open& sequence, std::uint32_t item) {
+  object_->nodes = &nodes_;
+  (*on_item_)(*object_, nodes_[sequence.index], nodes_[item]);
+  nodes_.resize(item);
+}
+
+std::uint32_t TorReader::append(Open& container, const Value& v) {
+  const auto index = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(v);
+  ++container.count;
+  if (container.streamed) return index;
+  if (container.last == NONE)
+    container.first = index;
+  else
+    nodes_[container.last].next = index;
+  container.last = index;
+  return index;
+}
+
+void TorReader::add_scalar(Open& container, const Value& v) {
+  const std::uint32_t index = append(container, v);
+  if (container.streamed) hand_over(container, index);
+}
+
+// After a value: a comma (also at the start of a later line, where a writer
+// broke a long sequence), the ")" of its container, a line end, or, between
+// the members of a struct, the next member's name.
+bool TorReader::after_value(const Open& top, std::string_view name) {
+  bool crossed = false;
+  if (!skip_space(crossed)) return true;
+  const char c = *p_;
+  if (c == ',') {
+    ++p_;
+    if (skip_space(crossed) && *p_ == ',') return fail(p_, "unexpected ','");
+    return true;
+  }
+  if (c == ')' || crossed) return true;
+  if (top.kind == ValueKind::Struct && looks_like_member_name(p_)) return true;
+  return fail(p_, "expected ',' or ')' after " +
+                      (name.empty() ? std::string("the item") : "the value of " + quoted(name)));
+}
+
+// ---- values -----------------------------------------------------------------
+
+// One value of the innermost container (with its name in a struct); p_ is at
+// its first character.
+bool TorReader::read_value() {
+  Open& top = stack_.back();
+  Value v;
+  if (top.kind == ValueKind::Struct) {
+    const MemberStep step = read_member_name(top, v);
+    if (step != MemberStep::Value) return step == MemberStep::Done;
+  } else {
+    v.line = line_;
+    v.column = column(p_);
+  }
+  const char c = *p_;
+  if (c == '"') {
+    const char* start = ++p_;
+    while (p_ < end_ && *p_ != '"' && *p_ != '\n') ++p_;
+    if (p_ >= end_ || *p_ != '"') return fail(start - 1, "unterminated string");
+    v.kind = ValueKind::String;
+    v.text = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    add_scalar(top, v);
+    return after_value(top, v.name);
+  }
+  if (c == '(' || c == ':') return fail(p_, std::string("unexpected '") + c + "'");
+  return read_word_value(v);
+}
+
+// A member's name and its colon.  Done after an empty value (nothing after the
+// colon) and at the end of the text (the loop then reports the open container).
+TorReader::MemberStep TorReader::read_member_name(Open& top, Value& v) {
+  const char* name_at = p_;
+  const char c = *p_;
+  v.name = scan_word();
+  if (v.name.empty()) {
+    fail(name_at, std::string("expected a member name, found '") + c + "'");
+    return MemberStep::Fail;
+  }
+  v.line = line_;
+  v.column = column(name_at);
+  skip_blanks();
+  if (p_ >= end_ || *p_ != ':') {
+    fail(p_ < end_ ? p_ : end_, "expected ':' after " + quoted(v.name));
+    return MemberStep::Fail;
+  }
+  ++p_;
+  bool crossed = false;
+  if (!skip_space(crossed)) return MemberStep::Done;
+  const char after = *p_;
+  if (after == ')' || after == ',' || (crossed && looks_like_member_name(p_))) {
+    v.kind = ValueKind::Empty;
+    add_scalar(top, v);
+    if (after == ',' && !after_value(top, v.name)) return MemberStep::Fail;
+    return MemberStep::Done;
+  }
+  return MemberStep::Value;
+}
+
+// A value that begins with a word: ref(...), struct(...) or sequence(...) (their
+// "(" on the same line or a later one), a number with its unit, the rest of a
+// member line of the object, or a bare word.
+bool TorReader::read_word_value(Value& v) {
+  const char* word_at = p_;
+  const std::uint32_t word_line = line_;
+  const char* word_line_start = line_start_;
+  const std::string_view word = scan_word();
+  if ((word.size() == 3 && word == "ref") || (word.size() == 6 && word == "struct") ||
+      (word.size() == 8 && word == "sequence")) {
+    const char* save_p = p_;
+    const std::uint32_t save_line = line_;
+    const char* save_start = line_start_;
+    bool crossed_open = false;
+    if (skip_space(crossed_open) && *p_ == '(') return open_keyword(word, v);
+    p_ = save_p;
+    line_ = save_line;
+    line_start_ = save_start;
+  }
+  Open& top = stack_.back();
+  float number = 0.0f;
+  bool out_of_range = false;
+  if (f32::parse_real(word, number, out_of_range)) {
+    v.kind = ValueKind::Number;
+    v.text = word;
+    v.number = number;
+    read_unit(v);
+  } else if (stack_.size() == 1) {
+    p_ = word_at;
+    line_ = word_line;
+    line_start_ = word_line_start;
+    read_rest_of_line(v);
+  } else {
+    v.kind = ValueKind::Word;
+    v.text = word;
+  }
+  add_scalar(top, v);
+  return after_value(top, v.name);
+}
+
+// p_ is at the "(" after ref, struct or sequence.
+bool TorReader::open_keyword(std::string_view word, Value& v) {
+  Open& top = stack_.back();
+  if (word[0] == 'r') {
+    v.kind = ValueKind::Ref;
+    const char* open = p_;
+    if (!scan_ref_name(open, v.text)) return false;
+    if (v.text.empty()) return fail(open, "ref() without a name");
+    add_scalar(top, v);
+    return after_value(top, v.name);
+  }
+  v.kind = word[0] == 's' && word[1] == 't' ? ValueKind::Struct : ValueKind::Sequence;
+  Open open;
+  open.kind = v.kind;
+  open.streamed = on_item_ && stack_.size() == 1 && v.kind == ValueKind::Sequence;
+  open.index = append(top, v);
+  open.line = line_;
+  open.column = column(p_);
+  ++p_;
+  stack_.push_back(open);  // top is not used after this
+  return true;
+}
+
+// A unit after a number: the next word on the line that begins with a letter,
+// unless it names the next member.
+void TorReader::read_unit(Value& v) {
+  const char* q = p_;
+  while (q < end_ && is_blank(*q)) ++q;
+  if (q >= end_ || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) return;
+  const char* unit_at = q;
+  while (q < end_ && !ends_word(*q)) ++q;
+  const char* after = q;
+  while (q < end_ && is_blank(*q)) ++q;
+  if (q < end_ && *q == ':') return;
+  v.unit = std::string_view(unit_at, static_cast<std::size_t>(after - unit_at));
+  p_ = after;
+}
+
+// A member value of the object that is no number: the rest of its line, without
+// the comma that ends it and without a ")" that closes the object on the same
+// line; reading goes on at that comma or ")".
+void TorReader::read_rest_of_line(Value& v) {
+  const char* stop = p_;
+  while (stop < end_ && *stop != '\n') ++stop;
+  std::string_view rest = trim(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
+  int depth = 0;
+  for (char ch : rest) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
+  while (depth < 0 && !rest.empty() && rest.back() == ')') {
+    rest = trim(rest.substr(0, rest.size() - 1));
+    ++depth;
+  }
+  if (!rest.empty() && rest.back() == ',') rest = trim(rest.substr(0, rest.size() - 1));
+  v.kind = ValueKind::Text;
+  v.text = rest;
+  p_ = rest.data() + rest.size();
 }
 
 }  // namespace model

@@ -129,7 +129,32 @@ class TorReader {
     std::uint32_t column = 0;
     bool streamed = false;  // its items go to on_item
   };
+  // The object: its header, then its values and containers.
   bool read_object(TorObject& object);
+  bool read_header(TorObject& object);
+  // The reader's inner steps, each kept in the loop that calls it (a call per
+  // value would cost a large file a tenth of its reading time).
+#if defined(__GNUC__)
+#define TMOM_READER_STEP [[gnu::always_inline]] inline
+#else
+#define TMOM_READER_STEP inline
+#endif
+  // Containers (the object, structs, sequences).
+  bool fail_unclosed(const Open& open);
+  TMOM_READER_STEP bool close_container(bool& object_done);
+  bool close_object(const Open& done);
+  TMOM_READER_STEP void hand_over(const Open& sequence, std::uint32_t item);
+  TMOM_READER_STEP std::uint32_t append(Open& container, const Value& v);
+  TMOM_READER_STEP void add_scalar(Open& container, const Value& v);
+  TMOM_READER_STEP bool after_value(const Open& top, std::string_view name);
+  // Values.
+  enum class MemberStep { Fail, Done, Value };
+  TMOM_READER_STEP bool read_value();
+  TMOM_READER_STEP MemberStep read_member_name(Open& top, Value& v);
+  TMOM_READER_STEP bool read_word_value(Value& v);
+  bool open_keyword(std::string_view word, Value& v);
+  TMOM_READER_STEP void read_unit(Value& v);
+  void read_rest_of_line(Value& v);
   bool fail(const char* at, std::string message);
   // Scanning helpers.
   void skip_blanks();                  // blanks and tabs on the current line
@@ -153,6 +178,7 @@ class TorReader {
   std::vector<Open> stack_;
   std::deque<std::string> joined_;  // names and headers that were put together from pieces
   const ItemHandler* on_item_ = nullptr;
+  TorObject* object_ = nullptr;  // the object being read
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
