@@ -112,7 +112,7 @@ TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
     placed += " m , z:";
     fld::E(placed, 14, 6, top.placed[2]);
     placed += " m ,";
-    const model::Feed& feed = m->feeds[single.first + e];
+    const model::FeedPoint& feed = m->feeds[single.first + e];
     EXPECT_EQ(placed, std::string(m->files[0].line(feed.line))) << probe;
   }
 }

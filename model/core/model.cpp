@@ -1,17 +1,11 @@
+// The model as its files are read: the objects and their kinds' lists, the mesh
+// files they name, then the names, references and frames resolved and every
+// point placed.
 #include "model.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <new>
-#include <thread>
 
-#include "f32.h"
+#include "members.h"
 #include "rotation.h"
 #include "text.h"
 #include "units.h"
@@ -29,254 +23,56 @@ bool all_digits(std::string_view s) {
   return true;
 }
 
-struct TypeName {
-  std::string_view type;
-  Kind kind;
-};
-constexpr TypeName TYPES[] = {
-    {"tabulated_mesh", Kind::TabulatedMesh},
-    {"piecewise_straight_wire", Kind::StraightWire},
-    {"curved_wire", Kind::CurvedWire},
-    {"coor_sys", Kind::CoorSys},
-    {"coor_sys_grasp_angles", Kind::GraspAngles},
-    {"scatterer_cluster", Kind::Cluster},
-    {"voltage_generator", Kind::VoltageGenerator},
-    {"frequency_range", Kind::FrequencyRange},
-    {"mom", Kind::Mom},
-    {"spherical_cut", Kind::SphericalCut},
-};
-
-Kind kind_of_type(std::string_view type) {
-  for (const TypeName& t : TYPES)
-    if (t.type == type) return t.kind;
-  return Kind::Other;
-}
-
-// Frequencies in GHz: the factor of a unit word, 0 when it is none.
-double ghz_factor(std::string_view unit) {
-  std::string u;
-  for (char c : unit) u += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-  if (u == "ghz") return 1.0;
-  if (u == "mhz") return 1e-3;
-  if (u == "khz") return 1e-6;
-  if (u == "hz") return 1e-9;
-  if (u == "thz") return 1e3;
-  return 0.0;
-}
-
-// A count written as a number: its whole part, within the range of an int.
-int count_of(float v) {
-  if (!(v > -2e9f)) return v != v ? 0 : -2000000000;
-  if (!(v < 2e9f)) return 2000000000;
-  return static_cast<int>(v);
-}
-
 std::string_view directory_of(std::string_view path) {
   const std::size_t slash = path.rfind('/');
   return slash == std::string_view::npos ? std::string_view() : path.substr(0, slash + 1);
 }
 
-// Reading the members of one object: each problem is a finding on its line.
-class Members {
- public:
-  Members(Model& model, const TorObject& tor, std::uint32_t file, std::uint32_t object, bool& unitless)
-      : model_(model), tor_(tor), file_(file), object_(object), subject_(Subject::of_object(object)),
-        unitless_(unitless) {}
-
-  // The findings from here on are about one point or feed of the object.
-  void about(Subject subject) { subject_ = subject; }
-  // The findings since `first` are about the object as a whole after all (the
-  // point or feed they were about is not kept).
-  void about_object_since(std::size_t first) {
-    for (std::size_t i = first; i < model_.findings.size(); ++i) model_.findings[i].subject = Subject::of_object(object_);
-    subject_ = Subject::of_object(object_);
+// The node of each number (its first record), the nodes of each patch, and the
+// plates: patches joined through shared nodes.
+void connect(MeshFile& mf) {
+  const Mesh& mesh = mf.mesh;
+  std::unordered_map<int, std::uint32_t> node_of;
+  node_of.reserve(mesh.nodes.size());
+  Box box;
+  for (std::uint32_t i = 0; i < mesh.nodes.size(); ++i) {
+    node_of.emplace(mesh.nodes[i].number, i);
+    box.add(widen(mesh.nodes[i].x, mesh.nodes[i].y, mesh.nodes[i].z));
   }
-
-  const Value* get(std::string_view name) const { return tor_.member(name); }
-  const Value* require(std::string_view name, const Value* in = nullptr) {
-    const Value* v = in ? tor_.field(*in, name) : tor_.member(name);
-    if (!v) error(in ? in->line : tor_.header_line, "has no " + quoted(name));
-    return v;
+  mf.size = box.diagonal();
+  mf.patch_index.resize(mesh.patch_nodes.size(), NONE);
+  for (std::size_t k = 0; k < mesh.patch_nodes.size(); ++k) {
+    auto it = node_of.find(mesh.patch_nodes[k]);
+    if (it != node_of.end()) mf.patch_index[k] = it->second;
   }
-  void error(std::uint32_t line, const std::string& what) { finding(Severity::Error, line, what); }
-  void warning(std::uint32_t line, const std::string& what) { finding(Severity::Warning, line, what); }
-
-  // A number without unit (angles, counts).
-  bool number(const Value* v, float& out) {
-    if (!v) return false;
-    if (v->kind != ValueKind::Number) {
-      error(v->line, quoted(v->name) + " is not a number");
-      return false;
-    }
-    out = v->number;
-    return true;
-  }
-  // A length in metres: the value times the factor of its unit.
-  bool length(const Value* v, float& metres) {
-    if (!v) return false;
-    if (v->kind != ValueKind::Number) {
-      error(v->line, quoted(v->name) + " is not a length");
-      return false;
-    }
-    float factor = 1.0f;
-    if (v->unit.empty()) {
-      if (!unitless_) warning(v->line, quoted(v->name) + " has no length unit; taken in metres");
-      unitless_ = true;
-    } else {
-      factor = unit_of(v->unit);
-      if (factor == 0.0f) {
-        error(v->line, quoted(v->name) + " has the unit " + quoted(v->unit) +
-                           ", which is no length unit (m, cm, mm, in, ft)");
-        return false;
-      }
-    }
-    metres = f32::r(f32::d(v->number) * f32::d(factor));
-    return true;
-  }
-  // A struct of x, y, z lengths.
-  bool point(const Value* v, float out[3]) {
-    if (!v) return false;
-    if (v->kind != ValueKind::Struct) {
-      error(v->line, (v->name.empty() ? std::string("an item") : quoted(v->name)) + " is not a struct(x: , y: , z: )");
-      return false;
-    }
-    const Value* c[3] = {nullptr, nullptr, nullptr};
-    for (const Value& f : tor_.children(*v))
-      if (f.name.size() == 1 && f.name[0] >= 'x' && f.name[0] <= 'z' && !c[f.name[0] - 'x']) c[f.name[0] - 'x'] = &f;
-    bool ok = true;
-    for (int i = 0; i < 3; ++i) {
-      if (!c[i]) {
-        error(v->line, std::string("has no '") + static_cast<char>('x' + i) + "'");
-        ok = false;
-      } else {
-        ok = length(c[i], out[i]) && ok;
-      }
-    }
-    return ok;
-  }
-  // A ref(name) member; false (after a finding) when it is something else.
-  bool ref(const Value* v, Ref& out) {
-    if (!v) return false;
-    if (v->kind != ValueKind::Ref) {
-      error(v->line, quoted(v->name) + " is not a ref(name)");
-      return false;
-    }
-    out.name = std::string(v->text);
-    out.line = v->line;
-    return true;
-  }
-  // A file name or word: text, word or string.
-  bool text(const Value* v, std::string& out) {
-    if (!v) return false;
-    if (v->kind != ValueKind::Text && v->kind != ValueKind::Word && v->kind != ValueKind::String &&
-        v->kind != ValueKind::Empty) {
-      error(v->line, quoted(v->name) + " is not a name");
-      return false;
-    }
-    out = std::string(v->text);
-    return true;
-  }
-  const Value* sequence(std::string_view name) {
-    const Value* v = require(name);
-    if (v && v->kind != ValueKind::Sequence) {
-      error(v->line, quoted(name) + " is not a sequence(...)");
-      return nullptr;
-    }
-    return v;
-  }
-  const TorObject& tor() const { return tor_; }
-
- private:
-  // The factor of the last unit met again, without looking it up.
-  float unit_of(std::string_view unit) {
-    if (unit != last_unit_) {
-      last_unit_ = unit;
-      last_factor_ = length_factor(unit);
-    }
-    return last_factor_;
-  }
-  void finding(Severity severity, std::uint32_t line, const std::string& what) {
-    model_.add_finding(severity, Check::Object, subject_, file_, line,
-                       std::string(tor_.type) + " " + quoted(tor_.name) + ": " + what);
-  }
-  Model& model_;
-  const TorObject& tor_;
-  std::uint32_t file_;
-  std::uint32_t object_;
-  Subject subject_;
-  bool& unitless_;
-  std::string_view last_unit_;
-  float last_factor_ = 0;
-};
-
-// The rows of R are the system's axes in its base: x, y and z = x cross y.
-void axes(Members& m, Frame& frame) {
-  const Value* xv = m.get("x_axis");
-  const Value* yv = m.get("y_axis");
-  if (!xv && !yv) return;
-  float xa[3] = {1, 0, 0}, ya[3] = {0, 1, 0};
-  auto direction = [&](const Value* v, float out[3]) {
-    if (!v) return;
-    if (v->kind != ValueKind::Struct) {
-      m.error(v->line, quoted(v->name) + " is not a struct(x: , y: , z: )");
-      return;
-    }
-    for (int i = 0; i < 3; ++i) m.number(m.require(i == 0 ? "x" : i == 1 ? "y" : "z", v), out[i]);
+  std::vector<std::uint32_t> parent(mesh.patches.size());
+  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
+  auto root = [&](std::uint32_t i) {
+    while (parent[i] != i) i = parent[i] = parent[parent[i]];
+    return i;
   };
-  direction(xv, xa);
-  direction(yv, ya);
-  V3 x = widen(xa[0], xa[1], xa[2]), y = widen(ya[0], ya[1], ya[2]);
-  const double lx = norm(x);
-  V3 z = cross(x, y);
-  const double lz = norm(z);
-  if (!(lx > 0) || !(lz > 0)) {
-    m.error(xv ? xv->line : yv->line, "x_axis and y_axis do not span a plane");
-    return;
+  std::vector<std::uint32_t> patch_of_node(mesh.nodes.size(), NONE);
+  for (std::uint32_t p = 0; p < mesh.patches.size(); ++p) {
+    const MeshPatch& patch = mesh.patches[p];
+    for (int k = 0; k < patch.kind; ++k) {
+      const std::uint32_t node = mf.patch_index[patch.first + static_cast<std::uint32_t>(k)];
+      if (node == NONE) continue;
+      if (patch_of_node[node] == NONE)
+        patch_of_node[node] = p;
+      else
+        parent[root(p)] = root(patch_of_node[node]);
+    }
   }
-  x = (1.0 / lx) * x;
-  z = (1.0 / lz) * z;
-  y = cross(z, x);
-  const V3 rows[3] = {x, y, z};
-  for (int i = 0; i < 3; ++i) {
-    frame.R[i] = static_cast<float>(rows[i].x);
-    frame.R[3 + i] = static_cast<float>(rows[i].y);
-    frame.R[6 + i] = static_cast<float>(rows[i].z);
-  }
-}
-
-// The references within a value: to coordinate systems when they stand under a
-// member named coor_sys (or ending so) or base.
-template <typename Take>
-void refs_within(const TorObject& tor, const Value& top, bool coor_sys, Take take) {
-  struct Walk {
-    const Value* v;
-    bool coor_sys;
-  };
-  std::vector<Walk> todo{{&top, coor_sys}};
-  while (!todo.empty()) {
-    Walk w = todo.back();
-    todo.pop_back();
-    const std::string_view name = w.v->name;
-    const bool cs = w.coor_sys || name == "base" || (name.size() >= 8 && name.substr(name.size() - 8) == "coor_sys");
-    if (w.v->kind == ValueKind::Ref) take(*w.v, cs);
-    for (const Value& c : tor.children(*w.v)) todo.push_back({&c, cs});
+  mf.component.assign(mesh.patches.size(), -1);
+  std::unordered_map<std::uint32_t, int> number_of_root;
+  for (std::uint32_t p = 0; p < mesh.patches.size(); ++p) {
+    auto [it, added] = number_of_root.emplace(root(p), mf.components);
+    if (added) ++mf.components;
+    mf.component[p] = it->second;
   }
 }
 
 }  // namespace
-
-std::string_view kind_type(Kind kind) {
-  for (const TypeName& t : TYPES)
-    if (t.kind == kind) return t.type;
-  return "other";
-}
-
-bool is_scatterer(Kind kind) {
-  return kind == Kind::TabulatedMesh || kind == Kind::StraightWire || kind == Kind::CurvedWire ||
-         kind == Kind::Cluster || kind == Kind::Other;
-}
-
-bool is_coordinate_system(Kind kind) { return kind == Kind::CoorSys || kind == Kind::GraspAngles; }
 
 float length_factor(std::string_view unit) {
   if (unit == "m") return unit_factor(5);
@@ -300,152 +96,6 @@ std::string_view SourceFile::line(std::uint32_t k) const {
   std::string_view l = t.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
   if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
   return l;
-}
-
-void FileText::Release::operator()(char* p) const {
-  if (p) ::munmap(p, size);
-}
-
-void FileText::assign(std::string text) {
-  bytes_.reset();
-  owned_ = std::make_unique<std::string>(std::move(text));
-  view_ = *owned_;
-}
-
-void FileText::clear() {
-  bytes_.reset();
-  owned_.reset();
-  view_ = {};
-}
-
-namespace {
-
-// Reads up to `size` bytes into `to`; the count read (short at the end of the
-// file), or -1 with errno.
-ssize_t read_up_to(int fd, char* to, std::size_t size) {
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::read(fd, to + done, size - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) return -1;
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  return static_cast<ssize_t>(done);
-}
-
-bool same_state(const struct stat& a, const struct stat& b) {
-  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
-}
-
-// Reads bytes [0, size) of a regular file at their places, a large file in four
-// parts at once (copying from the page cache runs that much faster); false when
-// 0 when every part is complete, -1 when one ends early (the file shrank), else
-// the errno of a read that failed.
-int read_at_places(int fd, char* to, std::size_t size) {
-  constexpr std::size_t PARTS = 4, LARGE = std::size_t{8} << 20;
-  const std::size_t parts = size >= LARGE ? PARTS : 1;
-  const std::size_t step = (size + parts - 1) / parts;
-  int result[PARTS] = {0, 0, 0, 0};
-  auto read_part = [&](std::size_t k) {
-    std::size_t at = k * step;
-    const std::size_t end = std::min(size, at + step);
-    while (at < end) {
-      const ssize_t n = ::pread(fd, to + at, end - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        result[k] = n < 0 ? errno : -1;
-        return;
-      }
-      at += static_cast<std::size_t>(n);
-    }
-  };
-  std::vector<std::thread> others;
-  for (std::size_t k = 1; k < parts; ++k) others.emplace_back(read_part, k);
-  read_part(0);
-  for (std::thread& t : others) t.join();
-  for (std::size_t k = 0; k < parts; ++k)
-    if (result[k] != 0) return result[k];
-  return 0;
-}
-
-}  // namespace
-
-bool FileText::load(const std::string& path, std::string& reason) {
-  clear();
-  // Not blocking in open: a pipe without a writer opens (and reads as empty).
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat before {};
-  if (::fstat(fd, &before) != 0) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  if (S_ISDIR(before.st_mode)) {
-    reason = std::strerror(EISDIR);
-    return false;
-  }
-  // Reads from here on wait for data as usual.
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
-  // A regular file of size 0 may still hold bytes (those of /proc do).
-  if (!S_ISREG(before.st_mode) || before.st_size == 0) return load_stream(fd, reason);
-  // The file at its size; then nothing may follow, and its size and time of
-  // change must be what they were.
-  const auto size = static_cast<std::size_t>(before.st_size);
-  void* memory = size == 0 ? nullptr
-                            : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
-  if (memory == MAP_FAILED) throw std::bad_alloc();
-  std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
-  const int read = read_at_places(fd, bytes.get(), size);
-  if (read > 0) {
-    reason = std::strerror(read);
-    return false;
-  }
-  char more = 0;
-  struct stat after {};
-  if (read < 0 || ::pread(fd, &more, 1, static_cast<off_t>(size)) != 0 || ::fstat(fd, &after) != 0 ||
-      !same_state(before, after)) {
-    reason = "the file changed while it was read";
-    return false;
-  }
-  bytes_ = std::move(bytes);
-  view_ = std::string_view(bytes_.get(), size);
-  return true;
-}
-
-bool FileText::load_stream(int fd, std::string& reason) {
-  std::string text;
-  std::size_t done = 0;
-  while (done <= STREAM_LIMIT) {
-    text.resize(std::min(STREAM_LIMIT + 1, std::max<std::size_t>(2 * done, 1 << 16)));
-    const ssize_t n = read_up_to(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-    if (done < text.size()) break;  // the end of the file
-  }
-  if (done > STREAM_LIMIT) {
-    reason = "it holds more than " + std::to_string(STREAM_LIMIT >> 20) +
-             " MiB, the most that is read of a file that is no regular file";
-    return false;
-  }
-  text.resize(done);
-  assign(std::move(text));
-  return true;
-}
-
-FileReader file_system_reader() {
-  return [](const std::string& path, FileText& text, std::string& reason) { return text.load(path, reason); };
 }
 
 void Model::add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
@@ -505,52 +155,12 @@ void Model::start_items(std::uint32_t file, const TorObject& tor) {
 
 void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item) {
   start_items(file, tor);
+  const KindRule& rule = rule_of(items_.kind);
+  if (!rule.item) return;
   const auto index = static_cast<std::uint32_t>(objects.size());  // the object being read
   Members m(*this, tor, file, index, items_.unitless);
-  const std::size_t first_finding = findings.size();
-  const std::string_view member = sequence.name;
-  switch (items_.kind) {
-    case Kind::StraightWire:
-    case Kind::CurvedWire:
-      if (member == "nodes") {
-        WirePoint p;
-        p.line = item.line;
-        m.about(Subject::wire_point(index, static_cast<std::uint32_t>(wire_points.size()) - items_.first_point));
-        if (!m.point(&item, p.local)) return m.about_object_since(first_finding);
-        if (items_.kind == Kind::CurvedWire) m.length(m.require("radius", &item), p.radius);
-        wire_points.push_back(p);
-      }
-      break;
-    case Kind::VoltageGenerator:
-      if (member == "generators") {
-        Feed feed;
-        feed.line = item.line;
-        m.about(Subject::feed(index, static_cast<std::uint32_t>(feeds.size()) - items_.first_feed));
-        if (m.point(&item, feed.local))
-          feeds.push_back(feed);
-        else
-          m.about_object_since(first_finding);
-      }
-      break;
-    case Kind::Cluster:
-      if (member == "scatterers") {
-        if (item.kind == ValueKind::Ref) {
-          Ref r;
-          r.name = std::string(item.text);
-          r.line = item.line;
-          items_.members.push_back(std::move(r));
-        } else {
-          m.error(item.line, "a scatterer that is not a ref(name)");
-        }
-      }
-      break;
-    case Kind::Other:
-      refs_within(tor, item, member == "base" || (member.size() >= 8 && member.substr(member.size() - 8) == "coor_sys"),
-                  [&](const Value& v, bool cs) { add_ref(index, v, cs); });
-      break;
-    default:
-      break;
-  }
+  Reading reading{file, tor, index, m};
+  (this->*rule.item)(reading, sequence, item);
 }
 
 void Model::add_ref(std::uint32_t object, const Value& v, bool coor_sys) {
@@ -579,184 +189,25 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   o.begin = tor.begin;
   o.end = tor.end;
   ++files[file].objects;
+  check_name(index);
+  Members m(*this, tor, file, index, items_.unitless);
+  Reading reading{file, tor, index, m};
+  (this->*rule_of(o.kind).object)(reading);
+  items_ = Items{};
+}
 
-  // Odd names: the analysis program names objects by one word.
+// Odd names: the analysis program names objects by one word.
+void Model::check_name(std::uint32_t index) {
+  const Object& o = objects[index];
   const Subject self = Subject::of_object(index);
   if (o.name.empty())
-    add_finding(Severity::Warning, Check::Name, self, file, o.header_line, std::string(o.type) + " object without a name");
+    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line, std::string(o.type) + " object without a name");
   else if (all_digits(o.name))
-    add_finding(Severity::Warning, Check::Name, self, file, o.header_line,
+    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
                 std::string(o.type) + " " + quoted(o.name) + ": a name of digits only");
   else if (o.name.find_first_of(" \t") != std::string::npos)
-    add_finding(Severity::Warning, Check::Name, self, file, o.header_line,
+    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
                 std::string(o.type) + " " + quoted(o.name) + ": a name with blanks");
-
-  Members m(*this, tor, file, index, items_.unitless);
-  // The coordinate system a member names; its frame is the object's.
-  auto coor_sys = [&](std::string_view member, bool required) {
-    const Value* v = required ? m.require(member) : m.get(member);
-    Ref r;
-    if (!v || !m.ref(v, r)) return;
-    if (member == "coor_sys") objects[index].coor_sys_line = r.line;
-    const std::uint32_t f = frame_of(r.name);
-    coor_sys_refs.push_back(CoorSysRef{index, f, r.line});
-    objects[index].frame = static_cast<std::int32_t>(f);
-  };
-
-  switch (o.kind) {
-    case Kind::TabulatedMesh: {
-      coor_sys("coor_sys", true);
-      MeshUse use;
-      use.object = static_cast<std::int32_t>(index);
-      const Value* name = m.require("file_name");
-      if (name && m.text(name, use.file_name)) {
-        use.file_line = name->line;
-        if (use.file_name.empty())
-          m.error(name->line, "names no mesh file");
-        else
-          pending_meshes_.push_back(
-              PendingMesh{static_cast<std::uint32_t>(mesh_uses.size()), use.file_name, file, name->line});
-      }
-      objects[index].item = static_cast<std::uint32_t>(mesh_uses.size());
-      mesh_uses.push_back(use);
-      break;
-    }
-    case Kind::StraightWire:
-    case Kind::CurvedWire: {
-      coor_sys("coor_sys", true);
-      Wire w;
-      w.object = index;
-      w.curved = o.kind == Kind::CurvedWire;
-      w.first = items_.first_point;
-      w.count = static_cast<std::uint32_t>(wire_points.size()) - w.first;
-      m.sequence("nodes");
-      if (!w.curved) {
-        float radius = -1.0f;
-        if (const Value* r = m.get("radius")) m.length(r, radius);
-        for (std::uint32_t i = w.first; i < w.first + w.count; ++i) wire_points[i].radius = radius;
-      }
-      objects[index].item = static_cast<std::uint32_t>(wires.size());
-      wires.push_back(w);
-      break;
-    }
-    case Kind::CoorSys:
-    case Kind::GraspAngles: {
-      const std::uint32_t f = frame_named(o.name);
-      objects[index].item = f;
-      Frame frame;
-      frame.name = o.name;
-      frame.object = static_cast<std::int32_t>(index);
-      if (const Value* origin = m.get("origin")) m.point(origin, frame.origin);
-      if (o.kind == Kind::GraspAngles) {
-        float theta = 0, phi = 0, psi = 0;
-        m.number(m.require("theta"), theta);
-        m.number(m.require("phi"), phi);
-        m.number(m.require("psi"), psi);
-        grasp_rotation(theta, phi, psi, frame.R);
-      } else {
-        axes(m, frame);
-      }
-      if (const Value* base = m.get("base")) m.ref(base, frame.base_ref);
-      static const float unit[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-      frame.identity = std::equal(frame.R, frame.R + 9, unit) && frame.origin[0] == 0 && frame.origin[1] == 0 &&
-                       frame.origin[2] == 0;
-      Frame& slot = frames[f];
-      if (slot.object < 0) {
-        frame.uses = slot.uses;
-        slot = frame;
-      }
-      break;
-    }
-    case Kind::Cluster: {
-      Cluster c;
-      c.object = index;
-      m.sequence("scatterers");
-      c.members = std::move(items_.members);
-      objects[index].item = static_cast<std::uint32_t>(clusters.size());
-      clusters.push_back(std::move(c));
-      break;
-    }
-    case Kind::VoltageGenerator: {
-      coor_sys("coor_sys", false);
-      VoltageGenerator g;
-      g.object = index;
-      g.first = items_.first_feed;
-      g.count = static_cast<std::uint32_t>(feeds.size()) - g.first;
-      m.sequence("generators");
-      objects[index].item = static_cast<std::uint32_t>(generators.size());
-      generators.push_back(g);
-      break;
-    }
-    case Kind::FrequencyRange: {
-      FrequencyRange r;
-      r.object = index;
-      const Value* range = m.require("frequency_range");
-      if (range && range->kind == ValueKind::Struct) {
-        auto frequency = [&](std::string_view name, float& value, double& ghz) {
-          const Value* v = m.require(name, range);
-          if (!m.number(v, value)) return;
-          const double factor = ghz_factor(v->unit);
-          if (factor == 0.0)
-            m.error(v->line, quoted(name) + " has " +
-                                 (v->unit.empty() ? std::string("no frequency unit") : "the unit " + quoted(v->unit)) +
-                                 " (Hz, kHz, MHz, GHz)");
-          else if (r.unit.empty())
-            r.unit = std::string(v->unit);
-          ghz = static_cast<double>(value) * factor;
-        };
-        frequency("start_frequency", r.start, r.start_ghz);
-        frequency("end_frequency", r.end, r.end_ghz);
-        float count = 0;
-        if (m.number(m.require("number_of_frequencies", range), count)) r.count = count_of(count);
-      } else if (range) {
-        m.error(range->line, "'frequency_range' is not a struct(...)");
-      }
-      objects[index].item = static_cast<std::uint32_t>(frequency_ranges.size());
-      frequency_ranges.push_back(r);
-      break;
-    }
-    case Kind::Mom: {
-      Mom mom;
-      mom.object = index;
-      m.ref(m.require("frequency"), mom.frequency);
-      m.ref(m.require("scatterer"), mom.scatterer);
-      objects[index].item = static_cast<std::uint32_t>(moms.size());
-      moms.push_back(mom);
-      break;
-    }
-    case Kind::SphericalCut: {
-      SphericalCut cut;
-      cut.object = index;
-      if (m.ref(m.require("coor_sys"), cut.coor_sys)) {
-        objects[index].coor_sys_line = cut.coor_sys.line;
-        coor_sys_refs.push_back(CoorSysRef{index, frame_of(cut.coor_sys.name), cut.coor_sys.line});
-      }
-      auto range = [&](std::string_view name, float out[2], int& points) {
-        const Value* v = m.require(name);
-        if (!v) return;
-        if (v->kind != ValueKind::Struct) {
-          m.error(v->line, quoted(name) + " is not a struct(start: , end: , np: )");
-          return;
-        }
-        m.number(m.require("start", v), out[0]);
-        m.number(m.require("end", v), out[1]);
-        float np = 0;
-        if (m.number(m.require("np", v), np)) points = count_of(np);
-      };
-      range("theta_range", cut.theta, cut.theta_points);
-      range("phi_range", cut.phi, cut.phi_points);
-      m.text(m.get("polarization"), cut.polarization);
-      m.text(m.get("file_name"), cut.file_name);
-      m.ref(m.require("frequency"), cut.frequency);
-      objects[index].item = static_cast<std::uint32_t>(cuts.size());
-      cuts.push_back(cut);
-      break;
-    }
-    case Kind::Other:
-      for (const Value& v : tor.members()) refs_within(tor, v, false, [&](const Value& r, bool cs) { add_ref(index, r, cs); });
-      break;
-  }
-  items_ = Items{};
 }
 
 std::string_view Model::intern(std::string_view type) {
@@ -824,47 +275,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
     return -1;
   }
   files[file].readable = true;
-  // The node of each number (its first record), the nodes of each patch, and the
-  // plates: patches joined through shared nodes.
-  const Mesh& mesh = mf.mesh;
-  std::unordered_map<int, std::uint32_t> node_of;
-  node_of.reserve(mesh.nodes.size());
-  Box box;
-  for (std::uint32_t i = 0; i < mesh.nodes.size(); ++i) {
-    node_of.emplace(mesh.nodes[i].number, i);
-    box.add(widen(mesh.nodes[i].x, mesh.nodes[i].y, mesh.nodes[i].z));
-  }
-  mf.size = box.diagonal();
-  mf.patch_index.resize(mesh.patch_nodes.size(), NONE);
-  for (std::size_t k = 0; k < mesh.patch_nodes.size(); ++k) {
-    auto it = node_of.find(mesh.patch_nodes[k]);
-    if (it != node_of.end()) mf.patch_index[k] = it->second;
-  }
-  std::vector<std::uint32_t> parent(mesh.patches.size());
-  for (std::uint32_t i = 0; i < parent.size(); ++i) parent[i] = i;
-  auto root = [&](std::uint32_t i) {
-    while (parent[i] != i) i = parent[i] = parent[parent[i]];
-    return i;
-  };
-  std::vector<std::uint32_t> patch_of_node(mesh.nodes.size(), NONE);
-  for (std::uint32_t p = 0; p < mesh.patches.size(); ++p) {
-    const MeshPatch& patch = mesh.patches[p];
-    for (int k = 0; k < patch.kind; ++k) {
-      const std::uint32_t node = mf.patch_index[patch.first + static_cast<std::uint32_t>(k)];
-      if (node == NONE) continue;
-      if (patch_of_node[node] == NONE)
-        patch_of_node[node] = p;
-      else
-        parent[root(p)] = root(patch_of_node[node]);
-    }
-  }
-  mf.component.assign(mesh.patches.size(), -1);
-  std::unordered_map<std::uint32_t, int> number_of_root;
-  for (std::uint32_t p = 0; p < mesh.patches.size(); ++p) {
-    auto [it, added] = number_of_root.emplace(root(p), mf.components);
-    if (added) ++mf.components;
-    mf.component[p] = it->second;
-  }
+  connect(mf);
   const auto index = static_cast<std::int32_t>(meshes.size());
   meshes.push_back(std::move(mf));
   files[file].text.clear();  // what a mesh holds is read; its lines are not needed again
@@ -899,6 +310,14 @@ void Model::place(std::int32_t frame, const float local[3], float out[3]) const 
 }
 
 void Model::finish() {
+  load_named_meshes();
+  index_names();
+  resolve_references();
+  resolve_frames();
+  place_points();
+}
+
+void Model::load_named_meshes() {
   // Mesh files, relative to the folder of the TOR file that names them.
   for (const PendingMesh& pm : pending_meshes_) {
     const std::string path = resolve_path(pm.path, pm.file);
@@ -916,7 +335,9 @@ void Model::finish() {
     else
       use.mesh = -1;
   }
+}
 
+void Model::index_names() {
   // Names: the first object of each; a later one of the same name is a duplicate.
   std::size_t capacity = 16;
   while (capacity < 2 * objects.size()) capacity *= 2;
@@ -936,6 +357,9 @@ void Model::finish() {
     else
       names_[k] = Slot{hash, i};
   }
+}
+
+void Model::resolve_references() {
   std::vector<bool> first_of_name(objects.size(), true);
   for (std::uint32_t d : duplicates) first_of_name[d] = false;
   // References by name.  The arrays the generators write name their objects in
@@ -962,6 +386,10 @@ void Model::finish() {
     resolve(cut.coor_sys);
   }
 
+  for (OtherRef& use : other_refs) resolve(use.ref);
+}
+
+void Model::resolve_frames() {
   // Coordinate systems: each use and each base names a frame (one that no file
   // defines is the global frame); the object of the same name, when it is no
   // coordinate system, is a wrong reference for the checks.
@@ -975,7 +403,6 @@ void Model::finish() {
     coor_sys_refs.push_back(CoorSysRef{static_cast<std::uint32_t>(frames[f].object), b, frames[f].base_ref.line});
   }
   for (Frame& f : frames) f.named = find_object(f.name);
-  for (OtherRef& use : other_refs) resolve(use.ref);
   // A base chain that comes back to where it started is cut there.
   std::vector<std::uint32_t> mark(frames.size(), 0);
   for (std::uint32_t f = 0; f < frames.size(); ++f) {
@@ -996,7 +423,9 @@ void Model::finish() {
       walk = next;
     }
   }
+}
 
+void Model::place_points() {
   // Placement of every point.
   for (const Wire& w : wires) {
     const std::int32_t frame = objects[w.object].frame;

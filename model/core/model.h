@@ -82,6 +82,7 @@ enum class Kind : std::uint8_t {
   Other,
 };
 std::string_view kind_type(Kind kind);  // the TOR type keyword of a kind
+Kind kind_of_type(std::string_view type);  // Other for a type the model does not know
 bool is_scatterer(Kind kind);
 bool is_coordinate_system(Kind kind);
 
@@ -133,7 +134,7 @@ struct Wire {
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
 };
 
-struct Feed {
+struct FeedPoint {
   float local[3] = {0, 0, 0};
   float placed[3] = {0, 0, 0};
   std::uint32_t line = 0;
@@ -219,7 +220,7 @@ class Model {
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
   std::vector<VoltageGenerator> generators;
-  std::vector<Feed> feeds;
+  std::vector<FeedPoint> feeds;
   std::vector<MeshFile> meshes;
   std::vector<MeshUse> mesh_uses;
   std::vector<float> mesh_points;  // x, y, z of every placed mesh node
@@ -257,9 +258,46 @@ class Model {
   // Places a point given in metres in a frame (-1: global).
   void place(std::int32_t frame, const float local[3], float out[3]) const;
 
+  // The TOR type keyword of a kind.
+  static std::string_view type_of(Kind kind);
+
+  struct Reading;  // the object being read (members.h)
+
  private:
+  // Each kind of object: the function that takes a complete object of it into
+  // the model, and the one that takes the items of its sequences as they are read
+  // (kinds.cpp).
+  struct KindRule {
+    std::string_view type;
+    Kind kind;
+    void (Model::*object)(Reading&);
+    void (Model::*item)(Reading&, const Value& sequence, const Value& item);  // null: the items wait for the object
+  };
+  static const KindRule& rule_of(Kind kind);
+  void add_tabulated_mesh(Reading& r);
+  void add_wire(Reading& r);
+  void add_wire_point(Reading& r, const Value& sequence, const Value& item);
+  void add_coordinate_system(Reading& r);
+  void add_cluster(Reading& r);
+  void add_cluster_member(Reading& r, const Value& sequence, const Value& item);
+  void add_generator(Reading& r);
+  void add_feed(Reading& r, const Value& sequence, const Value& item);
+  void add_frequency_range(Reading& r);
+  void add_mom(Reading& r);
+  void add_cut(Reading& r);
+  void add_other(Reading& r);
+  void add_other_item(Reading& r, const Value& sequence, const Value& item);
+  void use_coor_sys(Reading& r, std::string_view member, bool required);
+
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
+  void check_name(std::uint32_t index);
+  // The steps of finish.
+  void load_named_meshes();
+  void index_names();
+  void resolve_references();
+  void resolve_frames();
+  void place_points();
   void start_items(std::uint32_t file, const TorObject& tor);
   void add_ref(std::uint32_t object, const Value& v, bool coor_sys);
   std::string_view intern(std::string_view type);

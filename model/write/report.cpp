@@ -100,7 +100,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
       }
     }
   }
-  for (const Feed& f : model.feeds) s.box.add(v3(f.placed));
+  for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
     if (f.uses > 0) s.frames_used.push_back(f.name);
     if (f.object >= 0) s.frames_defined.push_back(f.name);
