@@ -28,7 +28,11 @@ class ArrayChecks : CheckOf {
   using Seg = Plates::Seg;
   using Topology = Plates::Topology;
   ArrayChecks(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)
-      : CheckOf(model, out), options_(options), plates_all_(plates), plates_(plates.all()), plate_grid_(plates.grid()),
+      : CheckOf(model, out),
+        options_(options),
+        plates_all_(plates),
+        plates_(plates.all()),
+        plate_grid_(plates.grid()),
         magnitude_(plates.magnitude()) {}
 
   void run() {
@@ -71,7 +75,8 @@ class ArrayChecks : CheckOf {
       const double eps = tolerance(max_abs(elements[i].at), 0);
       for (std::size_t j = i + 1; j < elements.size() && elements[j].at.x - elements[i].at.x <= eps; ++j)
         if (dist(elements[i].at, elements[j].at) <= eps)
-          same.emplace_back(std::min(elements[i].cluster, elements[j].cluster), std::max(elements[i].cluster, elements[j].cluster));
+          same.emplace_back(std::min(elements[i].cluster, elements[j].cluster),
+                            std::max(elements[i].cluster, elements[j].cluster));
     }
     std::sort(same.begin(), same.end());
     for (const auto& [a, b] : same) {
@@ -224,8 +229,8 @@ class ArrayChecks : CheckOf {
       const auto [subject, file, line] = plate_place(plates_[key.second]);
       warning(Check::ArrayGap, subject, file, line,
               "the plates " + plate_name(plates_[key.first]) + " and " + plate_name(plates_[key.second]) +
-                  " leave a gap of " + num(value.first, 4) + " m near " + point_text(value.second) +
-                  " m, wider than " + num(options_.gap, 4) + " m");
+                  " leave a gap of " + num(value.first, 4) + " m near " + point_text(value.second) + " m, wider than " +
+                  num(options_.gap, 4) + " m");
     }
   }
 

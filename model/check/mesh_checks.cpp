@@ -84,7 +84,6 @@ class MeshChecks : CheckOf {
       if (!used[i] && !duplicate[i])
         warning(Check::MeshNode, node_record(i), file, m.nodes[i].line,
                 "node " + std::to_string(m.nodes[i].number) + " is used by no patch");
-
   }
 
   void degenerate_patches() {
@@ -121,11 +120,11 @@ class MeshChecks : CheckOf {
       double area = 0;
       Box box;
       for (int k = 0; k < patch.kind; ++k) box.add(at(nodes[k]));
-      for (const auto& t : patch_triangles(patch.kind)) area += triangle_area(at(nodes[t[0]]), at(nodes[t[1]]), at(nodes[t[2]]));
+      for (const auto& t : patch_triangles(patch.kind))
+        area += triangle_area(at(nodes[t[0]]), at(nodes[t[1]]), at(nodes[t[2]]));
       if (area <= 1e-9 * box.diagonal() * box.diagonal())
         error(Check::MeshPatch, patch_record(pi), file, patch.line, name + " is degenerate: it has no area");
     }
-
   }
 
   void orientation() {
@@ -159,7 +158,6 @@ class MeshChecks : CheckOf {
       warning(Check::MeshOrientation, patch_record(q), file, m.patches[q].line,
               "patches " + std::to_string(m.patches[p].number) + " and " + std::to_string(m.patches[q].number) +
                   " share a side but are oriented oppositely (they run along it the same way)");
-
   }
 
   void cracks() {

@@ -5,8 +5,8 @@ namespace model::checking {
 std::string Plates::plate_name(const Plate& p) const {
   const MeshUse& use = model_.mesh_uses[p.use];
   const MeshFile& mf = model_.meshes[static_cast<std::size_t>(use.mesh)];
-  std::string name = use.object >= 0 ? describe(model_, static_cast<std::uint32_t>(use.object))
-                                     : quoted(model_.files[mf.file].path);
+  std::string name =
+      use.object >= 0 ? describe(model_, static_cast<std::uint32_t>(use.object)) : quoted(model_.files[mf.file].path);
   if (mf.components > 1) {
     const auto [lo, hi] = topo(p).patch_numbers[static_cast<std::size_t>(p.component)];
     name = (lo == hi ? "patch " + std::to_string(lo) : "patches " + std::to_string(lo) + "-" + std::to_string(hi)) +
@@ -81,14 +81,16 @@ void Plates::build_topology(const MeshFile& mf, Topology& t) {
       }
     t.groups[c].push_back(Topology::Group{static_cast<std::uint32_t>(t.tris[c].size()),
                                           static_cast<std::uint32_t>(patch_triangles(patch.kind).size()), p});
-    for (const auto& tri : patch_triangles(patch.kind)) t.tris[c].push_back(Tri{nodes[tri[0]], nodes[tri[1]], nodes[tri[2]]});
+    for (const auto& tri : patch_triangles(patch.kind))
+      t.tris[c].push_back(Tri{nodes[tri[0]], nodes[tri[1]], nodes[tri[2]]});
     for (const auto& side : patch_sides(patch.kind)) {
       const std::uint32_t a = nodes[side.front()], b = nodes[side.back()];
       const std::uint64_t key = (static_cast<std::uint64_t>(std::min(a, b)) << 32) | std::max(a, b);
       auto& entry = sides[key];
       ++entry.first;
       if (entry.first == 1)
-        for (std::size_t k = 0; k + 1 < side.size(); ++k) entry.second.push_back(Seg{nodes[side[k]], nodes[side[k + 1]], p});
+        for (std::size_t k = 0; k + 1 < side.size(); ++k)
+          entry.second.push_back(Seg{nodes[side[k]], nodes[side[k + 1]], p});
     }
   }
   for (const auto& [key, entry] : sides)
@@ -99,9 +101,11 @@ void Plates::build_topology(const MeshFile& mf, Topology& t) {
     }
   // A stable order (the map's is not).
   for (auto& list : t.edges)
-    std::sort(list.begin(), list.end(), [](const Seg& x, const Seg& y) { return std::tie(x.patch, x.a, x.b) < std::tie(y.patch, y.a, y.b); });
+    std::sort(list.begin(), list.end(),
+              [](const Seg& x, const Seg& y) { return std::tie(x.patch, x.a, x.b) < std::tie(y.patch, y.a, y.b); });
   for (auto& list : t.boundary)
-    std::sort(list.begin(), list.end(), [](const Seg& x, const Seg& y) { return std::tie(x.patch, x.a, x.b) < std::tie(y.patch, y.a, y.b); });
+    std::sort(list.begin(), list.end(),
+              [](const Seg& x, const Seg& y) { return std::tie(x.patch, x.a, x.b) < std::tie(y.patch, y.a, y.b); });
 }
 
 void Plates::build_plates() {
@@ -131,7 +135,8 @@ void Plates::build_plates() {
   double cell = 0;
   for (const Plate& p : plates_) cell = std::max(cell, p.box.diagonal());
   plate_grid_ = BoxGrid(cell > 0 ? cell : 1.0);
-  for (std::uint32_t i = 0; i < plates_.size(); ++i) plate_grid_.insert(i, plates_[i].box.grown(tolerance(magnitude_, 0)));
+  for (std::uint32_t i = 0; i < plates_.size(); ++i)
+    plate_grid_.insert(i, plates_[i].box.grown(tolerance(magnitude_, 0)));
 }
 
 }  // namespace model::checking

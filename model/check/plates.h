@@ -24,10 +24,10 @@ class Plates {
   };
   // The triangles, sides and boundary of each plate (connected patches) of a mesh file.
   struct Topology {
-    std::vector<std::vector<Tri>> tris;        // per component
-    std::vector<std::vector<Seg>> boundary;    // per component: sides used by one patch
-    std::vector<std::vector<Seg>> edges;       // per component: every side segment
-    std::vector<std::vector<std::uint32_t>> nodes;  // per component
+    std::vector<std::vector<Tri>> tris;              // per component
+    std::vector<std::vector<Seg>> boundary;          // per component: sides used by one patch
+    std::vector<std::vector<Seg>> edges;             // per component: every side segment
+    std::vector<std::vector<std::uint32_t>> nodes;   // per component
     std::vector<std::pair<int, int>> patch_numbers;  // per component: lowest, highest
     std::vector<std::uint32_t> first_patch;          // per component
     // Per component: the triangles of each of its patches, tris[c][first, first + count),
@@ -50,7 +50,9 @@ class Plates {
   const BoxGrid& grid() const { return plate_grid_; }
   double magnitude() const { return magnitude_; }  // the largest coordinate of any plate
 
-  const Topology& topo(const Plate& p) const { return topology_[static_cast<std::size_t>(model_.mesh_uses[p.use].mesh)]; }
+  const Topology& topo(const Plate& p) const {
+    return topology_[static_cast<std::size_t>(model_.mesh_uses[p.use].mesh)];
+  }
   V3 node(const Plate& p, std::uint32_t n) const { return model_.mesh_point(model_.mesh_uses[p.use], n); }
 
   std::string plate_name(const Plate& p) const;
@@ -90,7 +92,6 @@ class Plates {
   void build_topology(const MeshFile& mf, Topology& t);
 
   void build_plates();
-
 
   const Model& model_;
   std::vector<Topology> topology_;

@@ -15,7 +15,11 @@ class WireChecks : CheckOf {
   using Seg = Plates::Seg;
   using Topology = Plates::Topology;
   WireChecks(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)
-      : CheckOf(model, out), options_(options), plates_all_(plates), plates_(plates.all()), plate_grid_(plates.grid()),
+      : CheckOf(model, out),
+        options_(options),
+        plates_all_(plates),
+        plates_(plates.all()),
+        plate_grid_(plates.grid()),
         magnitude_(plates.magnitude()) {}
 
   void run() {
@@ -41,13 +45,13 @@ class WireChecks : CheckOf {
       Run short_run, long_run;
       auto close_run = [&](Run& run, bool is_short) {
         if (run.first == NONE) return;
-        std::string what = run.first == run.last
-                               ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
-                               : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
-                                     std::to_string(run.last + 1) + " are " +
-                                     (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4)
-                                                                       : num(run.lo, 4) + " to " + num(run.hi, 4)) +
-                                     " m long";
+        std::string what =
+            run.first == run.last
+                ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
+                : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
+                      std::to_string(run.last + 1) + " are " +
+                      (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4) : num(run.lo, 4) + " to " + num(run.hi, 4)) +
+                      " m long";
         if (is_short)
           warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
                   what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +

@@ -52,8 +52,8 @@ bool same_state(const struct stat& a, const struct stat& b) {
 }
 
 // Reads bytes [0, size) of a regular file at their places, a large file in four
-// parts at once (copying from the page cache runs that much faster): 0 when every part is complete, -1 when one ends early (the file shrank), else
-// the errno of a read that failed.
+// parts at once (copying from the page cache runs that much faster): 0 when every part is complete, -1 when one ends
+// early (the file shrank), else the errno of a read that failed.
 int read_at_places(int fd, char* to, std::size_t size) {
   constexpr std::size_t PARTS = 4, LARGE = std::size_t{8} << 20;
   const std::size_t parts = size >= LARGE ? PARTS : 1;
@@ -112,8 +112,9 @@ bool FileText::load(const std::string& path, std::string& reason) {
   // The file at its size; then nothing may follow, and its size and time of
   // change must be what they were.
   const auto size = static_cast<std::size_t>(before.st_size);
-  void* memory = size == 0 ? nullptr
-                            : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+  void* memory = size == 0
+                     ? nullptr
+                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
   const int read = read_at_places(fd, bytes.get(), size);

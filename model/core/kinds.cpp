@@ -130,7 +130,8 @@ void Model::add_tabulated_mesh(Reading& r) {
     if (use.file_name.empty())
       m.error(name->line, "names no mesh file");
     else
-      pending_meshes_.push_back(PendingMesh{static_cast<std::uint32_t>(mesh_uses.size()), use.file_name, r.file, name->line});
+      pending_meshes_.push_back(
+          PendingMesh{static_cast<std::uint32_t>(mesh_uses.size()), use.file_name, r.file, name->line});
   }
   objects[r.index].item = static_cast<std::uint32_t>(mesh_uses.size());
   mesh_uses.push_back(use);
@@ -206,8 +207,8 @@ void Model::add_coordinate_system(Reading& r) {
   }
   if (const Value* base = m.get("base")) m.ref(base, frame.base_ref);
   static const float unit[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
-  frame.identity = std::equal(frame.R, frame.R + 9, unit) && frame.origin[0] == 0 && frame.origin[1] == 0 &&
-                   frame.origin[2] == 0;
+  frame.identity =
+      std::equal(frame.R, frame.R + 9, unit) && frame.origin[0] == 0 && frame.origin[1] == 0 && frame.origin[2] == 0;
   Frame& slot = frames[f];
   if (slot.object < 0) {
     frame.uses = slot.uses;

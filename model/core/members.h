@@ -23,7 +23,11 @@ int count_of(float v);
 class Members {
  public:
   Members(Model& model, const TorObject& tor, std::uint32_t file, std::uint32_t object, bool& unitless)
-      : model_(model), tor_(tor), file_(file), object_(object), subject_(Subject::of_object(object)),
+      : model_(model),
+        tor_(tor),
+        file_(file),
+        object_(object),
+        subject_(Subject::of_object(object)),
         unitless_(unitless) {}
 
   // The findings from here on are about one point or feed of the object.
@@ -31,7 +35,8 @@ class Members {
   // The findings since `first` are about the object as a whole after all (the
   // point or feed they were about is not kept).
   void about_object_since(std::size_t first) {
-    for (std::size_t i = first; i < model_.findings.size(); ++i) model_.findings[i].subject = Subject::of_object(object_);
+    for (std::size_t i = first; i < model_.findings.size(); ++i)
+      model_.findings[i].subject = Subject::of_object(object_);
     subject_ = Subject::of_object(object_);
   }
 
@@ -68,8 +73,8 @@ class Members {
     } else {
       factor = unit_of(v->unit);
       if (factor == 0.0f) {
-        error(v->line, quoted(v->name) + " has the unit " + quoted(v->unit) +
-                           ", which is no length unit (m, cm, mm, in, ft)");
+        error(v->line,
+              quoted(v->name) + " has the unit " + quoted(v->unit) + ", which is no length unit (m, cm, mm, in, ft)");
         return false;
       }
     }
