@@ -30,13 +30,16 @@ constexpr Classes CLASSES;
 inline bool is_blank(char c) { return CLASSES.blank[static_cast<unsigned char>(c)]; }
 inline bool ends_word(char c) { return CLASSES.ends_word[static_cast<unsigned char>(c)]; }
 
-std::string_view trim(std::string_view s) {
+// A text without the blanks at both ends.
+std::string_view strip_blanks(std::string_view s) {
   while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-std::string quoted(std::string_view s) {
+// A piece of the text for a message: quoted, its control characters as '?',
+// cut after 60 characters.
+std::string excerpt(std::string_view s) {
   std::string q = "'";
   for (char c : s.substr(0, 60)) q += (static_cast<unsigned char>(c) < 32) ? '?' : c;
   if (s.size() > 60) q += "...";
@@ -164,7 +167,7 @@ bool TorReader::scan_ref_name(const char* open, std::string_view& name) {
     return fail(p_ < end_ ? p_ : end_, "expected ')' to close the ref( of column " + std::to_string(open_column));
   name = pieces ? store(joined) : std::string_view(start, static_cast<std::size_t>(p_ - start));
   ++p_;
-  name = trim(name);
+  name = strip_blanks(name);
   return true;
 }
 
@@ -232,27 +235,27 @@ bool TorReader::read_header(TorObject& object) {
     if (c == ')' || c == ',' || c == ':' || c == '"') {
       if (p_ == header_start) return fail(p_, std::string("unexpected '") + c + "' outside an object");
       return fail(p_, std::string("unexpected '") + c + "' in the object header " +
-                          quoted(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start))));
+                          excerpt(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start))));
     }
     ++p_;
   }
   std::string_view header;
   if (pieces) {
     joined.append(piece, p_);
-    header = trim(store(std::move(joined)));
+    header = strip_blanks(store(std::move(joined)));
   } else {
-    header = trim(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start)));
+    header = strip_blanks(std::string_view(header_start, static_cast<std::size_t>(p_ - header_start)));
   }
   if (p_ >= end_ || *p_ != '(') {
     bool crossed = false;
     if (!skip_space(crossed) || *p_ != '(')
-      return fail(p_ < end_ ? p_ : end_, "expected '(' after the object header " + quoted(header));
+      return fail(p_ < end_ ? p_ : end_, "expected '(' after the object header " + excerpt(header));
   }
   if (header.empty()) return fail(p_, "expected an object name and type before '('");
   std::size_t last = header.size();
   while (last > 0 && !is_blank(header[last - 1])) --last;
   object.type = header.substr(last);
-  object.name = trim(header.substr(0, last));
+  object.name = strip_blanks(header.substr(0, last));
   object.open_line = line_;
   return true;
 }
@@ -293,7 +296,7 @@ bool TorReader::fail_unclosed(const Open& open) {
   error_->line = open.line;
   error_->column = open.column;
   error_->message = "the text ends before the ')' of " +
-                    (open.object ? "object " + quoted(object.name.empty() ? object.type : object.name)
+                    (open.object ? "object " + excerpt(object.name.empty() ? object.type : object.name)
                                  : std::string(open.kind == ValueKind::Struct ? "this struct" : "this sequence"));
   return false;
 }
@@ -327,7 +330,7 @@ bool TorReader::close_object(const Open& done) {
   skip_blanks();
   if (p_ < end_ && *p_ != '\n')
     return fail(p_, "unexpected text after the ')' that ends object " +
-                        quoted(object.name.empty() ? object.type : object.name));
+                        excerpt(object.name.empty() ? object.type : object.name));
   if (p_ < end_) {
     new_line(p_);
     ++p_;
@@ -377,7 +380,7 @@ bool TorReader::after_value(const Open& top, std::string_view name) {
   if (c == ')' || crossed) return true;
   if (top.kind == ValueKind::Struct && looks_like_member_name(p_)) return true;
   return fail(p_, "expected ',' or ')' after " +
-                      (name.empty() ? std::string("the item") : "the value of " + quoted(name)));
+                      (name.empty() ? std::string("the item") : "the value of " + excerpt(name)));
 }
 
 // ---- values -----------------------------------------------------------------
@@ -423,7 +426,7 @@ TorReader::MemberStep TorReader::read_member_name(Open& top, Value& v) {
   v.column = column(name_at);
   skip_blanks();
   if (p_ >= end_ || *p_ != ':') {
-    fail(p_ < end_ ? p_ : end_, "expected ':' after " + quoted(v.name));
+    fail(p_ < end_ ? p_ : end_, "expected ':' after " + excerpt(v.name));
     return MemberStep::Fail;
   }
   ++p_;
@@ -523,14 +526,14 @@ void TorReader::read_unit(Value& v) {
 void TorReader::read_rest_of_line(Value& v) {
   const char* stop = p_;
   while (stop < end_ && *stop != '\n') ++stop;
-  std::string_view rest = trim(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
+  std::string_view rest = strip_blanks(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
   int depth = 0;
   for (char ch : rest) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;
   while (depth < 0 && !rest.empty() && rest.back() == ')') {
-    rest = trim(rest.substr(0, rest.size() - 1));
+    rest = strip_blanks(rest.substr(0, rest.size() - 1));
     ++depth;
   }
-  if (!rest.empty() && rest.back() == ',') rest = trim(rest.substr(0, rest.size() - 1));
+  if (!rest.empty() && rest.back() == ',') rest = strip_blanks(rest.substr(0, rest.size() - 1));
   v.kind = ValueKind::Text;
   v.text = rest;
   p_ = rest.data() + rest.size();

@@ -18,12 +18,13 @@ constexpr int MAX_ELEMENTS = 9999;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim_right(std::string_view s) {
+// A line without the blanks at its end.
+std::string_view strip_trailing_blanks(std::string_view s) {
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool all_blank(std::string_view s) { return trim_right(s).empty(); }
+bool all_blank(std::string_view s) { return strip_trailing_blanks(s).empty(); }
 
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -184,7 +185,7 @@ void Builder::note_uses(const TorObject& o, const Value& cs) {
 std::string Builder::line_problem(const ScattererRecord& record) const {
   for (std::size_t k = 0; k + 1 < record.lines.size(); ++k) {
     if (k == 2) continue;  // quenlot writes its own line 3
-    const std::size_t width = trim_right(record.lines[k]).size();
+    const std::size_t width = strip_trailing_blanks(record.lines[k]).size();
     const std::size_t limit = k == 0 ? COPY_LINE_WIDTH - 4 : COPY_LINE_WIDTH;
     if (width <= limit) continue;
     return k == 0 ? "its header has " + std::to_string(width) + " characters; with an element index of four digits "
@@ -224,14 +225,14 @@ void Builder::take_object(const TorObject& o) {
 // Whether the header is one line "name  type", "(" stands alone on line 2 and the
 // coor_sys member alone on line 3.
 bool Builder::stands_as_it_is(const TorObject& o, const Value& cs, std::size_t cs_from, std::size_t cs_to) const {
-  const std::string_view header = trim_right(lines_.line(o.header_line));
+  const std::string_view header = strip_trailing_blanks(lines_.line(o.header_line));
   std::size_t after = o.name.size();
   if (header.substr(0, after) != o.name || after >= header.size() || header[after] != ' ') return false;
   while (after < header.size() && header[after] == ' ') ++after;
   if (header.substr(after) != o.type || o.open_line != o.header_line + 1) return false;
   std::string_view open = lines_.line(o.open_line);
   while (!open.empty() && blank(open.front())) open.remove_prefix(1);
-  if (trim_right(open) != "(" || cs.line != o.header_line + 2) return false;
+  if (strip_trailing_blanks(open) != "(" || cs.line != o.header_line + 2) return false;
   const std::size_t from = lines_.start(cs.line);
   const std::size_t to = from + lines_.line(cs.line).size();
   return all_blank(text_.substr(from, cs_from - from)) && cs_to <= to && all_blank(text_.substr(cs_to, to - cs_to));
