@@ -241,17 +241,8 @@ class Json {
 
 const char* check_kind_word(Severity s) { return s == Severity::Error ? "error" : "warning"; }
 
-}  // namespace
-
-Tally tally(const std::vector<Finding>& findings) {
-  Tally t;
-  for (const Finding& f : findings) (f.severity == Severity::Error ? t.errors : t.warnings) += 1;
-  return t;
-}
-
-std::string summary_text(const Model& model, const ReportOptions& options) {
-  const Summary s = summarize(model, options);
-  std::string out;
+// "files: ..." and "objects: ..." with the count of each type.
+void text_files(std::string& out, const Model& model, const Summary& s) {
   out += "files:";
   for (std::size_t i = 0; i < model.files.size(); ++i) {
     const SourceFile& f = model.files[i];
@@ -273,6 +264,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     for (std::uint32_t i : s.others) names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
     out += "  kept as text: " + name_list(names) + "\n";
   }
+}
+
+// "meshes: ..." and a line for each mesh file.
+void text_meshes(std::string& out, const Model& model, const Summary& s) {
   out += "meshes: " + std::to_string(s.meshes.size()) + "\n";
   for (const MeshSummary& ms : s.meshes) {
     const MeshFile& mf = model.meshes[ms.mesh];
@@ -294,6 +289,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     if (mf.users.empty() || model.mesh_uses[mf.users.front()].object >= 0)
       out += "    used by " + name_list(ms.users) + "\n";
   }
+}
+
+// "wires: ..." and "voltage generators: ...".
+void text_wires(std::string& out, const Model& model, const Summary& s) {
   const std::size_t wire_count = s.straight + s.curved;
   out += "wires: " + std::to_string(wire_count);
   if (wire_count > 0) {
@@ -323,6 +322,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     out += ", " + plural(feeds, "feed", "feeds") + ": " + name_list(names);
   }
   out += "\n";
+}
+
+// "analysis objects: ...", the segment check's frequency, the box and the coordinate systems.
+void text_analysis(std::string& out, const Model& model, const Summary& s, const ReportOptions& options) {
   const std::size_t analysis = model.frequency_ranges.size() + model.moms.size() + model.cuts.size();
   out += "analysis objects: " + std::to_string(analysis) + "\n";
   for (const FrequencyRange& r : model.frequency_ranges)
@@ -349,13 +352,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
   out += "\n";
   if (!s.frames_undefined.empty())
     out += "  not defined in these files, taken as the global frame: " + name_list(s.frames_undefined) + "\n";
-  return out;
 }
 
-std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
-  const Summary s = summarize(model, options);
-  Json j;
-  j.open('{');
+// The files, and the objects by type.
+void json_files(Json& j, const Model& model, const Summary& s) {
   j.key("files").open('[');
   for (const SourceFile& f : model.files) {
     j.open('{').key("path").str(f.path).key("kind").str(f.kind == FileKind::Mesh ? "mesh" : "tor");
@@ -375,6 +375,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
     j.key("lines").open('[').integer(o.header_line).integer(o.close_line).close(']').close('}');
   }
   j.close(']');
+}
+
+// The mesh files.
+void json_meshes(Json& j, const Model& model, const Summary& s) {
   j.key("meshes").open('[');
   for (const MeshSummary& ms : s.meshes) {
     const MeshFile& mf = model.meshes[ms.mesh];
@@ -393,6 +397,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
     j.close('}');
   }
   j.close(']');
+}
+
+// The wires and the voltage generators.
+void json_wires(Json& j, const Model& model, const Summary& s) {
   j.key("wires").open('{');
   j.key("count").integer(static_cast<long long>(s.straight + s.curved));
   j.key("piecewise_straight_wire").integer(static_cast<long long>(s.straight));
@@ -416,6 +424,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   for (const VoltageGenerator& g : model.generators)
     j.open('{').key("name").str(model.objects[g.object].name).key("feeds").integer(g.count).close('}');
   j.close(']');
+}
+
+// The analysis objects, the segment check's frequency, the box and the coordinate systems.
+void json_analysis(Json& j, const Model& model, const Summary& s) {
   j.key("analysis").open('{');
   j.key("frequency_ranges").open('[');
   for (const FrequencyRange& r : model.frequency_ranges) {
@@ -446,6 +458,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   j.key("coordinate_systems").open('{');
   j.key("used").strings(s.frames_used).key("defined").strings(s.frames_defined).key("undefined").strings(s.frames_undefined);
   j.close('}');
+}
+
+// The findings and their tally.
+void json_findings(Json& j, const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
   j.key("findings").open('[');
   for (const Finding& f : findings) {
     j.open('{').key("file").str(model.files[f.file].path);
@@ -459,6 +475,35 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   const Tally t = tally(findings);
   j.key("errors").integer(static_cast<long long>(t.errors)).key("warnings").integer(static_cast<long long>(t.warnings));
   j.key("werror").boolean(options.werror);
+}
+
+}  // namespace
+
+Tally tally(const std::vector<Finding>& findings) {
+  Tally t;
+  for (const Finding& f : findings) (f.severity == Severity::Error ? t.errors : t.warnings) += 1;
+  return t;
+}
+
+std::string summary_text(const Model& model, const ReportOptions& options) {
+  const Summary s = summarize(model, options);
+  std::string out;
+  text_files(out, model, s);
+  text_meshes(out, model, s);
+  text_wires(out, model, s);
+  text_analysis(out, model, s, options);
+  return out;
+}
+
+std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
+  const Summary s = summarize(model, options);
+  Json j;
+  j.open('{');
+  json_files(j, model, s);
+  json_meshes(j, model, s);
+  json_wires(j, model, s);
+  json_analysis(j, model, s);
+  json_findings(j, model, findings, options);
   j.close('}');
   j.text() += "\n";
   return std::move(j.text());
