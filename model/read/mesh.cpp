@@ -127,9 +127,7 @@ bool patch_node_numbers(std::string_view line, int k, std::vector<int>& out, int
 
 }  // namespace
 
-bool is_patch_kind(int kind) {
-  return kind == 3 || kind == 4 || kind == 7 || kind == 9 || kind == 16 || kind == 25;
-}
+bool is_patch_kind(int kind) { return kind == 3 || kind == 4 || kind == 7 || kind == 9 || kind == 16 || kind == 25; }
 
 bool looks_like_mesh(std::string_view text) {
   Lines lines(text);

@@ -71,7 +71,8 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     }
     for (std::uint32_t u : mf.users) {
       const MeshUse& use = model.mesh_uses[u];
-      ms.users.push_back(use.object >= 0 ? model.objects[static_cast<std::size_t>(use.object)].name : model.files[mf.file].path);
+      ms.users.push_back(use.object >= 0 ? model.objects[static_cast<std::size_t>(use.object)].name
+                                         : model.files[mf.file].path);
       for (std::uint32_t n = 0; n < mf.mesh.nodes.size(); ++n) ms.box.add(model.mesh_point(use, n));
     }
     s.box.add(ms.box);
@@ -103,8 +104,10 @@ Summary summarize(const Model& model, const ReportOptions& options) {
   for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
     if (f.uses > 0) s.frames_used.push_back(f.name);
-    if (f.object >= 0) s.frames_defined.push_back(f.name);
-    else if (f.uses > 0) s.frames_undefined.push_back(f.name);
+    if (f.object >= 0)
+      s.frames_defined.push_back(f.name);
+    else if (f.uses > 0)
+      s.frames_undefined.push_back(f.name);
   }
   s.with_frequency = check_frequency(model, options.checks, s.frequency_ghz, s.frequency_source);
   return s;
@@ -217,11 +220,21 @@ class Json {
     for (char ch : v) {
       const auto c = static_cast<unsigned char>(ch);
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\r': out_ += "\\r"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
         default:
           if (c < 0x20) {
             static const char* hex = "0123456789abcdef";
@@ -261,7 +274,8 @@ void text_files(std::string& out, const Model& model, const Summary& s) {
   }
   if (!s.others.empty()) {
     std::vector<std::string> names;
-    for (std::uint32_t i : s.others) names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
+    for (std::uint32_t i : s.others)
+      names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
     out += "  kept as text: " + name_list(names) + "\n";
   }
 }
@@ -299,11 +313,12 @@ void text_wires(std::string& out, const Model& model, const Summary& s) {
     std::string kinds;
     if (s.straight > 0) kinds = std::to_string(s.straight) + " piecewise_straight_wire";
     if (s.curved > 0) kinds += (kinds.empty() ? "" : ", ") + std::to_string(s.curved) + " curved_wire";
-    out += " (" + kinds + "), " + plural(s.points, "point", "points") + ", " + plural(s.segments, "segment", "segments") +
-           ", length " + num(s.length) + " m";
+    out += " (" + kinds + "), " + plural(s.points, "point", "points") + ", " +
+           plural(s.segments, "segment", "segments") + ", length " + num(s.length) + " m";
     if (s.segments > 0)
-      out += ", shortest segment " + num(s.shortest) + " m (" + model.objects[model.wires[s.shortest_wire].object].name +
-             " segment " + std::to_string(s.shortest_segment) + ")";
+      out += ", shortest segment " + num(s.shortest) + " m (" +
+             model.objects[model.wires[s.shortest_wire].object].name + " segment " +
+             std::to_string(s.shortest_segment) + ")";
     if (s.radius_min <= s.radius_max)
       out += s.radius_min == s.radius_max ? ", radius " + num(s.radius_min) + " m"
                                           : ", radius " + num(s.radius_min) + " to " + num(s.radius_max) + " m";
@@ -339,12 +354,12 @@ void text_analysis(std::string& out, const Model& model, const Summary& s, const
     out += "  spherical_cut " + model.objects[c.object].name + ": theta " + num(f32::d(c.theta[0])) + " to " +
            num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " + num(f32::d(c.phi[0])) +
            " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
-           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " +
-           c.frequency.name + ", coor_sys " + c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) +
-           "\n";
+           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " + c.frequency.name + ", coor_sys " +
+           c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) + "\n";
   if (s.with_frequency)
     out += "segment check at " + num(s.frequency_ghz) + " GHz (" +
-           (options.checks.frequency_given ? std::string("--frequency") : "the highest of " + s.frequency_source) + ")\n";
+           (options.checks.frequency_given ? std::string("--frequency") : "the highest of " + s.frequency_source) +
+           ")\n";
   out += "bounding box: " + box_text(s.box) + "\n";
   out += "coordinate systems: " + std::to_string(s.frames_used.size()) + " used, " +
          std::to_string(s.frames_defined.size()) + " defined";
@@ -439,8 +454,14 @@ void json_analysis(Json& j, const Model& model, const Summary& s) {
   j.close(']');
   j.key("moms").open('[');
   for (const Mom& m : model.moms)
-    j.open('{').key("name").str(model.objects[m.object].name).key("frequency").str(m.frequency.name)
-        .key("scatterer").str(m.scatterer.name).close('}');
+    j.open('{')
+        .key("name")
+        .str(model.objects[m.object].name)
+        .key("frequency")
+        .str(m.frequency.name)
+        .key("scatterer")
+        .str(m.scatterer.name)
+        .close('}');
   j.close(']');
   j.key("spherical_cuts").open('[');
   for (const SphericalCut& c : model.cuts) {
@@ -453,10 +474,18 @@ void json_analysis(Json& j, const Model& model, const Summary& s) {
   j.close(']');
   j.close('}');
   j.key("segment_check_frequency_ghz");
-  if (s.with_frequency) j.number(s.frequency_ghz); else j.null();
+  if (s.with_frequency)
+    j.number(s.frequency_ghz);
+  else
+    j.null();
   j.key("box").box(s.box);
   j.key("coordinate_systems").open('{');
-  j.key("used").strings(s.frames_used).key("defined").strings(s.frames_defined).key("undefined").strings(s.frames_undefined);
+  j.key("used")
+      .strings(s.frames_used)
+      .key("defined")
+      .strings(s.frames_defined)
+      .key("undefined")
+      .strings(s.frames_undefined);
   j.close('}');
 }
 
@@ -466,9 +495,17 @@ void json_findings(Json& j, const Model& model, const std::vector<Finding>& find
   for (const Finding& f : findings) {
     j.open('{').key("file").str(model.files[f.file].path);
     j.key("line");
-    if (f.line > 0) j.integer(f.line); else j.null();
+    if (f.line > 0)
+      j.integer(f.line);
+    else
+      j.null();
     if (f.column > 0) j.key("column").integer(f.column);
-    j.key("severity").str(check_kind_word(f.severity)).key("check").str(check_name(f.check)).key("message").str(f.message);
+    j.key("severity")
+        .str(check_kind_word(f.severity))
+        .key("check")
+        .str(check_name(f.check))
+        .key("message")
+        .str(f.message);
     j.close('}');
   }
   j.close(']');

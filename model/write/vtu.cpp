@@ -297,8 +297,9 @@ std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& o
   Grid grid;
   add_mesh_points(model, grid);
   add_cells(model, scene, grid);
-  const bool binary = options.format == VtuOptions::Format::Binary ||
-                      (options.format == VtuOptions::Format::Automatic && grid.node_number.size() > options.binary_from);
+  const bool binary =
+      options.format == VtuOptions::Format::Binary ||
+      (options.format == VtuOptions::Format::Automatic && grid.node_number.size() > options.binary_from);
   std::string out;
   out.reserve(binary ? 64 * grid.node_number.size() : 48 * grid.node_number.size() + 4096);
   out += "<?xml version=\"1.0\"?>\n";
