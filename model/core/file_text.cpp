@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -51,14 +52,16 @@ bool same_state(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
 
-// Reads bytes [0, size) of a regular file at their places, a large file in four
-// parts at once (copying from the page cache runs that much faster): 0 when every part is complete, -1 when one ends
-// early (the file shrank), else the errno of a read that failed.
+// Reads bytes [0, size) of a regular file at their places, a large file in up to
+// four parts at once, one per processor (copying from the page cache, and making
+// the pages it goes to, runs that much faster): 0 when every part is complete, -1
+// when one ends early (the file shrank), else the errno of a read that failed.
 int read_at_places(int fd, char* to, std::size_t size) {
-  constexpr std::size_t PARTS = 4, LARGE = std::size_t{8} << 20;
-  const std::size_t parts = size >= LARGE ? PARTS : 1;
+  constexpr std::size_t MOST_PARTS = 4, LARGE = std::size_t{8} << 20;
+  const std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t parts = size >= LARGE ? std::min(MOST_PARTS, processors) : 1;
   const std::size_t step = (size + parts - 1) / parts;
-  int result[PARTS] = {0, 0, 0, 0};
+  int result[MOST_PARTS] = {};
   auto read_part = [&](std::size_t k) {
     std::size_t at = k * step;
     const std::size_t end = std::min(size, at + step);
@@ -73,11 +76,18 @@ int read_at_places(int fd, char* to, std::size_t size) {
     }
   };
   std::vector<std::thread> others;
-  for (std::size_t k = 1; k < parts; ++k) others.emplace_back(read_part, k);
+  std::size_t k = 1;
+  try {
+    others.reserve(parts);
+    for (; k < parts; ++k) others.emplace_back(read_part, k);
+  } catch (const std::system_error&) {
+    // No thread to be had: the rest is read here.
+  }
+  for (; k < parts; ++k) read_part(k);
   read_part(0);
   for (std::thread& t : others) t.join();
-  for (std::size_t k = 0; k < parts; ++k)
-    if (result[k] != 0) return result[k];
+  for (std::size_t part = 0; part < parts; ++part)
+    if (result[part] != 0) return result[part];
   return 0;
 }
 
@@ -114,7 +124,7 @@ bool FileText::load(const std::string& path, std::string& reason) {
   const auto size = static_cast<std::size_t>(before.st_size);
   void* memory = size == 0
                      ? nullptr
-                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+                     : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
   std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
   const int read = read_at_places(fd, bytes.get(), size);
