@@ -306,3 +306,26 @@ TEST(Checks, WhatTheObjectsHold) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object that does not read gives its syntax error and nothing else: its
+// items' findings, points and references go, and the objects after it are read
+// and checked.
+TEST(Checks, AnObjectThatDoesNotReadGivesOnlyItsError) {
+  const std::string broken =
+      "bad  piecewise_straight_wire\n(\n  coor_sys         : ref(only_here),\n  nodes            : sequence\n"
+      "    (\n     struct(x: 0, y: 0, z: 0),\n     struct(x: 0 m, y: 0 m, z: 0 m) :\n    ),\n)\n";
+  const std::string good = wire("good", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 0 m"});
+  auto m = model_of({{"a.tor", broken + good}}, {"a.tor"});
+  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:7:37: error: expected ',' or ')' after the item",
+                                      "a.tor:16: error: piecewise_straight_wire 'good': segment 1 (nodes 1 and 2) "
+                                      "has zero length"}));
+  ASSERT_EQ(m->objects.size(), 1u);
+  EXPECT_EQ(m->wire_points.size(), 2u);
+  EXPECT_EQ(m->frame_by_name.count("only_here"), 0u);
+  EXPECT_FALSE(m->read_failed());
+  EXPECT_FALSE(m->files[0].readable);
+}
+
+}  // namespace

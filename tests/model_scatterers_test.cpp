@@ -209,7 +209,7 @@ TEST(ScattererFile, ObjectsWhoseCopiesWouldBreakAreRefusedByNameAndLine) {
       {"two coor_sys", "w  curved_wire\n(\n  coor_sys : ref(a),\n  coor_sys : ref(b)\n)\n", 1,
        "it has 2 coor_sys members"},
       {"line over 120 characters", long_line, 1, "line 4 has 121 characters, and quenlot reads 120"},
-      {"syntax error", "w  curved_wire\n(\n  coor_sys : ref(cs\n", 4, "expected ')' to close the ref("},
+      {"syntax error", "w  curved_wire\n(\n  coor_sys : ref(cs\n", 3, "this ref( is not closed"},
       {"nothing", "\n\n", 0, "there are no objects to copy"},
   };
   for (const Case& c : cases) {

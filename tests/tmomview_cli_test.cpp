@@ -131,7 +131,8 @@ TEST(Tmomview, FilesThatCannotBeRead) {
       << missing.out;
   RunResult bad = view({"--", "bad.tor"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.out.find("\nbad.tor:3:10: error: expected ':' after 'nodes'\nthe checks need every file read\n"
+  // The error with its line and a caret under its column; the checks still run.
+  EXPECT_NE(bad.out.find("\nbad.tor:3:10: error: expected ':' after 'nodes'\n    nodes  sequence()\n           ^\n"
                          "1 error, 0 warnings\n"),
             std::string::npos)
       << bad.out;

@@ -50,4 +50,19 @@ std::string finding_line(const Model& model, const Finding& f) {
   return s;
 }
 
+std::string finding_text(const Model& model, const Finding& f) {
+  std::string s = finding_line(model, f);
+  s += '\n';
+  if (f.column == 0 || f.line == 0 || f.file >= model.files.size()) return s;
+  const std::string_view line = model.files[f.file].line(f.line);
+  if (line.empty() || f.column > line.size() + 1) return s;
+  s += "  ";
+  s += line;
+  s += "\n  ";
+  // Tabs stay tabs, so that the caret stands under its byte however they are shown.
+  for (std::size_t i = 0; i + 1 < f.column; ++i) s += line[i] == '\t' ? '\t' : ' ';
+  s += "^\n";
+  return s;
+}
+
 }  // namespace model

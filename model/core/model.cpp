@@ -127,17 +127,31 @@ bool Model::add_file(const std::string& path) {
   const ItemHandler on_item = [&](const TorObject& tor, const Value& sequence, const Value& item) {
     add_item(index, tor, sequence, item);
   };
+  // After a syntax error the reader goes on at the next object: what the object
+  // that failed gave through its items goes, and the error is the finding.
+  const ErrorHandler on_error = [&](const SyntaxError& e) {
+    drop_failed_items();
+    add_finding(Severity::Error, Check::Syntax, Subject::nothing(), index, e.line, e.message, e.column);
+  };
   const bool ok = reader.read(
-      files[index].text, [&](const TorObject& tor) { add_object(index, tor); }, error, on_item);
-  if (!ok) {
-    // The items of the object that did not read may have given findings about it.
-    for (Finding& f : findings)
-      if (f.subject.object >= static_cast<std::int32_t>(objects.size())) f.subject = Subject::nothing();
-    add_finding(Severity::Error, Check::Syntax, Subject::nothing(), index, error.line, error.message, error.column);
-    read_failed_ = true;
-  }
+      files[index].text, [&](const TorObject& tor) { add_object(index, tor); }, error, on_item, on_error);
   files[index].readable = ok;
   return ok;
+}
+
+// What the items of an object that then failed to read gave: points, feeds,
+// references, the coordinate systems only they named, and findings.
+void Model::drop_failed_items() {
+  if (items_.file == NONE) return;
+  wire_points.resize(items_.first_point);
+  feeds.resize(items_.first_feed);
+  findings.resize(items_.first_finding);
+  coor_sys_refs.resize(items_.first_coor_sys_ref);
+  other_refs.resize(items_.first_other_ref);
+  for (std::size_t f = items_.first_frame; f < frames.size(); ++f) frame_by_name.erase(frames[f].name);
+  frames.resize(items_.first_frame);
+  last_frame_valid_ = false;
+  items_ = Items{};
 }
 
 // The items of an object's sequences come before the object is complete: they
@@ -151,6 +165,10 @@ void Model::start_items(std::uint32_t file, const TorObject& tor) {
   items_.kind = kind_of_type(tor.type);
   items_.first_point = static_cast<std::uint32_t>(wire_points.size());
   items_.first_feed = static_cast<std::uint32_t>(feeds.size());
+  items_.first_finding = findings.size();
+  items_.first_coor_sys_ref = coor_sys_refs.size();
+  items_.first_other_ref = other_refs.size();
+  items_.first_frame = frames.size();
 }
 
 void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item) {

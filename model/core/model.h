@@ -203,7 +203,8 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   // Reads a TOR file, or a mesh file (one whose first line is "[version]"), named
-  // on the command line.  False when it cannot be read (a finding says why).
+  // on the command line.  False when it cannot be read or holds a syntax error (a
+  // finding says why; after a syntax error the objects that follow are read).
   bool add_file(const std::string& path);
   // Resolves references and coordinate systems and places the geometry; call once
   // after the last add_file.
@@ -245,6 +246,7 @@ class Model {
   };
   std::vector<OtherRef> other_refs;
 
+  // A file could not be read at all (the checks need every file).
   bool read_failed() const { return read_failed_; }
 
   void add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
@@ -292,6 +294,7 @@ class Model {
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
   void check_name(std::uint32_t index);
+  void drop_failed_items();
   // The steps of finish.
   void load_named_meshes();
   void index_names();
@@ -321,6 +324,7 @@ class Model {
     std::uint32_t file = NONE, header_line = 0;
     Kind kind = Kind::Other;
     std::uint32_t first_point = 0, first_feed = 0;
+    std::size_t first_finding = 0, first_coor_sys_ref = 0, first_other_ref = 0, first_frame = 0;
     std::vector<Ref> members;
     bool unitless = false;
   };

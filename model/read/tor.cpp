@@ -143,7 +143,8 @@ std::string_view TorReader::scan_word() {
 bool TorReader::scan_ref_name(const char* open, std::string_view& name) {
   // p_ is at the "(" of ref(.  The name is everything up to ")" on this line or,
   // when a writer broke the line, the next.
-  const std::uint32_t open_column = column(open);
+  const std::uint32_t open_line = line_;
+  const std::uint32_t open_column = column(open) - 3;  // where "ref(" begins
   ++p_;
   const char* start = p_;
   std::string joined;
@@ -159,12 +160,17 @@ bool TorReader::scan_ref_name(const char* open, std::string_view& name) {
       start = p_;
       continue;
     }
-    if (*p_ == '(' || *p_ == ',' || *p_ == '"') break;
+    if (*p_ == '(' || *p_ == ',' || *p_ == '"' || *p_ == ':') break;  // no name holds these
     if (pieces) joined += *p_;
     ++p_;
   }
-  if (p_ >= end_ || *p_ != ')')
-    return fail(p_ < end_ ? p_ : end_, "expected ')' to close the ref( of column " + std::to_string(open_column));
+  if (p_ >= end_ || *p_ != ')') {
+    // Reported where the ref( that is not closed begins.
+    error_->line = open_line;
+    error_->column = open_column;
+    error_->message = "this ref( is not closed: expected ')' after the name";
+    return false;
+  }
   name = pieces ? store(joined) : std::string_view(start, static_cast<std::size_t>(p_ - start));
   ++p_;
   name = strip_blanks(name);
@@ -180,24 +186,93 @@ bool TorReader::looks_like_member_name(const char* at) const {
 }
 
 bool TorReader::read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
-                     SyntaxError& error, const ItemHandler& on_item) {
+                     SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error) {
   on_item_ = on_item ? &on_item : nullptr;
   begin_ = text.data();
   end_ = text.data() + text.size();
   p_ = begin_;
   line_ = 1;
   line_start_ = begin_;
-  error_ = &error;
+  SyntaxError current;
+  error_ = &current;
+  bool first = true;
   if (text.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
   for (;;) {
     bool crossed = false;
-    if (!skip_space(crossed)) return true;
+    if (!skip_space(crossed)) return first;
     TorObject object;
     nodes_.clear();
     joined_.clear();
-    if (!read_object(object)) return false;
-    on_object(object);
+    const char* object_start = p_;
+    if (read_object(object)) {
+      on_object(object);
+      continue;
+    }
+    if (first) error = current;
+    first = false;
+    if (!on_error) return false;
+    on_error(current);
+    if (!resume_after_error(object_start)) return false;
   }
+}
+
+// After a syntax error: on at the next line that begins an object (see
+// starts_object), past the object that failed; false when none follows.
+bool TorReader::resume_after_error(const char* object_start) {
+  if (p_ > end_) p_ = end_;
+  // Back to the start of the line the reader stopped on: that line may be the
+  // header that a missing ")" ran into.
+  const char* at = p_;
+  while (at > begin_ && at[-1] != '\n') --at;
+  if (at <= object_start) {  // never the same object again
+    at = object_start;
+    while (at < end_ && *at != '\n') ++at;
+  }
+  // Count the lines from the start to get the line number of `at` right.
+  for (;;) {
+    while (at < end_ && *at == '\n') ++at;
+    if (at >= end_) return false;
+    if (starts_object(at)) break;
+    while (at < end_ && *at != '\n') ++at;
+  }
+  p_ = at;
+  line_start_ = at;
+  line_ = 1;
+  for (const char* q = begin_; q < at; ++q) line_ += *q == '\n' ? 1 : 0;
+  return true;
+}
+
+// Whether a line (at its first byte) begins an object the way the writers put
+// one: a header in column 1 without the punctuation of members, and its "(" at
+// the end of the header line or first on the next line that is not blank.
+bool TorReader::starts_object(const char* at) const {
+  if (at >= end_ || is_blank(*at) || ends_word(*at)) return false;
+  const char* q = at;
+  while (q < end_ && *q != '\n' && *q != '(' && *q != ')' && *q != ':' && *q != ',' && *q != '"') ++q;
+  // ref(, struct( and sequence( begin values, not objects.
+  const std::string_view words = strip_blanks(std::string_view(at, static_cast<std::size_t>(q - at)));
+  if (words == "ref" || words == "struct" || words == "sequence") return false;
+  if (q < end_ && *q == '(') return true;
+  if (q < end_ && *q != '\n') return false;
+  while (q < end_ && (*q == '\n' || is_blank(*q))) ++q;
+  return q < end_ && *q == '(';
+}
+
+// A value that begins a line as an object header does: the container open
+// around it (or the object itself) lacks its ")".  Reported where that
+// container opens, naming the object that follows.
+bool TorReader::fail_before_header(const char* at) {
+  const Open& open = stack_.back();
+  const TorObject& object = *object_;
+  const char* end_of_name = at;
+  while (end_of_name < end_ && !ends_word(*end_of_name)) ++end_of_name;
+  const std::string next = excerpt(std::string_view(at, static_cast<std::size_t>(end_of_name - at)));
+  error_->line = open.line;
+  error_->column = open.column;
+  error_->message = (open.object ? "object " + excerpt(object.name.empty() ? object.type : object.name)
+                                 : std::string(open.kind == ValueKind::Struct ? "this struct" : "this sequence")) +
+                    " is not closed: no ')' before the object " + next + " on line " + std::to_string(line_);
+  return false;
 }
 
 // The header: the rest of this line (and of lines continued after a cut at
@@ -388,6 +463,7 @@ bool TorReader::after_value(const Open& top, std::string_view name) {
 // One value of the innermost container (with its name in a struct); p_ is at
 // its first character.
 bool TorReader::read_value() {
+  if (p_ == line_start_ && starts_object(p_)) return fail_before_header(p_);
   Open& top = stack_.back();
   Value v;
   if (top.kind == ValueKind::Struct) {

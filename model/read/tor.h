@@ -108,16 +108,21 @@ struct SyntaxError {
 // name, type and lines are known, its members not yet all read).
 using ItemHandler = std::function<void(const TorObject& object, const Value& sequence, const Value& item)>;
 
+// Takes a syntax error of an object; the reader then goes on at the next object.
+using ErrorHandler = std::function<void(const SyntaxError& error)>;
+
 // Reads the objects of a TOR text one after another and hands each to on_object.
-// Stops at the first syntax error (returns false and fills error); the objects
-// before it have been handed over.  With on_item, the items of every sequence that
+// Returns false at a syntax error (error is the first one).  Without on_error it
+// stops there, the objects before it handed over; with it, each error goes to
+// on_error (after the items of the object that failed, which is not handed
+// over) and the reader goes on at the next line that begins an object.  With on_item, the items of every sequence that
 // is a member of an object go to on_item as they are read and are not kept: such
 // a sequence has its count but no children when on_object gets the object (a
 // long sequence never needs to be held whole).
 class TorReader {
  public:
   bool read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
-            SyntaxError& error, const ItemHandler& on_item = nullptr);
+            SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr);
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -156,6 +161,10 @@ class TorReader {
   TMOM_READER_STEP void read_unit(Value& v);
   void read_rest_of_line(Value& v);
   bool fail(const char* at, std::string message);
+  // After an error.
+  bool resume_after_error(const char* object_start);
+  bool starts_object(const char* at) const;
+  bool fail_before_header(const char* at);
   // Scanning helpers.
   void skip_blanks();                  // blanks and tabs on the current line
   bool skip_space(bool& crossed_line);  // also line ends; false at the end of the text
