@@ -216,6 +216,35 @@ TEST(Checks, Wires) {
   });
 }
 
+std::string generator(const std::string& cs, const std::vector<std::string>& feeds) {
+  std::string s = "vg  voltage_generator\n(\n  generators : sequence(\n";
+  for (const std::string& f : feeds) s += "    struct(" + f + "),\n";
+  return s + "  ),\n  coor_sys : ref(" + cs + ")\n)\n";
+}
+
+// Every feed point on a wire, where both stand: within the wire's radius of one
+// of its segments.  DIP's axis runs from z = 1 m to 2 m, its radius 1 mm; the
+// generator's first feed stands on line 14.
+TEST(Checks, FeedsOnWires) {
+  const std::string off = "a.tor:14: error: voltage_generator 'vg': feed 1 at ";
+  check({
+      {"on the axis", {{"a.tor", DIP + generator("cs", {"x: 0 m, y: 0 m, z: 1.5 m"})}}, {}, {}},
+      {"13.5 mm off the wire", {{"a.tor", DIP + generator("cs", {"x: 13.5 mm, y: 0 m, z: 1.5 m"})}}, {},
+       {off + "(0.0135, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.0135 m away"}},
+      {"exactly one radius off", {{"a.tor", DIP + generator("cs", {"x: 1 mm, y: 0 m, z: 1.5 m"})}}, {}, {}},
+      {"just over one radius off", {{"a.tor", DIP + generator("cs", {"x: 1.01 mm, y: 0 m, z: 1.5 m"})}}, {},
+       {off + "(0.00101, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.00101 m away"}},
+      {"the second feed beyond the end of the wire",
+       {{"a.tor", DIP + generator("cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 2.5 m"})}}, {},
+       {"a.tor:15: error: voltage_generator 'vg': feed 2 at (0, 0, 2.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 0.5 m away"}},
+      {"no wire at all", {{"a.tor", generator("cs", {"x: 0 m, y: 0 m, z: 1.5 m"})}}, {},
+       {"a.tor:4: error: voltage_generator 'vg': feed 1 at (0, 0, 1.5) m lies on no wire; the model has none"}},
+      {"placed by its coordinate system onto the wire",
+       {{"a.tor", grasp("up", "x: 0 m, y: 0 m, z: 1.5 m") + DIP + generator("up", {"x: 0 m, y: 0 m, z: 0 m"})}}, {}, {}},
+  });
+}
+
 TEST(Checks, TheHighestFrequencyOfARangeIsTheFrequencyOfTheCheck) {
   auto range = [](const std::string& name, const std::string& start, const std::string& end) {
     return name + "  frequency_range\n(\n\tfrequency_range  : struct(start_frequency: " + start +

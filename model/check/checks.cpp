@@ -34,6 +34,7 @@ std::vector<Finding> run_checks(const Model& model, const CheckOptions& options)
   checking::check_meshes(model, out);
   const checking::Plates plates(model);
   checking::check_wires(model, options, plates, out);
+  checking::check_feeds(model, out);
   checking::check_arrays(model, options, plates, out);
   return std::move(out.findings);
 }

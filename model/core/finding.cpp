@@ -9,7 +9,7 @@ std::string_view check_name(Check check) {
   static constexpr std::string_view NAMES[] = {
       "file",       "syntax",      "object",           "name",        "reference",     "coordinate-system",
       "mesh-file",  "mesh-syntax", "mesh-node",        "mesh-patch",  "mesh-orientation", "mesh-crack",
-      "wire-segment", "wire-frequency", "wire-plate",  "wire-junction", "array-position", "array-overlap",
+      "wire-segment", "wire-frequency", "wire-plate",  "wire-junction", "feed-wire", "array-position", "array-overlap",
       "array-gap",  "scatterer",
   };
   static_assert(std::size(NAMES) == static_cast<std::size_t>(Check::Scatterer) + 1, "a name for every check");

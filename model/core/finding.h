@@ -31,6 +31,7 @@ enum class Check : std::uint8_t {
   WireFrequency,     // wire segments long against the wavelength
   WirePlate,         // a wire through a plate
   WireJunction,      // a wire end on a plate but on no node or side of it
+  FeedOnWire,        // a feed point of a voltage generator on no wire
   ArrayPosition,     // two elements of an array at one position
   ArrayOverlap,      // plates that overlap
   ArrayGap,          // plates that leave a gap wider than asked for
