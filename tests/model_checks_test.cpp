@@ -126,7 +126,33 @@ TEST(Checks, References) {
                       wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
        {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
-       {}, {"a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
+       {}, {"a.tor:1: warning: thing 'x': a type tmomview does not know, kept as text",
+            "a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
+  });
+}
+
+// A type the model does not know, and a member that an object of a known type
+// does not have, are warnings naming the known one they are nearest to.
+TEST(Checks, TypesAndMembersTheModelDoesNotKnow) {
+  const std::string misspelt = wire("arm", "cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 2 m"});
+  std::string straigth = misspelt;
+  straigth.replace(straigth.find("straight"), 8, "straigth");
+  std::string cor_sys = misspelt;
+  cor_sys.replace(cor_sys.find("coor_sys"), 8, "cor_sys");
+  check({
+      {"a known type with its members", {{"a.tor", misspelt}}, {}, {}},
+      {"two letters swapped in the type", {{"a.tor", straigth}}, {},
+       {"a.tor:1: warning: piecewise_straigth_wire 'arm': a type tmomview does not know, kept as text; did you mean "
+        "'piecewise_straight_wire'?"}},
+      {"a type near none", {{"a.tor", "x  gaussian_beam\n(\n)\n"}}, {},
+       {"a.tor:1: warning: gaussian_beam 'x': a type tmomview does not know, kept as text"}},
+      {"a letter missing in a member", {{"a.tor", cor_sys}}, {},
+       {"a.tor:1: error: piecewise_straight_wire 'arm': has no 'coor_sys'",
+        "a.tor:3: warning: piecewise_straight_wire 'arm': a piecewise_straight_wire has no member 'cor_sys'; did "
+        "you mean 'coor_sys'?"}},
+      {"a member near none", {{"a.tor", mesh_ref("m", "cs", "none.msh").insert(22, "  colour : red,\n")}}, {},
+       {"a.tor:3: warning: tabulated_mesh 'm': a tabulated_mesh has no member 'colour'",
+        "a.tor:5: error: mesh file 'none.msh' cannot be read: No such file or directory"}},
   });
 }
 

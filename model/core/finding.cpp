@@ -7,7 +7,7 @@ namespace model {
 
 std::string_view check_name(Check check) {
   static constexpr std::string_view NAMES[] = {
-      "file",       "syntax",      "object",           "name",        "reference",     "coordinate-system",
+      "file",       "syntax",      "object",           "name",        "type",        "member",        "reference",     "coordinate-system",
       "mesh-file",  "mesh-syntax", "mesh-node",        "mesh-patch",  "mesh-orientation", "mesh-crack",
       "wire-segment", "wire-frequency", "wire-plate",  "wire-junction", "feed-wire", "array-position", "array-overlap",
       "array-gap",  "scatterer",

@@ -19,6 +19,8 @@ enum class Check : std::uint8_t {
   Syntax,            // TOR text that does not read
   Object,            // a member of an object that is missing or not of its kind
   Name,              // an object name the analysis program would not take well
+  Type,              // an object type the model does not know
+  Member,            // a member that an object of its type does not have
   Reference,         // a ref(...) that names nothing or the wrong kind of object
   CoordinateSystem,  // a base chain that leads back to where it started
   MeshFile,          // a mesh file that cannot be read

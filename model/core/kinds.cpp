@@ -71,18 +71,25 @@ void refs_within(const TorObject& tor, const Value& top, bool coor_sys, Take tak
 
 const Model::KindRule& Model::rule_of(Kind kind) {
   // In the order of Kind.
+  // The members: those the model reads and those the generators write.
   static const KindRule RULES[] = {
-      {"tabulated_mesh", Kind::TabulatedMesh, &Model::add_tabulated_mesh, nullptr},
-      {"piecewise_straight_wire", Kind::StraightWire, &Model::add_wire, &Model::add_wire_point},
-      {"curved_wire", Kind::CurvedWire, &Model::add_wire, &Model::add_wire_point},
-      {"coor_sys", Kind::CoorSys, &Model::add_coordinate_system, nullptr},
-      {"coor_sys_grasp_angles", Kind::GraspAngles, &Model::add_coordinate_system, nullptr},
-      {"scatterer_cluster", Kind::Cluster, &Model::add_cluster, &Model::add_cluster_member},
-      {"voltage_generator", Kind::VoltageGenerator, &Model::add_generator, &Model::add_feed},
-      {"frequency_range", Kind::FrequencyRange, &Model::add_frequency_range, nullptr},
-      {"mom", Kind::Mom, &Model::add_mom, nullptr},
-      {"spherical_cut", Kind::SphericalCut, &Model::add_cut, nullptr},
-      {"other", Kind::Other, &Model::add_other, &Model::add_other_item},
+      {"tabulated_mesh", Kind::TabulatedMesh, &Model::add_tabulated_mesh, nullptr, {"coor_sys", "file_name"}},
+      {"piecewise_straight_wire", Kind::StraightWire, &Model::add_wire, &Model::add_wire_point,
+       {"coor_sys", "nodes", "radius"}},
+      {"curved_wire", Kind::CurvedWire, &Model::add_wire, &Model::add_wire_point, {"coor_sys", "nodes"}},
+      {"coor_sys", Kind::CoorSys, &Model::add_coordinate_system, nullptr, {"origin", "x_axis", "y_axis", "base"}},
+      {"coor_sys_grasp_angles", Kind::GraspAngles, &Model::add_coordinate_system, nullptr,
+       {"origin", "theta", "phi", "psi", "base"}},
+      {"scatterer_cluster", Kind::Cluster, &Model::add_cluster, &Model::add_cluster_member, {"scatterers"}},
+      {"voltage_generator", Kind::VoltageGenerator, &Model::add_generator, &Model::add_feed,
+       {"generators", "coor_sys", "parameter_selection", "parameter_file"}},
+      {"frequency_range", Kind::FrequencyRange, &Model::add_frequency_range, nullptr, {"frequency_range"}},
+      {"mom", Kind::Mom, &Model::add_mom, nullptr,
+       {"frequency", "scatterer", "relative_geom_tolerance", "polynomial_precision", "integration_precision",
+        "advanced_polynomial", "file_name", "colour_plot_file"}},
+      {"spherical_cut", Kind::SphericalCut, &Model::add_cut, nullptr,
+       {"coor_sys", "theta_range", "phi_range", "polarization", "file_name", "frequency"}},
+      {"other", Kind::Other, &Model::add_other, &Model::add_other_item, {}},
   };
   static_assert(std::size(RULES) == static_cast<std::size_t>(Kind::Other) + 1, "a rule for every kind");
   return RULES[static_cast<std::size_t>(kind)];
@@ -104,6 +111,30 @@ bool is_scatterer(Kind kind) {
 }
 
 bool is_coordinate_system(Kind kind) { return kind == Kind::CoorSys || kind == Kind::GraspAngles; }
+
+// A type the model does not know, or a member that an object of a known type
+// does not have: a warning, naming the known one it is nearest to, if any.
+void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
+  const Object& o = objects[index];
+  const std::string what = std::string(o.type) + " " + quoted(o.name) + ": ";
+  auto slip = [](std::string_view near) { return near.empty() ? std::string() : "; did you mean " + quoted(near) + "?"; };
+  if (o.kind == Kind::Other) {
+    static const std::vector<std::string_view> types = [] {
+      std::vector<std::string_view> known;
+      for (auto k = static_cast<std::size_t>(Kind::TabulatedMesh); k < static_cast<std::size_t>(Kind::Other); ++k)
+        known.push_back(type_of(static_cast<Kind>(k)));
+      return known;
+    }();
+    add_finding(Severity::Warning, Check::Type, Subject::of_object(index), o.file, o.header_line,
+                what + "a type tmomview does not know, kept as text" + slip(closest_name(o.type, types)));
+    return;
+  }
+  const std::vector<std::string_view>& members = rule_of(o.kind).members;
+  for (const Value& v : tor.members())
+    if (std::find(members.begin(), members.end(), v.name) == members.end())
+      add_finding(Severity::Warning, Check::Member, Subject::of_object(index), o.file, v.line,
+                  what + "a " + std::string(o.type) + " has no member " + quoted(v.name) + slip(closest_name(v.name, members)));
+}
 
 // The coordinate system a member names; its frame is the object's.
 void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {

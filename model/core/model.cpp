@@ -208,6 +208,7 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   o.end = tor.end;
   ++files[file].objects;
   check_name(index);
+  check_type_and_members(index, tor);
   Members m(*this, tor, file, index, items_.unitless);
   Reading reading{file, tor, index, m};
   (this->*rule_of(o.kind).object)(reading);

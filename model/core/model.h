@@ -274,6 +274,7 @@ class Model {
     Kind kind;
     void (Model::*object)(Reading&);
     void (Model::*item)(Reading&, const Value& sequence, const Value& item);  // null: the items wait for the object
+    std::vector<std::string_view> members;  // the members an object of the kind has (none for Other)
   };
   static const KindRule& rule_of(Kind kind);
   void add_tabulated_mesh(Reading& r);
@@ -294,6 +295,7 @@ class Model {
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
   void check_name(std::uint32_t index);
+  void check_type_and_members(std::uint32_t index, const TorObject& tor);
   void drop_failed_items();
   // The steps of finish.
   void load_named_meshes();
