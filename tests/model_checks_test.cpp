@@ -201,6 +201,11 @@ TEST(Checks, Meshes) {
                    "m.msh:13: warning: node 4 is used by no patch", "m.msh:15: error: patch 1 is degenerate: it names node 2 twice"}));
 }
 
+// A turn of a square helix: it turns at nodes 2, 3 and 4.
+const std::vector<std::string> SQUARE_TURN = {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m",
+                                              "x: 0.05 m, y: 0.05 m, z: 0 m", "x: 0 m, y: 0.05 m, z: 0 m",
+                                              "x: 0 m, y: 0 m, z: 0.01 m"};
+
 TEST(Checks, Wires) {
   const std::string up = "x: 0.5 m, y: 0.5 m, z: 0.1 m";
   check({
@@ -232,13 +237,18 @@ TEST(Checks, Wires) {
         "tabulated_mesh 'plate' but on no node or side of it (the analysis sees no junction there)"}},
       {"a wire end two radii above a plate",
        {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0.5 m, z: 2 mm", up})}, {"plate.msh", PLATE}}, {}, {}},
-      {"segments longer than a tenth of the wavelength",
+      // The analysis divides a straight piece itself, whatever its length; the
+      // chords of a curve it takes as they are.
+      {"a straight piece longer than a tenth of the wavelength",
        {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m", "x: 0.055 m, y: 0 m, z: 0 m"})}},
-       with(4, 0, 3),
-       {"a.tor:7: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m long, longer than a tenth "
-        "of the wavelength (0.009993 m at 3 GHz)"}},
-      {"the same at a lower frequency",
-       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}}, with(4, 0, 0.3), {}},
+       with(4, 0, 3), {}},
+      {"one bend between two long straight pieces",
+       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0.05 m, z: 0 m"})}},
+       with(4, 0, 3), {}},
+      {"a curve of chords longer than a tenth of the wavelength", {{"a.tor", wire("w", "cs", SQUARE_TURN)}}, with(4, 0, 3),
+       {"a.tor:7: warning: piecewise_straight_wire 'w': segments 1 to 4 are 0.05 to 0.05099 m long, chords of a curve "
+        "longer than a tenth of the wavelength (0.009993 m at 3 GHz)"}},
+      {"the same at a lower frequency", {{"a.tor", wire("w", "cs", SQUARE_TURN)}}, with(4, 0, 0.3), {}},
   });
 }
 
@@ -277,15 +287,16 @@ TEST(Checks, TheHighestFrequencyOfARangeIsTheFrequencyOfTheCheck) {
            ", end_frequency: " + end + ", number_of_frequencies: 3 )\n)\n";
   };
   const Files files = {{"a.tor", range("low", "100 MHz", "400 MHz") + range("high", "3 GHz", "2.5 GHz") +
-                                     wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}};
+                                     wire("w", "cs", SQUARE_TURN)}};
   auto m = model_of(files, {"a.tor"});
   double ghz = 0;
   std::string source;
   ASSERT_TRUE(model::check_frequency(*m, {}, ghz, source));
   EXPECT_EQ(ghz, 3.0);
   EXPECT_EQ(source, "frequency_range 'high'");
-  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:15: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m "
-                                      "long, longer than a tenth of the wavelength (0.009993 m at 3 GHz)"}));
+  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:15: warning: piecewise_straight_wire 'w': segments 1 to 4 are 0.05 to 0.05099 "
+                                      "m long, chords of a curve longer than a tenth of the wavelength (0.009993 m at 3 "
+                                      "GHz)"}));
   // A frequency given wins.
   EXPECT_TRUE(finding_lines(*m, with(4, 0, 0.3)).empty());
 }

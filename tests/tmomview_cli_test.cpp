@@ -70,6 +70,8 @@ TEST(Tmomview, UsageErrors) {
       {{"--json=yes", "a.tor"}, "tmomview: option '--json' doesn't allow an argument"},
       {{"--min-segment-ratio", "0", "a.tor"}, "tmomview: invalid argument '0' for '--min-segment-ratio'"},
       {{"--frequency=-1", "a.tor"}, "tmomview: invalid argument '-1' for '--frequency'"},
+      {{"--frequency", "3 parsecs", "a.tor"}, "tmomview: invalid argument '3 parsecs' for '--frequency'"},
+      {{"--frequency=MHz", "a.tor"}, "tmomview: invalid argument 'MHz' for '--frequency'"},
       // The first of a usage error, --help and --version decides.
       {{"--bad", "--help"}, "tmomview: unrecognized option '--bad'"},
   };
@@ -80,6 +82,24 @@ TEST(Tmomview, UsageErrors) {
     EXPECT_EQ(r.err, c.first_line + "\n" + TRY);
   }
   EXPECT_EQ(view({"--help", "--bad"}).status, 0);
+}
+
+// --frequency in GHz, or with a unit as --gap takes one.
+TEST(Tmomview, AFrequencyWithItsUnit) {
+  struct Case {
+    const char* given;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"3", "segment check at 3 GHz (--frequency)\n"},         {"3GHz", "segment check at 3 GHz (--frequency)\n"},
+      {"300 MHz", "segment check at 0.3 GHz (--frequency)\n"}, {"2.5e9Hz", "segment check at 2.5 GHz (--frequency)\n"},
+      {"1 ghz", "segment check at 1 GHz (--frequency)\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = view({"--frequency", c.given, "a.tor"});
+    EXPECT_EQ(r.status, 0) << c.given;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.given << "\n" << r.out;
+  }
 }
 
 TEST(Tmomview, TheSummaryOfAModel) {

@@ -1,5 +1,6 @@
 #include "view.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -28,9 +29,10 @@ const char* const HELP =
     "                         radius (default 4)\n"
     "  --gap LENGTH           warn about plates of an array that leave a gap wider\n"
     "                         than LENGTH (metres, or with a unit: 2mm, 0.5cm, 0.1in)\n"
-    "  --frequency F          warn about wire segments longer than a tenth of the\n"
-    "                         wavelength at F GHz (default: the highest frequency of\n"
-    "                         the frequency_range objects, if any)\n"
+    "  --frequency F          warn about curved wires whose chords are longer than a\n"
+    "                         tenth of the wavelength at F (GHz, or with a unit:\n"
+    "                         1GHz, 300MHz; default: the highest frequency of the\n"
+    "                         frequency_range objects, if any)\n"
     "  --scatterers OUT       write the objects of one element's TOR FILE to OUT\n"
     "                         as the scatterer data file that quenlot copies per\n"
     "                         element, and print the number of scatterers and their\n"
@@ -77,6 +79,22 @@ bool length(std::string_view text, double& metres) {
   return true;
 }
 
+// A frequency in GHz: a number with an optional unit (Hz, kHz, MHz, GHz, THz).
+bool frequency(std::string_view text, double& ghz) {
+  std::size_t split = text.size();
+  while (split > 0 && (std::isalpha(static_cast<unsigned char>(text[split - 1])) || text[split - 1] == ' ')) --split;
+  std::string_view number = text.substr(0, split);
+  std::string_view unit = text.substr(split);
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+  float v = 0;
+  if (!model::read_real(number, v) || !std::isfinite(v) || !(v > 0)) return false;
+  const double factor = unit.empty() ? 1.0 : model::ghz_factor(unit);
+  if (factor == 0.0) return false;
+  ghz = static_cast<double>(v) * factor;
+  return true;
+}
+
 // The options: each either a flag or one that takes a value.
 struct OptionRule {
   const char* name;
@@ -94,7 +112,7 @@ const OptionRule OPTIONS[] = {
      [](Options& o, std::string_view v) { return o.report.checks.gap_given = length(v, o.report.checks.gap); }},
     {"--frequency", true,
      [](Options& o, std::string_view v) {
-       return o.report.checks.frequency_given = positive_real(v, o.report.checks.frequency_ghz);
+       return o.report.checks.frequency_given = frequency(v, o.report.checks.frequency_ghz);
      }},
     {"--scatterers", true,
      [](Options& o, std::string_view v) {

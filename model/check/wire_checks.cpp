@@ -58,7 +58,8 @@ class WireChecks : CheckOf {
                       num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
         else
           warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
-                  what + ", longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " + num(ghz) + " GHz)");
+                  what + ", chords of a curve longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " +
+                      num(ghz) + " GHz)");
         run = Run{};
       };
       auto extend = [&](Run& run, std::uint32_t k, double length, double radius) {
@@ -72,6 +73,7 @@ class WireChecks : CheckOf {
         run.hi = std::max(run.hi, length);
         run.radius = std::max(run.radius, radius);
       };
+      if (tenth > 0) curve_segments(pts, w.count);
       for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
         const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
         const double length = dist(a, b);
@@ -87,7 +89,7 @@ class WireChecks : CheckOf {
           extend(short_run, k, length, radius);
         else
           close_run(short_run, true);
-        if (tenth > 0 && length > tenth)
+        if (tenth > 0 && length > tenth && on_curve_[k])
           extend(long_run, k, length, 0);
         else
           close_run(long_run, false);
@@ -166,6 +168,25 @@ class WireChecks : CheckOf {
   }
 
  private:
+  // Which segments of a wire are chords of a curve: those next to a node where
+  // the wire turns that has another such node beside it (a single bend joins two
+  // straight pieces, which the analysis divides itself).
+  void curve_segments(const WirePoint* pts, std::uint32_t count) {
+    constexpr double TURN = 0.9998476951563913;  // the cosine of one degree
+    turns_.assign(count + 2, false);               // turns_[j + 1]: the wire turns at node j
+    for (std::uint32_t j = 1; j + 1 < count; ++j) {
+      const V3 a = v3(pts[j - 1].local), b = v3(pts[j].local), c = v3(pts[j + 1].local);
+      const double la = dist(a, b), lc = dist(b, c);
+      if (!(la > 0) || !(lc > 0)) continue;
+      turns_[j + 1] = dot(b - a, c - b) / (la * lc) < TURN;
+    }
+    on_curve_.assign(count, false);
+    for (std::uint32_t k = 0; k + 1 < count; ++k) {
+      const bool at_start = turns_[k + 1], at_end = turns_[k + 2];
+      on_curve_[k] = (at_start && (turns_[k] || at_end)) || (at_end && turns_[k + 3]);
+    }
+  }
+
   const Topology& topo(const Plate& p) const { return plates_all_.topo(p); }
   V3 node(const Plate& p, std::uint32_t n) const { return plates_all_.node(p, n); }
   std::string plate_name(const Plate& p) const { return plates_all_.plate_name(p); }
@@ -177,6 +198,7 @@ class WireChecks : CheckOf {
   double plate_distance(const Plate& p, V3 q, double within) const { return plates_all_.plate_distance(p, q, within); }
   double boundary_distance(const Plate& p, V3 q) const { return plates_all_.boundary_distance(p, q); }
 
+  std::vector<bool> turns_, on_curve_;
   const CheckOptions& options_;
   const Plates& plates_all_;
   const std::vector<Plate>& plates_;

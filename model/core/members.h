@@ -14,8 +14,6 @@
 
 namespace model {
 
-// Frequencies in GHz: the factor of a unit word, 0 when it is none.
-double ghz_factor(std::string_view unit);
 // A count written as a number: its whole part, within the range of an int.
 int count_of(float v);
 

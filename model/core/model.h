@@ -345,5 +345,8 @@ class Model {
 
 // Lengths: the factor to metres of a unit word (m, cm, mm, in, ft), 0 when none.
 float length_factor(std::string_view unit);
+// Frequencies: the factor to GHz of a unit word in any case (Hz, kHz, MHz, GHz,
+// THz), 0 when none.
+double ghz_factor(std::string_view unit);
 
 }  // namespace model
