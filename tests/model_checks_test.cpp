@@ -347,8 +347,38 @@ TEST(Checks, ThePlatesOfOneMeshFile) {
                                 {7, 2.5, 1, 0}, {8, 1.5, 1, 0}},
                                {{1, 2, 3, 4}, {5, 6, 7, 8}});
   EXPECT_EQ(finding_lines(*model_of({{"g.msh", two}}, {"g.msh"}), with(4, 0.1, 0)),
-            (Lines{"g.msh:26: warning: the plates patch 1 of 'g.msh' and patch 2 of 'g.msh' leave a gap of 0.5 m near "
+            (Lines{"g.msh: warning: no tabulated_mesh object names this mesh file: it is drawn, but the analysis never "
+                   "sees it",
+                   "g.msh:26: warning: the plates patch 1 of 'g.msh' and patch 2 of 'g.msh' leave a gap of 0.5 m near "
                    "(1, 0.5, 0) m, wider than 0.1 m"}));
+}
+
+// A mesh file that no tabulated_mesh places, and a tabulated_mesh whose file holds
+// no patch.
+TEST(Checks, MeshFilesTheAnalysisDoesNotSee) {
+  const std::string wires_only = "[version]\nTICRA Mesh File, Version 1.0\n[node] 1\n 0 0 0\n[node] 2\n 0 0 1\n"
+                                 "[wire] 1\n 0  0  0.0000  0.0000    1    2\n";
+  const std::string unnamed = "plate.msh: warning: no tabulated_mesh object names this mesh file: it is drawn, but "
+                              "the analysis never sees it";
+  struct Reading {
+    const char* what;
+    std::vector<std::string> read;
+    Lines expected;
+  };
+  const Reading cases[] = {
+      {"named by its object", {"a.tor"}, {}},
+      {"named by its object and given too", {"a.tor", "plate.msh"}, {}},
+      {"given alone", {"plate.msh"}, {unnamed}},
+      {"given beside a TOR file that does not name it", {"b.tor", "plate.msh"}, {unnamed}},
+      {"named, but without a patch", {"c.tor"},
+       {"c.tor:4: warning: tabulated_mesh 'w': its mesh file 'wires.msh' holds no patch"}},
+  };
+  const Files files = {{"a.tor", ON_PLATE},
+                       {"b.tor", DIP},
+                       {"c.tor", mesh_ref("w", "cs", "wires.msh")},
+                       {"plate.msh", PLATE},
+                       {"wires.msh", wires_only}};
+  for (const Reading& c : cases) EXPECT_EQ(finding_lines(*model_of(files, c.read)), c.expected) << c.what;
 }
 
 TEST(Checks, WhatTheObjectsHold) {

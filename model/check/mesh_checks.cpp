@@ -223,8 +223,26 @@ class MeshChecks : CheckOf {
 
 }  // namespace
 
+// A mesh file that no tabulated_mesh places is drawn but never seen by the
+// analysis; a tabulated_mesh whose file holds no patch places nothing.
+void check_mesh_uses(const Model& model, FindingList& out) {
+  for (const MeshUse& use : model.mesh_uses) {
+    if (use.mesh < 0) continue;
+    const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
+    if (use.object < 0) {
+      out.warning(Check::MeshFile, Subject::whole_file(), mf.file, 0,
+                  "no tabulated_mesh object names this mesh file: it is drawn, but the analysis never sees it");
+    } else if (mf.mesh.patches.empty()) {
+      const auto object = static_cast<std::uint32_t>(use.object);
+      out.warning(Check::MeshFile, Subject::of_object(object), model.objects[object].file, use.file_line,
+                  describe(model, object) + ": its mesh file " + quoted(use.file_name) + " holds no patch");
+    }
+  }
+}
+
 void check_meshes(const Model& model, FindingList& out) {
   for (std::uint32_t i = 0; i < model.meshes.size(); ++i) MeshChecks(model, out, i).run();
+  check_mesh_uses(model, out);
 }
 
 }  // namespace model::checking
