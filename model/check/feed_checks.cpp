@@ -72,13 +72,17 @@ class FeedChecks : CheckOf {
   // stand, so the wire the last feed lay on, and those just after it, come first.
   bool on_wire_near_last(V3 p) {
     const std::size_t wires = first_piece_.size() - 1;
-    const std::size_t from = last_wire_ >= 2 ? last_wire_ - 2 : 0, to = std::min(wires, last_wire_ + 8);
-    for (std::size_t w = from; w < to; ++w)
+    // The same wire, the next, then a few more on either side.
+    static constexpr int STEPS[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, -2};
+    for (int step : STEPS) {
+      const auto w = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(last_wire_) + step);
+      if (w >= wires) continue;
       for (std::uint32_t i = first_piece_[w]; i < first_piece_[w + 1]; ++i)
         if (on_piece(p, i)) {
           last_wire_ = w;
           return true;
         }
+    }
     return false;
   }
 

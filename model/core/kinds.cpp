@@ -2,6 +2,7 @@
 // takes a complete object of it into the model and the one that takes the items
 // of its sequences as they are read.
 #include <algorithm>
+#include <array>
 
 #include "members.h"
 #include "rotation.h"
@@ -96,8 +97,14 @@ const Model::KindRule& Model::rule_of(Kind kind) {
 }
 
 Kind kind_of_type(std::string_view type) {
-  for (auto k = static_cast<std::size_t>(Kind::TabulatedMesh); k < static_cast<std::size_t>(Kind::Other); ++k)
-    if (Model::type_of(static_cast<Kind>(k)) == type) return static_cast<Kind>(k);
+  constexpr auto KNOWN = static_cast<std::size_t>(Kind::Other);
+  static const auto TYPES = [] {
+    std::array<std::string_view, KNOWN> types;
+    for (std::size_t k = 0; k < KNOWN; ++k) types[k] = Model::type_of(static_cast<Kind>(k));
+    return types;
+  }();
+  for (std::size_t k = 0; k < KNOWN; ++k)
+    if (TYPES[k] == type) return static_cast<Kind>(k);
   return Kind::Other;
 }
 
@@ -116,7 +123,7 @@ bool is_coordinate_system(Kind kind) { return kind == Kind::CoorSys || kind == K
 // does not have: a warning, naming the known one it is nearest to, if any.
 void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
   const Object& o = objects[index];
-  const std::string what = std::string(o.type) + " " + quoted(o.name) + ": ";
+  auto what = [&] { return std::string(o.type) + " " + quoted(o.name) + ": "; };  // only for a finding
   auto slip = [](std::string_view near) { return near.empty() ? std::string() : "; did you mean " + quoted(near) + "?"; };
   if (o.kind == Kind::Other) {
     static const std::vector<std::string_view> types = [] {
@@ -126,14 +133,15 @@ void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
       return known;
     }();
     add_finding(Severity::Warning, Check::Type, Subject::of_object(index), o.file, o.header_line,
-                what + "a type tmomview does not know, kept as text" + slip(closest_name(o.type, types)));
+                what() + "a type tmomview does not know, kept as text" + slip(closest_name(o.type, types)));
     return;
   }
   const std::vector<std::string_view>& members = rule_of(o.kind).members;
   for (const Value& v : tor.members())
     if (std::find(members.begin(), members.end(), v.name) == members.end())
       add_finding(Severity::Warning, Check::Member, Subject::of_object(index), o.file, v.line,
-                  what + "a " + std::string(o.type) + " has no member " + quoted(v.name) + slip(closest_name(v.name, members)));
+                  what() + "a " + std::string(o.type) + " has no member " + quoted(v.name) +
+                      slip(closest_name(v.name, members)));
 }
 
 // The coordinate system a member names; its frame is the object's.

@@ -163,6 +163,7 @@ void Model::start_items(std::uint32_t file, const TorObject& tor) {
   items_.file = file;
   items_.header_line = tor.header_line;
   items_.kind = kind_of_type(tor.type);
+  items_.rule = &rule_of(items_.kind);
   items_.first_point = static_cast<std::uint32_t>(wire_points.size());
   items_.first_feed = static_cast<std::uint32_t>(feeds.size());
   items_.first_finding = findings.size();
@@ -173,7 +174,7 @@ void Model::start_items(std::uint32_t file, const TorObject& tor) {
 
 void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item) {
   start_items(file, tor);
-  const KindRule& rule = rule_of(items_.kind);
+  const KindRule& rule = *items_.rule;
   if (!rule.item) return;
   const auto index = static_cast<std::uint32_t>(objects.size());  // the object being read
   Members m(*this, tor, file, index, items_.unitless);

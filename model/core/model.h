@@ -325,6 +325,7 @@ class Model {
   struct Items {
     std::uint32_t file = NONE, header_line = 0;
     Kind kind = Kind::Other;
+    const KindRule* rule = nullptr;  // of its kind
     std::uint32_t first_point = 0, first_feed = 0;
     std::size_t first_finding = 0, first_coor_sys_ref = 0, first_other_ref = 0, first_frame = 0;
     std::vector<Ref> members;
