@@ -17,7 +17,10 @@ class FeedChecks : CheckOf {
 
   void run() {
     if (model_.feeds.empty()) return;
-    collect_segments();
+    double magnitude = 0;
+    for (const WirePoint& p : model_.wire_points) magnitude = std::max(magnitude, max_abs(v3(p.placed)));
+    for (const FeedPoint& f : model_.feeds) magnitude = std::max(magnitude, max_abs(v3(f.placed)));
+    eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
     for (const VoltageGenerator& g : model_.generators) {
       // Each generator of an array feeds the elements again from the first.
       last_wire_ = first_wire_;
@@ -35,31 +38,34 @@ class FeedChecks : CheckOf {
     std::uint32_t wire;
   };
 
+  // Piece k of a wire: from its point k to the next (a wire of one point: that
+  // point); false past its last.
+  bool piece_of(const Wire& wire, std::uint32_t k, Piece& piece) const {
+    const std::uint32_t next = k + 1 < wire.count ? k + 1 : k;
+    if (k >= wire.count || (next == k && wire.count > 1)) return false;
+    const WirePoint* pts = model_.wire_points.data() + wire.first;
+    const double radius = static_cast<double>(std::max({pts[k].radius, pts[next].radius, 0.0f}));
+    piece = Piece{v3(pts[k].placed), v3(pts[next].placed), std::max(radius, eps_), 0};
+    return true;
+  }
+
   void collect_segments() {
-    double magnitude = 0;
-    for (const WirePoint& p : model_.wire_points) magnitude = std::max(magnitude, max_abs(v3(p.placed)));
-    for (const FeedPoint& f : model_.feeds) magnitude = std::max(magnitude, max_abs(v3(f.placed)));
-    eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
     double length = 0;
     for (std::uint32_t w = 0; w < model_.wires.size(); ++w) {
-      first_piece_.push_back(static_cast<std::uint32_t>(pieces_.size()));
-      const Wire& wire = model_.wires[w];
-      const WirePoint* pts = model_.wire_points.data() + wire.first;
-      for (std::uint32_t k = 0; k < wire.count; ++k) {
-        const std::uint32_t next = k + 1 < wire.count ? k + 1 : k;
-        if (next == k && wire.count > 1) break;
-        const double radius = static_cast<double>(std::max({pts[k].radius, pts[next].radius, 0.0f}));
-        pieces_.push_back(Piece{v3(pts[k].placed), v3(pts[next].placed), std::max(radius, eps_), w});
-        length += dist(pieces_.back().a, pieces_.back().b);
+      Piece piece;
+      for (std::uint32_t k = 0; piece_of(model_.wires[w], k, piece); ++k) {
+        piece.wire = w;
+        pieces_.push_back(piece);
+        length += dist(piece.a, piece.b);
       }
     }
-    first_piece_.push_back(static_cast<std::uint32_t>(pieces_.size()));
     cell_ = pieces_.empty() ? 1.0 : std::max(4 * eps_, length / static_cast<double>(pieces_.size()));
   }
 
-  // The grid of the pieces, made when a feed first needs it.
+  // The pieces of every wire and their grid, made when a feed first needs them.
   const BoxGrid& grid() {
     if (!grid_) {
+      collect_segments();
       grid_ = std::make_unique<BoxGrid>(std::isfinite(cell_) ? cell_ : 1.0);
       for (std::uint32_t i = 0; i < pieces_.size(); ++i) grid_->insert(i, box_of(pieces_[i]));
     }
@@ -71,14 +77,15 @@ class FeedChecks : CheckOf {
   // The generators of an array feed its elements' wires in the order the wires
   // stand, so the wire the last feed lay on, and those just after it, come first.
   bool on_wire_near_last(V3 p) {
-    const std::size_t wires = first_piece_.size() - 1;
+    const std::size_t wires = model_.wires.size();
     // The same wire, the next, then a few more on either side.
     static constexpr int STEPS[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, -2};
     for (int step : STEPS) {
       const auto w = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(last_wire_) + step);
       if (w >= wires) continue;
-      for (std::uint32_t i = first_piece_[w]; i < first_piece_[w + 1]; ++i)
-        if (on_piece(p, i)) {
+      Piece piece;
+      for (std::uint32_t k = 0; piece_of(model_.wires[w], k, piece); ++k)
+        if (segment_distance(p, piece.a, piece.b) <= piece.reach) {
           last_wire_ = w;
           return true;
         }
@@ -122,6 +129,7 @@ class FeedChecks : CheckOf {
   // its own half size.
   double nearest(V3 p, std::uint32_t& wire) {
     double best = INF;
+    grid();
     for (double half = 4 * eps_; !pieces_.empty(); half *= 2) {
       Box around;
       around.add(p);
@@ -139,7 +147,6 @@ class FeedChecks : CheckOf {
   }
 
   std::vector<Piece> pieces_;
-  std::vector<std::uint32_t> first_piece_;  // per wire, and one past the last
   std::size_t last_wire_ = 0;   // the wire the last feed lay on
   std::size_t first_wire_ = 0;  // the one the first feed of the last generator lay on
   double cell_ = 1.0;
