@@ -60,8 +60,9 @@ awk -v s="$scatterers" 'BEGIN {
   for cycle in 1 2; do
     echo "$feeds"
     echo quenlot_large.exi
+    # Feed g in the middle of wire g (of the first scatterers), as tmomview checks.
     for g in $(seq 1 "$feeds"); do
-      echo "0.0 $(awk -v g="$g" 'BEGIN { printf "%.3f", g * 0.005 }') 0.1"
+      echo "$(awk -v g="$g" -v s="$scatterers" 'BEGIN { printf "%.3f", ((g - 1) % s + 1) * 0.01 }') 0.0 0.05"
       echo "-$((g % 4)).0 $((g * 22)).5"
     done
     echo "vg_cycle$cycle"

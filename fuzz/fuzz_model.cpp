@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m.add_file("input.tor");
   m.finish();
   for (const model::Finding& f : m.findings)
-    if (f.check == "syntax" && f.line == 0) std::abort();
+    if (f.check == model::Check::Syntax && f.line == 0) std::abort();
   model::ReportOptions report;
   report.werror = options & 1;
   report.checks.gap_given = options & 2;

@@ -126,7 +126,33 @@ TEST(Checks, References) {
                       wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
        {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
-       {}, {"a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
+       {}, {"a.tor:1: warning: thing 'x': a type tmomview does not know, kept as text",
+            "a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
+  });
+}
+
+// A type the model does not know, and a member that an object of a known type
+// does not have, are warnings naming the known one they are nearest to.
+TEST(Checks, TypesAndMembersTheModelDoesNotKnow) {
+  const std::string misspelt = wire("arm", "cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 2 m"});
+  std::string straigth = misspelt;
+  straigth.replace(straigth.find("straight"), 8, "straigth");
+  std::string cor_sys = misspelt;
+  cor_sys.replace(cor_sys.find("coor_sys"), 8, "cor_sys");
+  check({
+      {"a known type with its members", {{"a.tor", misspelt}}, {}, {}},
+      {"two letters swapped in the type", {{"a.tor", straigth}}, {},
+       {"a.tor:1: warning: piecewise_straigth_wire 'arm': a type tmomview does not know, kept as text; did you mean "
+        "'piecewise_straight_wire'?"}},
+      {"a type near none", {{"a.tor", "x  gaussian_beam\n(\n)\n"}}, {},
+       {"a.tor:1: warning: gaussian_beam 'x': a type tmomview does not know, kept as text"}},
+      {"a letter missing in a member", {{"a.tor", cor_sys}}, {},
+       {"a.tor:1: error: piecewise_straight_wire 'arm': has no 'coor_sys'",
+        "a.tor:3: warning: piecewise_straight_wire 'arm': a piecewise_straight_wire has no member 'cor_sys'; did "
+        "you mean 'coor_sys'?"}},
+      {"a member near none", {{"a.tor", mesh_ref("m", "cs", "none.msh").insert(22, "  colour : red,\n")}}, {},
+       {"a.tor:3: warning: tabulated_mesh 'm': a tabulated_mesh has no member 'colour'",
+        "a.tor:5: error: mesh file 'none.msh' cannot be read: No such file or directory"}},
   });
 }
 
@@ -175,6 +201,11 @@ TEST(Checks, Meshes) {
                    "m.msh:13: warning: node 4 is used by no patch", "m.msh:15: error: patch 1 is degenerate: it names node 2 twice"}));
 }
 
+// A turn of a square helix: it turns at nodes 2, 3 and 4.
+const std::vector<std::string> SQUARE_TURN = {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m",
+                                              "x: 0.05 m, y: 0.05 m, z: 0 m", "x: 0 m, y: 0.05 m, z: 0 m",
+                                              "x: 0 m, y: 0 m, z: 0.01 m"};
+
 TEST(Checks, Wires) {
   const std::string up = "x: 0.5 m, y: 0.5 m, z: 0.1 m";
   check({
@@ -206,13 +237,47 @@ TEST(Checks, Wires) {
         "tabulated_mesh 'plate' but on no node or side of it (the analysis sees no junction there)"}},
       {"a wire end two radii above a plate",
        {{"a.tor", ON_PLATE + wire("w", "cs", {"x: 0.5 m, y: 0.5 m, z: 2 mm", up})}, {"plate.msh", PLATE}}, {}, {}},
-      {"segments longer than a tenth of the wavelength",
+      // The analysis divides a straight piece itself, whatever its length; the
+      // chords of a curve it takes as they are.
+      {"a straight piece longer than a tenth of the wavelength",
        {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m", "x: 0.055 m, y: 0 m, z: 0 m"})}},
-       with(4, 0, 3),
-       {"a.tor:7: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m long, longer than a tenth "
-        "of the wavelength (0.009993 m at 3 GHz)"}},
-      {"the same at a lower frequency",
-       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}}, with(4, 0, 0.3), {}},
+       with(4, 0, 3), {}},
+      {"one bend between two long straight pieces",
+       {{"a.tor", wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0.05 m, z: 0 m"})}},
+       with(4, 0, 3), {}},
+      {"a curve of chords longer than a tenth of the wavelength", {{"a.tor", wire("w", "cs", SQUARE_TURN)}}, with(4, 0, 3),
+       {"a.tor:7: warning: piecewise_straight_wire 'w': segments 1 to 4 are 0.05 to 0.05099 m long, chords of a curve "
+        "longer than a tenth of the wavelength (0.009993 m at 3 GHz)"}},
+      {"the same at a lower frequency", {{"a.tor", wire("w", "cs", SQUARE_TURN)}}, with(4, 0, 0.3), {}},
+  });
+}
+
+std::string generator(const std::string& cs, const std::vector<std::string>& feeds) {
+  std::string s = "vg  voltage_generator\n(\n  generators : sequence(\n";
+  for (const std::string& f : feeds) s += "    struct(" + f + "),\n";
+  return s + "  ),\n  coor_sys : ref(" + cs + ")\n)\n";
+}
+
+// Every feed point on a wire, where both stand: within the wire's radius of one
+// of its segments.  DIP's axis runs from z = 1 m to 2 m, its radius 1 mm; the
+// generator's first feed stands on line 14.
+TEST(Checks, FeedsOnWires) {
+  const std::string off = "a.tor:14: error: voltage_generator 'vg': feed 1 at ";
+  check({
+      {"on the axis", {{"a.tor", DIP + generator("cs", {"x: 0 m, y: 0 m, z: 1.5 m"})}}, {}, {}},
+      {"13.5 mm off the wire", {{"a.tor", DIP + generator("cs", {"x: 13.5 mm, y: 0 m, z: 1.5 m"})}}, {},
+       {off + "(0.0135, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.0135 m away"}},
+      {"exactly one radius off", {{"a.tor", DIP + generator("cs", {"x: 1 mm, y: 0 m, z: 1.5 m"})}}, {}, {}},
+      {"just over one radius off", {{"a.tor", DIP + generator("cs", {"x: 1.01 mm, y: 0 m, z: 1.5 m"})}}, {},
+       {off + "(0.00101, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.00101 m away"}},
+      {"the second feed beyond the end of the wire",
+       {{"a.tor", DIP + generator("cs", {"x: 0 m, y: 0 m, z: 1 m", "x: 0 m, y: 0 m, z: 2.5 m"})}}, {},
+       {"a.tor:15: error: voltage_generator 'vg': feed 2 at (0, 0, 2.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 0.5 m away"}},
+      {"no wire at all", {{"a.tor", generator("cs", {"x: 0 m, y: 0 m, z: 1.5 m"})}}, {},
+       {"a.tor:4: error: voltage_generator 'vg': feed 1 at (0, 0, 1.5) m lies on no wire; the model has none"}},
+      {"placed by its coordinate system onto the wire",
+       {{"a.tor", grasp("up", "x: 0 m, y: 0 m, z: 1.5 m") + DIP + generator("up", {"x: 0 m, y: 0 m, z: 0 m"})}}, {}, {}},
   });
 }
 
@@ -222,15 +287,16 @@ TEST(Checks, TheHighestFrequencyOfARangeIsTheFrequencyOfTheCheck) {
            ", end_frequency: " + end + ", number_of_frequencies: 3 )\n)\n";
   };
   const Files files = {{"a.tor", range("low", "100 MHz", "400 MHz") + range("high", "3 GHz", "2.5 GHz") +
-                                     wire("w", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0.05 m, y: 0 m, z: 0 m"})}};
+                                     wire("w", "cs", SQUARE_TURN)}};
   auto m = model_of(files, {"a.tor"});
   double ghz = 0;
   std::string source;
   ASSERT_TRUE(model::check_frequency(*m, {}, ghz, source));
   EXPECT_EQ(ghz, 3.0);
   EXPECT_EQ(source, "frequency_range 'high'");
-  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:15: warning: piecewise_straight_wire 'w': segment 1 (nodes 1 and 2) is 0.05 m "
-                                      "long, longer than a tenth of the wavelength (0.009993 m at 3 GHz)"}));
+  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:15: warning: piecewise_straight_wire 'w': segments 1 to 4 are 0.05 to 0.05099 "
+                                      "m long, chords of a curve longer than a tenth of the wavelength (0.009993 m at 3 "
+                                      "GHz)"}));
   // A frequency given wins.
   EXPECT_TRUE(finding_lines(*m, with(4, 0, 0.3)).empty());
 }
@@ -281,8 +347,38 @@ TEST(Checks, ThePlatesOfOneMeshFile) {
                                 {7, 2.5, 1, 0}, {8, 1.5, 1, 0}},
                                {{1, 2, 3, 4}, {5, 6, 7, 8}});
   EXPECT_EQ(finding_lines(*model_of({{"g.msh", two}}, {"g.msh"}), with(4, 0.1, 0)),
-            (Lines{"g.msh:26: warning: the plates patch 1 of 'g.msh' and patch 2 of 'g.msh' leave a gap of 0.5 m near "
+            (Lines{"g.msh: warning: no tabulated_mesh object names this mesh file: it is drawn, but the analysis never "
+                   "sees it",
+                   "g.msh:26: warning: the plates patch 1 of 'g.msh' and patch 2 of 'g.msh' leave a gap of 0.5 m near "
                    "(1, 0.5, 0) m, wider than 0.1 m"}));
+}
+
+// A mesh file that no tabulated_mesh places, and a tabulated_mesh whose file holds
+// no patch.
+TEST(Checks, MeshFilesTheAnalysisDoesNotSee) {
+  const std::string wires_only = "[version]\nTICRA Mesh File, Version 1.0\n[node] 1\n 0 0 0\n[node] 2\n 0 0 1\n"
+                                 "[wire] 1\n 0  0  0.0000  0.0000    1    2\n";
+  const std::string unnamed = "plate.msh: warning: no tabulated_mesh object names this mesh file: it is drawn, but "
+                              "the analysis never sees it";
+  struct Reading {
+    const char* what;
+    std::vector<std::string> read;
+    Lines expected;
+  };
+  const Reading cases[] = {
+      {"named by its object", {"a.tor"}, {}},
+      {"named by its object and given too", {"a.tor", "plate.msh"}, {}},
+      {"given alone", {"plate.msh"}, {unnamed}},
+      {"given beside a TOR file that does not name it", {"b.tor", "plate.msh"}, {unnamed}},
+      {"named, but without a patch", {"c.tor"},
+       {"c.tor:4: warning: tabulated_mesh 'w': its mesh file 'wires.msh' holds no patch"}},
+  };
+  const Files files = {{"a.tor", ON_PLATE},
+                       {"b.tor", DIP},
+                       {"c.tor", mesh_ref("w", "cs", "wires.msh")},
+                       {"plate.msh", PLATE},
+                       {"wires.msh", wires_only}};
+  for (const Reading& c : cases) EXPECT_EQ(finding_lines(*model_of(files, c.read)), c.expected) << c.what;
 }
 
 TEST(Checks, WhatTheObjectsHold) {
@@ -303,6 +399,29 @@ TEST(Checks, WhatTheObjectsHold) {
        {"a.tor:3: error: piecewise_straight_wire 'w': 'coor_sys' is not a ref(name)",
         "a.tor:4: error: piecewise_straight_wire 'w': an item is not a struct(x: , y: , z: )"}},
   });
+}
+
+}  // namespace
+
+namespace {
+
+// An object that does not read gives its syntax error and nothing else: its
+// items' findings, points and references go, and the objects after it are read
+// and checked.
+TEST(Checks, AnObjectThatDoesNotReadGivesOnlyItsError) {
+  const std::string broken =
+      "bad  piecewise_straight_wire\n(\n  coor_sys         : ref(only_here),\n  nodes            : sequence\n"
+      "    (\n     struct(x: 0, y: 0, z: 0),\n     struct(x: 0 m, y: 0 m, z: 0 m) :\n    ),\n)\n";
+  const std::string good = wire("good", "cs", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 0 m"});
+  auto m = model_of({{"a.tor", broken + good}}, {"a.tor"});
+  EXPECT_EQ(finding_lines(*m), (Lines{"a.tor:7:37: error: expected ',' or ')' after the item",
+                                      "a.tor:16: error: piecewise_straight_wire 'good': segment 1 (nodes 1 and 2) "
+                                      "has zero length"}));
+  ASSERT_EQ(m->objects.size(), 1u);
+  EXPECT_EQ(m->wire_points.size(), 2u);
+  EXPECT_EQ(m->frame_by_name.count("only_here"), 0u);
+  EXPECT_FALSE(m->read_failed());
+  EXPECT_FALSE(m->files[0].readable);
 }
 
 }  // namespace

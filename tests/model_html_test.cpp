@@ -58,8 +58,8 @@ TEST(HtmlModel, PatchesWithTheirTablesAndLines) {
       "[patch]   7\n 3    0   0  0.0000  0.0000\n     1     2     3\n";
   const Page p({{"p.msh", mesh}}, {"p.msh"});
   EXPECT_TRUE(p.has("\"patches\":{\"count\":1,\"part\":\"AAAAAA==\",\"kind\":\"Aw==\",\"number\":\"BwAAAA==\","
-                    "\"line\":\"DQAAAA==\",\"mark\":\"AA==\","))
-      << p.json;  // patch 7 on line 13
+                    "\"line\":\"DQAAAA==\",\"mark\":\"AQ==\","))
+      << p.json;  // patch 7 on line 13, marked by the warning that no tabulated_mesh names its file
   EXPECT_TRUE(p.has("\"3\":{\"triangles\":[0,1,2],\"sides\":[[0,1],[1,2],[2,0]]}")) << p.json;
   EXPECT_TRUE(p.has("\"name\":[\"p.msh\"],\"type\":[0],\"types\":[\"mesh file\"]"));
 }

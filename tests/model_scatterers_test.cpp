@@ -209,7 +209,7 @@ TEST(ScattererFile, ObjectsWhoseCopiesWouldBreakAreRefusedByNameAndLine) {
       {"two coor_sys", "w  curved_wire\n(\n  coor_sys : ref(a),\n  coor_sys : ref(b)\n)\n", 1,
        "it has 2 coor_sys members"},
       {"line over 120 characters", long_line, 1, "line 4 has 121 characters, and quenlot reads 120"},
-      {"syntax error", "w  curved_wire\n(\n  coor_sys : ref(cs\n", 4, "expected ')' to close the ref("},
+      {"syntax error", "w  curved_wire\n(\n  coor_sys : ref(cs\n", 3, "this ref( is not closed"},
       {"nothing", "\n\n", 0, "there are no objects to copy"},
   };
   for (const Case& c : cases) {
@@ -217,13 +217,17 @@ TEST(ScattererFile, ObjectsWhoseCopiesWouldBreakAreRefusedByNameAndLine) {
     EXPECT_FALSE(f.ok()) << c.what;
     ASSERT_FALSE(f.notes.empty()) << c.what;
     const auto& n = f.notes.back();
-    EXPECT_TRUE(n.error) << c.what;
+    EXPECT_EQ(n.severity, model::Severity::Error) << c.what;
     EXPECT_EQ(n.line, c.line) << c.what;
     EXPECT_NE(n.message.find(c.message), std::string::npos) << c.what << ": " << n.message;
   }
   // The good objects of a file are kept, the refused ones named.
   const ScattererFile mixed = model::scatterer_file("a" + wire + wire + "b" + wire);
   EXPECT_EQ(mixed.errors(), 1u);
+  // The finding names the object it is about by its place in the text.
+  ASSERT_EQ(mixed.notes.size(), 1u);
+  EXPECT_EQ(mixed.notes[0].subject.what, model::Subject::What::Object);
+  EXPECT_EQ(mixed.notes[0].subject.object, 1);
   EXPECT_EQ(mixed.answers(), "2\na\nb\n");
 }
 
@@ -257,7 +261,8 @@ TEST(ScattererFile, NamesWhoseCopiesMayMeetInALargeArrayAreWarnedAbout) {
       continue;
     }
     ASSERT_EQ(f.warnings(), 1u) << c.what;
-    EXPECT_FALSE(f.notes[0].error);
+    EXPECT_EQ(f.notes[0].severity, model::Severity::Warning);
+    EXPECT_EQ(f.notes[0].check, model::Check::Scatterer);
     EXPECT_NE(f.notes[0].message.find(c.message), std::string::npos) << c.what << ": " << f.notes[0].message;
   }
 }

@@ -214,7 +214,16 @@ TEST(TorReader, SyntaxErrorsNameTheirLineAndColumn) {
        "expected '(' after the object header '11  crossed-dipole arm along x'"},
       {"w  curved_wire\n(\n  a : 1,, b : 2\n)\n", 3, 9, "unexpected ','"},
       {"w  curved_wire\n(\n  a : \"open\n)\n", 3, 7, "unterminated string"},
-      {"w  curved_wire\n(\n  coor_sys : ref(cs,\n)\n", 3, 20, "expected ')' to close the ref( of column 17"},
+      // What is left open is reported where it opens.
+      {"w  curved_wire\n(\n  coor_sys : ref(cs,\n)\n", 3, 14, "this ref( is not closed: expected ')' after the name"},
+      {"w  curved_wire\n(\n  coor_sys : ref(mycs\n  nodes : sequence()\n)\n", 3, 14,
+       "this ref( is not closed: expected ')' after the name"},
+      {"w  curved_wire\n(\n  nodes : sequence(\n    struct(x: 1 m)\n\ndipx  piecewise_straight_wire\n(\n)\n", 3, 19,
+       "this sequence is not closed: no ')' before the object 'dipx' on line 6"},
+      {"w  curved_wire\n(\n  a : struct(b: 1\nv  t (\n)\n", 3, 13,
+       "this struct is not closed: no ')' before the object 'v' on line 4"},
+      {"w  curved_wire\n(\n  a : 1\ndipx  piecewise_straight_wire\n(\n)\n", 2, 1,
+       "object 'w' is not closed: no ')' before the object 'dipx' on line 4"},
       {"w  curved_wire\n(\n) x\n", 3, 3, "unexpected text after the ')' that ends object 'w'"},
       {"w  curved_wire\n(\n  radius : 1 mm cm\n)\n", 3, 17, "expected ',' or ')' after the value of 'radius'"},
       {"\n\n(\n)\n", 3, 1, "expected an object name and type before '('"},
@@ -228,6 +237,42 @@ TEST(TorReader, SyntaxErrorsNameTheirLineAndColumn) {
     EXPECT_EQ(std::to_string(r.error.line) + ":" + std::to_string(r.error.column) + ": " + r.error.message,
               std::to_string(c.line) + ":" + std::to_string(c.column) + ": " + c.message)
         << c.text;
+  }
+}
+
+// With an error handler the reader goes on at the next line that begins an
+// object: every error is handed over, and every object that reads.
+TEST(TorReader, AfterAnErrorTheReaderGoesOnAtTheNextObject) {
+  const std::string text =
+      "a  t\n(\n  x : ref(open\n  y : 1\n)\n"          // lines 1-5: a ref left open
+      "b  t\n(\n  seq : sequence(\n    struct(v: 1),\n"  // lines 6-9: a sequence left open
+      "c  t\n(\n  z : 2\n)\n"                          // lines 10-13: reads
+      "d  t\n(\n  w : 3 :\n)\n"                        // lines 14-17: an error within
+      "e  t\n(\n)\n";                                   // lines 18-20: reads
+  struct Case {
+    bool with_handler;
+    std::vector<std::string> objects, errors;
+  };
+  const std::vector<std::string> all_errors = {"3:7: this ref( is not closed: expected ')' after the name",
+                                               "8:17: this sequence is not closed: no ')' before the object 'c' on line 10",
+                                               "16:9: expected ',' or ')' after the value of 'w'"};
+  const Case cases[] = {
+      {true, {"c", "e"}, all_errors},
+      {false, {}, {}},
+  };
+  for (const Case& c : cases) {
+    TorReader reader;
+    SyntaxError first;
+    std::vector<std::string> objects, errors;
+    const model::ErrorHandler on_error = [&](const SyntaxError& e) {
+      errors.push_back(std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message);
+    };
+    EXPECT_FALSE(reader.read(
+        text, [&](const TorObject& o) { objects.push_back(std::string(o.name)); }, first, nullptr,
+        c.with_handler ? on_error : model::ErrorHandler()));
+    EXPECT_EQ(objects, c.objects);
+    EXPECT_EQ(errors, c.errors);
+    EXPECT_EQ(std::to_string(first.line) + ":" + std::to_string(first.column) + ": " + first.message, all_errors[0]);
   }
 }
 
@@ -268,39 +313,6 @@ TEST(TorReader, TheItemsOfLongSequencesComeOneByOne) {
   // their count.
   EXPECT_EQ(items, (std::vector<std::string>{"vg.generators:{x=1[m],y=2[m],z=3[m]}", "vg.generators:{x=4[m],y=5[m],z=6[m]}"}));
   EXPECT_EQ(object, "{generators=[],coor_sys=Ref(cs),other={s=[7,8]}}");
-}
-
-TEST(TorReader, NumbersReadAsTheSuiteReadsThem) {
-  // The reader's quick path gives the float that the suite's general reader gives,
-  // for the forms the writers use and for halfway cases.
-  std::mt19937 random(17);
-  std::uniform_int_distribution<std::uint32_t> bits;
-  std::vector<std::string> texts = {"0.1E-03", "1", "-0.0", "+5.", ".25", "3.4028235E+38", "1.1754944E-38",
-                                    "16777217", "1.00000005960464477539", "0.000000E+00", "1d3", "7.5e-01"};
-  char buffer[64];
-  for (int i = 0; i < 200000; ++i) {
-    float f;
-    const std::uint32_t b = bits(random);
-    std::memcpy(&f, &b, 4);
-    if (!std::isfinite(f)) continue;
-    const char* formats[] = {"%.6E", "%.5E", "%.7E", "%.3f", "%.9g"};
-    std::snprintf(buffer, sizeof buffer, formats[i % 5], static_cast<double>(f));
-    texts.push_back(buffer);
-    // The point halfway between f and the next float, written exactly enough.
-    const float g = std::nextafter(f, INFINITY);
-    std::snprintf(buffer, sizeof buffer, "%.17g", (static_cast<double>(f) + static_cast<double>(g)) / 2);
-    texts.push_back(buffer);
-  }
-  for (const std::string& t : texts) {
-    float fast = 0, general = 0;
-    bool out_of_range = false;
-    const bool a = model::read_real(t, fast);
-    const bool b = f32::parse_real(t, general, out_of_range);
-    ASSERT_EQ(a, b) << t;
-    if (a) {
-      ASSERT_EQ(std::memcmp(&fast, &general, 4), 0) << t << " " << fast << " " << general;
-    }
-  }
 }
 
 }  // namespace

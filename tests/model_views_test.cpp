@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "checks.h"
 #include "mesh.h"
 #include "model_files.h"
 #include "scene.h"
@@ -78,6 +79,17 @@ const std::string GENERATOR =
 
 std::unique_ptr<model::Model> whole_model(const std::string& wires = wire_object("w", {"0 0 0.5", "3 0 0.5"})) {
   return model_of({{"a.tor", MESH_OBJECT + wires + GENERATOR}, {"grid.msh", grid_mesh()}}, {"a.tor"});
+}
+
+// A finding about a subject, at no line of its file.
+model::Finding about(model::Severity severity, model::Subject subject, std::uint32_t file, std::string message = "m") {
+  model::Finding f;
+  f.severity = severity;
+  f.check = model::Check::Object;
+  f.subject = subject;
+  f.file = file;
+  f.message = std::move(message);
+  return f;
 }
 
 // The text between the opening tag that holds `name` and its closing tag.
@@ -188,23 +200,19 @@ TEST(Scene, PatchesThatNameMissingNodesAreLeftOut) {
   EXPECT_TRUE(s.wires.empty());
 }
 
-// Which items a finding marks, by the line it stands on.
+// Which items a finding marks: the ones it is about.
 TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
   auto m = whole_model(wire_object("w", {"0 0 0.5", "1 0 0.5", "3 0 0.5"}));
   const std::uint32_t tor = 0, msh = 1;
   ASSERT_EQ(m->files[msh].path, "grid.msh");
-  const std::uint32_t header = m->objects[1].header_line;  // the wire's
-  const std::uint32_t point2 = m->wire_points[1].line;
-  const std::uint32_t feed2 = m->feeds[1].line;
-  const std::uint32_t vg_header = m->objects[2].header_line;
-  const std::uint32_t node5 = m->meshes[0].mesh.nodes[11].line;  // records run from node 16 down
-  const std::uint32_t patch2 = m->meshes[0].mesh.patches[1].line;
-  ASSERT_EQ(m->meshes[0].mesh.nodes[11].number, 5);
-  using F = model::Finding;
+  ASSERT_EQ(m->objects[1].name, "w");
+  ASSERT_EQ(m->objects[2].name, "vg");
+  ASSERT_EQ(m->meshes[0].mesh.nodes[11].number, 5);  // records run from node 16 down
+  using S = model::Subject;
   const auto W = model::Severity::Warning, E = model::Severity::Error;
   struct Case {
     const char* what;
-    F finding;
+    model::Finding finding;
     std::vector<Mark> patches, wires, feeds;
     std::vector<std::uint32_t> marked_points;  // of the wire object
     Mark whole;                                // of the wire object
@@ -212,15 +220,16 @@ TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
   };
   const Mark N = Mark::None, MW = Mark::Warning, ME = Mark::Error;
   const std::vector<Case> cases = {
-      {"a wire's point", F{W, tor, point2, 0, "t", "m"}, {N, N}, {N, MW}, {N, N}, {1}, N, 1},
-      {"a wire's header", F{E, tor, header, 0, "t", "m"}, {N, N}, {N, ME}, {N, N}, {}, ME, 0},
-      {"a feed's line", F{W, tor, feed2, 0, "t", "m"}, {N, N}, {N, N}, {N, MW}, {}, N, 0},
-      {"a generator's header", F{E, tor, vg_header, 0, "t", "m"}, {N, N}, {N, N}, {ME, ME}, {}, N, 0},
-      {"a mesh node", F{W, msh, node5, 0, "t", "m"}, {MW, N}, {N, N}, {N, N}, {}, N, 1},
-      {"a patch", F{E, msh, patch2, 0, "t", "m"}, {N, ME}, {N, N}, {N, N}, {}, N, 0},
-      {"a whole mesh file", F{W, msh, 0, 0, "t", "m"}, {MW, MW}, {MW, N}, {N, N}, {}, N, 0},
-      {"the mesh object", F{E, tor, 1, 0, "t", "m"}, {ME, ME}, {ME, N}, {N, N}, {}, N, 0},
-      {"no item", F{E, tor, 999, 0, "t", "m"}, {N, N}, {N, N}, {N, N}, {}, N, 0},
+      {"a wire's point", about(W, S::wire_point(1, 1), tor), {N, N}, {N, MW}, {N, N}, {1}, N, 1},
+      {"a wire", about(E, S::of_object(1), tor), {N, N}, {N, ME}, {N, N}, {}, ME, 0},
+      {"a feed", about(W, S::feed(2, 1), tor), {N, N}, {N, N}, {N, MW}, {}, N, 0},
+      {"a generator", about(E, S::of_object(2), tor), {N, N}, {N, N}, {ME, ME}, {}, N, 0},
+      {"a mesh node", about(W, S::mesh_item(S::What::MeshNode, 0, 11), msh), {MW, N}, {N, N}, {N, N}, {}, N, 1},
+      {"a patch", about(E, S::mesh_item(S::What::MeshPatch, 0, 1), msh), {N, ME}, {N, N}, {N, N}, {}, N, 0},
+      {"a whole mesh file", about(W, S::whole_file(), msh), {MW, MW}, {MW, N}, {N, N}, {}, N, 0},
+      {"the mesh object", about(E, S::of_object(0), tor), {ME, ME}, {ME, N}, {N, N}, {}, N, 0},
+      {"a place only", about(E, S::nothing(), tor), {N, N}, {N, N}, {N, N}, {}, N, 0},
+      {"an object the model lacks", about(E, S::of_object(99), tor), {N, N}, {N, N}, {N, N}, {}, N, 0},
   };
   for (const Case& c : cases) {
     const model::Scene s = model::build_scene(*m, {c.finding});
@@ -236,8 +245,23 @@ TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
     EXPECT_EQ(s.rings.size(), c.rings) << c.what;
   }
   // The worst of several.
-  const model::Scene s = model::build_scene(*m, {F{W, tor, point2, 0, "t", "m"}, F{E, tor, point2, 0, "t", "m"}});
+  const model::Scene s =
+      model::build_scene(*m, {about(W, S::wire_point(1, 1), tor), about(E, S::wire_point(1, 1), tor)});
   EXPECT_EQ(s.wires[1].mark, ME);
+}
+
+// The findings of a read model and of its checks name what they are about.
+TEST(Scene, FindingsOfTheReaderAndTheChecksNameTheirSubject) {
+  auto m = whole_model(wire_object("w", {"0 0 0.5", "0 0 0.5", "3 0 0.5"}));
+  std::vector<model::Finding> checks = model::run_checks(*m, {});
+  const model::Finding* zero = nullptr;
+  for (const model::Finding& f : checks)
+    if (f.check == model::Check::WireSegment) zero = &f;
+  ASSERT_NE(zero, nullptr);
+  EXPECT_EQ(zero->subject.what, model::Subject::What::WirePoint);
+  EXPECT_EQ(zero->subject.object, 1);
+  EXPECT_EQ(zero->subject.item, 1u);
+  EXPECT_EQ(model::check_name(zero->check), "wire-segment");
 }
 
 TEST(Scene, TheEngineersUnit) {
@@ -290,8 +314,8 @@ TEST(Vtu, NumbersInTheirShortestExactForm) {
 
 TEST(Vtu, FindingsOfTheCells) {
   auto m = whole_model();
-  const model::Finding f{model::Severity::Error, 1, m->meshes[0].mesh.patches[1].line, 0, "t", "m"};
-  const model::Finding g{model::Severity::Warning, 0, m->wire_points[1].line, 0, "t", "m"};
+  const model::Finding f = about(model::Severity::Error, model::Subject::mesh_item(model::Subject::What::MeshPatch, 0, 1), 1);
+  const model::Finding g = about(model::Severity::Warning, model::Subject::wire_point(1, 1), 0);
   const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {f, g}));
   EXPECT_EQ(array_text(vtu, "finding"), "0 2 0 1 0 0");
 }
@@ -432,8 +456,11 @@ TEST(Svg, BackFacesLighter) {
 
 TEST(Svg, ItemsWithFindingsInRed) {
   auto m = whole_model(wire_object("w", {"0 0 0.5", "1 0 0.5", "2 0 0.5", "3 0 0.5", "4 0 0.5"}));
-  const model::Finding f{model::Severity::Warning, 0, m->wire_points[2].line, 0, "wire-segment", "too short"};
-  const model::Finding g{model::Severity::Error, 1, m->meshes[0].mesh.patches[0].line, 0, "mesh-patch", "degenerate"};
+  model::Finding f = about(model::Severity::Warning, model::Subject::wire_point(1, 2), 0, "too short");
+  f.line = m->wire_points[2].line;
+  model::Finding g =
+      about(model::Severity::Error, model::Subject::mesh_item(model::Subject::What::MeshPatch, 0, 0), 1, "degenerate");
+  g.line = m->meshes[0].mesh.patches[0].line;
   const std::string svg = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g});
   for (const char* id : {"iso", "top", "front", "side"}) {
     const std::string v = view_text(svg, id);

@@ -43,13 +43,18 @@ TEST(ExamplesInTmomview, EveryExampleReadsAndChecksWithoutError) {
   // The warnings of the examples: plates that meet without shared nodes (the corner
   // reflector without a centre plate, pelvaro's plates side by side) and helix
   // segments shorter than four wire radii (a last partial turn, a taper wound at
-  // twice the density).
+  // twice the density), and mesh files that no tabulated_mesh names (brenvik's
+  // large plate and pelvaro's plates, which the analysis does not see until the
+  // engineer adds one).
+  const std::string unnamed = ": warning: no tabulated_mesh object names this mesh file: it is drawn, but the "
+                              "analysis never sees it";
   const std::map<std::string, std::vector<std::string>> warnings = {
+      {"brenvik/large_crossed.ans", {"large_crossed.msh" + unnamed}},
       {"altrosk/single.ans",
        {"single.msh:11: warning: distinct nodes 2 and 3 stand at the same point (0.5, 0, 0) m (and 1 more pair "
         "between the same plates): the patches are not joined there"}},
       {"pelvaro/pelvaro.ans",
-       {"ground.msh:129: warning: distinct nodes 26 and 87 stand at the same point (1.3, 0, 0) m (and 6 more pairs "
+       {"ground.msh" + unnamed, "ground.msh:129: warning: distinct nodes 26 and 87 stand at the same point (1.3, 0, 0) m (and 6 more pairs "
         "between the same plates): the patches are not joined there",
         "ground.msh:239: warning: distinct nodes 75 and 136 stand at the same point (1.9, 0, 0) m (and 6 more pairs "
         "between the same plates): the patches are not joined there"}},
@@ -112,7 +117,7 @@ TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
     placed += " m , z:";
     fld::E(placed, 14, 6, top.placed[2]);
     placed += " m ,";
-    const model::Feed& feed = m->feeds[single.first + e];
+    const model::FeedPoint& feed = m->feeds[single.first + e];
     EXPECT_EQ(placed, std::string(m->files[0].line(feed.line))) << probe;
   }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -79,6 +80,8 @@ TEST(Tmomview, UsageErrors) {
       {{"--json=yes", "a.tor"}, "tmomview: option '--json' doesn't allow an argument"},
       {{"--min-segment-ratio", "0", "a.tor"}, "tmomview: invalid argument '0' for '--min-segment-ratio'"},
       {{"--frequency=-1", "a.tor"}, "tmomview: invalid argument '-1' for '--frequency'"},
+      {{"--frequency", "3 parsecs", "a.tor"}, "tmomview: invalid argument '3 parsecs' for '--frequency'"},
+      {{"--frequency=MHz", "a.tor"}, "tmomview: invalid argument 'MHz' for '--frequency'"},
       // The first of a usage error, --help and --version decides.
       {{"--bad", "--help"}, "tmomview: unrecognized option '--bad'"},
   };
@@ -89,6 +92,24 @@ TEST(Tmomview, UsageErrors) {
     EXPECT_EQ(r.err, c.first_line + "\n" + TRY);
   }
   EXPECT_EQ(view({"--help", "--bad"}).status, 0);
+}
+
+// --frequency in GHz, or with a unit as --gap takes one.
+TEST(Tmomview, AFrequencyWithItsUnit) {
+  struct Case {
+    const char* given;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"3", "segment check at 3 GHz (--frequency)\n"},         {"3GHz", "segment check at 3 GHz (--frequency)\n"},
+      {"300 MHz", "segment check at 0.3 GHz (--frequency)\n"}, {"2.5e9Hz", "segment check at 2.5 GHz (--frequency)\n"},
+      {"1 ghz", "segment check at 1 GHz (--frequency)\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = view({"--frequency", c.given, "a.tor"});
+    EXPECT_EQ(r.status, 0) << c.given;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.given << "\n" << r.out;
+  }
 }
 
 TEST(Tmomview, TheSummaryOfAModel) {
@@ -146,18 +167,30 @@ std::string mesh_object(const std::string& name, const std::string& file) {
   return name + "  tabulated_mesh\n(\n  coor_sys : ref(cs),\n  file_name : " + file + "\n)\n";
 }
 
-// A straight wire between two points (in metres) of the frame cs.
-std::string wire(const std::string& name, const std::string& from, const std::string& to, const std::string& radius) {
-  auto point = [](const std::string& p) {
+// A wire through points "x y z" (in metres) of the frame cs.
+std::string wire_through(const std::string& name, const std::vector<std::string>& points, const std::string& radius) {
+  std::string nodes;
+  for (const std::string& p : points) {
     std::string x = p, y, z;
     y = x.substr(x.find(' ') + 1);
     x = x.substr(0, x.find(' '));
     z = y.substr(y.find(' ') + 1);
     y = y.substr(0, y.find(' '));
-    return "struct(x: " + x + " m, y: " + y + " m, z: " + z + " m)";
-  };
-  return name + "  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(" + point(from) + ", " +
-         point(to) + "),\n  radius : " + radius + " m\n)\n";
+    nodes += (nodes.empty() ? "" : ", ") + ("struct(x: " + x + " m, y: " + y + " m, z: " + z + " m)");
+  }
+  return name + "  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(" + nodes +
+         "),\n  radius : " + radius + " m\n)\n";
+}
+
+// A straight wire between two points.
+std::string wire(const std::string& name, const std::string& from, const std::string& to, const std::string& radius) {
+  return wire_through(name, {from, to}, radius);
+}
+
+// Three sides of a square of side l, turning by a right angle at each inner node:
+// every piece a chord of a curve.
+std::string square_turns(const std::string& l) {
+  return wire_through("w", {"0 0 0", l + " 0 0", l + " " + l + " 0", "0 " + l + " 0"}, "1e-6");
 }
 
 // A run of tmomview on files written into a new folder.
@@ -173,7 +206,7 @@ RunResult view_files(const std::vector<std::pair<std::string, std::string>>& fil
 }
 
 // Each threshold of the checks at its value, one step (a float's) past it and
-// one short of it.  The last segment of the tenth of the wavelength: at 0.3 GHz
+// one short of it.  The chords of the tenth of the wavelength: at 0.3 GHz
 // (the float 0.300000012) a tenth is 0.0999308153624 m, between the floats
 // 0.0999308079 and 0.0999308154.
 TEST(Tmomview, TheFindingsAtTheirThresholds) {
@@ -205,9 +238,11 @@ TEST(Tmomview, TheFindingsAtTheirThresholds) {
        {"--min-segment-ratio", "2", "a.tor"}, "shorter than", false},
       {"a segment just under 2 radii with the ratio 2", {{"a.tor", wire("w", "0 0 0", "1 0 0", "0.50000006")}},
        {"--min-segment-ratio", "2", "a.tor"}, "shorter than 2 times", true},
-      {"a segment just over a tenth of the wavelength", {{"a.tor", wire("w", "0 0 0", "0.0999308154 0 0", "1e-6")}},
+      {"chords of a curve just over a tenth of the wavelength", {{"a.tor", square_turns("0.0999308154")}},
        {"--frequency", "0.3", "a.tor"}, LONG, true},
-      {"a segment just under a tenth of the wavelength", {{"a.tor", wire("w", "0 0 0", "0.0999308079 0 0", "1e-6")}},
+      {"chords of a curve just under a tenth of the wavelength", {{"a.tor", square_turns("0.0999308079")}},
+       {"--frequency", "0.3", "a.tor"}, LONG, false},
+      {"a straight piece of any length", {{"a.tor", wire("w", "0 0 0", "10 0 0", "1e-6")}},
        {"--frequency", "0.3", "a.tor"}, LONG, false},
       {"a wire end one radius over a plate", plate_and_end("0.25"), {"a.tor"}, NEAR, true},
       {"a wire end just inside one radius", plate_and_end("0.2499999"), {"a.tor"}, NEAR, true},
@@ -308,11 +343,62 @@ TEST(Tmomview, FilesThatCannotBeRead) {
       << missing.out;
   RunResult bad = view({"--", "bad.tor"});
   EXPECT_EQ(bad.status, 1);
-  EXPECT_NE(bad.out.find("\nbad.tor:3:10: error: expected ':' after 'nodes'\nthe checks need every file read\n"
+  // The error with its line and a caret under its column; the checks still run.
+  EXPECT_NE(bad.out.find("\nbad.tor:3:10: error: expected ':' after 'nodes'\n    nodes  sequence()\n           ^\n"
                          "1 error, 0 warnings\n"),
             std::string::npos)
       << bad.out;
   EXPECT_EQ(bad.err, "");
+}
+
+// A device or a pipe is read up to a bound, a pipe without a writer as empty (its
+// open does not wait for one), and a tabulated_mesh may name either.
+TEST(Tmomview, InputsThatAreNoRegularFiles) {
+  TempDir dir;
+  dir.write("a.tor", dipole("2.500000E-01"));
+  dir.write("plate.msh", PLATE_MESH);
+  std::string zero_mesh = dipole("2.500000E-01");
+  zero_mesh.replace(zero_mesh.find("plate.msh"), 9, "/dev/zero");
+  dir.write("z.tor", zero_mesh);
+  ASSERT_EQ(::mkfifo(dir.file("idle").c_str(), 0600), 0);
+  const std::string beyond = "cannot be read: it holds more than 256 MiB, the most that is read of a file that is no "
+                             "regular file\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string line;  // a line of the output
+  };
+  const Case cases[] = {
+      {{"/dev/zero"}, 1, "/dev/zero: error: " + beyond},
+      {{"z.tor"}, 1, "z.tor:4: error: mesh file '/dev/zero' " + beyond},
+      {{"a.tor", "idle"}, 0, "files: a.tor (2 objects), idle (0 objects), plate.msh (mesh)\n"},
+      {{"/dev/null"}, 0, "files: /dev/null (0 objects)\n"},
+  };
+  for (const Case& c : cases) {
+    const RunResult r = run_in(dir, "tmomview", "", c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0];
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
+    EXPECT_EQ(r.err, "") << c.args[0];
+  }
+}
+
+// Running out of memory is the one line the generators write, and exit status 1.
+TEST(Tmomview, OutOfMemoryIsOneLine) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer needs more address space than the limit leaves";
+#endif
+  TempDir dir;
+  // A sparse file of 4 GiB: its bytes do not fit into 1 GiB of address space.
+  const int fd = ::open(dir.file("huge.tor").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, off_t{4} << 30), 0);
+  ::close(fd);
+  const std::string command = "cd '" + dir.path() + "' && ulimit -v 1048576 && '" + TMOM_BIN_DIR +
+                              "/tmomview' huge.tor > out 2> err; echo $? > status";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(dir.read("status"), "1\n");
+  EXPECT_EQ(dir.read("err"), "tmomview: error: out of memory\n");
+  EXPECT_EQ(dir.read("out"), "");
 }
 
 // A JSON value at s[i]: true when the text from i on is one well-formed value.
@@ -409,13 +495,16 @@ TEST(Tmomview, OneJsonDocument) {
 
 // An interrupt ends tmomview like the other programs: one line, exit status 128 +
 // the signal, and no file of its own left behind.  The TOR file is a named pipe
-// that nobody writes, so the run is still reading when the signal comes.
+// that the test holds open without writing, so the run is still reading when the
+// signal comes.
 TEST(Tmomview, AnInterruptEndsTheRun) {
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     TempDir dir;
     const std::string fifo = dir.file("slow.tor");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int writer = ::open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
     const std::string err = dir.file("err.txt");
     const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomview";
     const std::string svg = dir.file("a.svg");
@@ -427,7 +516,7 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
       ::execl(prog.c_str(), "tmomview", "--svg", svg.c_str(), fifo.c_str(), static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    // tmomview waits in the open of the pipe; the signal may come before its
+    // tmomview waits in the read of the pipe; the signal may come before its
     // handlers are set, so it is sent until the process has ended.
     int status = 0;
     for (int tries = 0; tries < 2000; ++tries) {
@@ -440,6 +529,7 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
       EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
       EXPECT_EQ(read_file(err), "tmomview: error: interrupted\n");
     }
+    ::close(writer);
     ::unlink(fifo.c_str());
     for (const auto& [name, content] : files_of(dir)) EXPECT_TRUE(name == "err.txt") << name;
     EXPECT_FALSE(dir.exists("a.svg"));

@@ -37,7 +37,7 @@ void measure(const model::Model& m, Figures& f) {
       }
     }
   }
-  for (const model::Feed& feed : m.feeds) box.add(point(feed.placed));
+  for (const model::FeedPoint& feed : m.feeds) box.add(point(feed.placed));
   if (f.segments > 0) f.shortest = model::num(shortest);
   f.has_box = !box.empty();
   if (f.has_box) {

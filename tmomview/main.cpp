@@ -1,6 +1,9 @@
 // tmomview: what a model of the generators holds and what is wrong with it.  The
 // command line is read here; view.cpp runs over the files.
+#include <cctype>
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <string_view>
 
 #include "command_line.h"
@@ -37,6 +40,23 @@ bool length(std::string_view text, double& metres) {
   return true;
 }
 
+// A frequency in GHz: a number with an optional unit (Hz, kHz, MHz, GHz, THz).
+bool frequency(std::string_view text, double& ghz) {
+  std::size_t split = text.size();
+  while (split > 0 && (std::isalpha(static_cast<unsigned char>(text[split - 1])) || text[split - 1] == ' ')) --split;
+  std::string_view number = text.substr(0, split);
+  std::string_view unit = text.substr(split);
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
+  float v = 0;
+  bool out_of_range = false;
+  if (!f32::parse_real(number, v, out_of_range) || !std::isfinite(v) || !(v > 0)) return false;
+  const double factor = unit.empty() ? 1.0 : model::ghz_factor(unit);
+  if (factor == 0.0) return false;
+  ghz = static_cast<double>(v) * factor;
+  return true;
+}
+
 bool name(std::string& out, std::string_view value) {
   out.assign(value);
   return !value.empty();
@@ -55,7 +75,8 @@ CommandRules tmomview_command(tmomview::Options& o) {
       "tmomview reads the TOR files (and mesh files) that the generators write, prints what the model holds "
       "and checks it before the analysis.",
       "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR text. A "
-      "tabulated_mesh object's mesh file is read from the folder of the TOR file that names it. Coordinate "
+      "tabulated_mesh object's mesh file is read from the folder of the TOR file that names it. A file that is no "
+      "regular file (a pipe, a device) is read up to 256 MiB. Coordinate "
       "systems that no FILE defines are taken as the global frame. Each finding is one line "
       "\"file:line: warning|error: message\"."};
   rules.options = {
@@ -69,9 +90,9 @@ CommandRules tmomview_command(tmomview::Options& o) {
        "0.1in)",
        [&checks](std::string_view v) { return checks.gap_given = length(v, checks.gap); }},
       {"--frequency", "F",
-       "warn about wire segments longer than a tenth of the wavelength at F GHz (default: the highest frequency "
-       "of the frequency_range objects, if any)",
-       [&checks](std::string_view v) { return checks.frequency_given = positive_real(v, checks.frequency_ghz); }},
+       "warn about curved wires whose chords are longer than a tenth of the wavelength at F (GHz, or with a "
+       "unit: 1GHz, 300MHz; default: the highest frequency of the frequency_range objects, if any)",
+       [&checks](std::string_view v) { return checks.frequency_given = frequency(v, checks.frequency_ghz); }},
       {"--scatterers", "OUT",
        "write the objects of one element's TOR FILE to OUT as the scatterer data file that quenlot copies per "
        "element, and print the number of scatterers and their base names as quenlot's answer file takes them",
@@ -98,5 +119,12 @@ int main(int argc, char** argv) {
   const ParsedCommand command = parse_command_line(rules, argc, argv);
   if (const int status = command_line_outcome(rules, command); status >= 0) return status;
   options.files = command.operands;
-  return tmomview::run(options);
+  try {
+    return tmomview::run(options);
+  } catch (const std::bad_alloc&) {
+    // As in the generators: one line, and the run ends.
+    std::fputs("tmomview: error: out of memory\n", stderr);
+    std::fflush(stderr);
+    return 1;
+  }
 }

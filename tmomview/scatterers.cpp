@@ -81,11 +81,12 @@ int write_scatterers(const Options& options) {
     return 1;
   }
   const model::ScattererFile file = model::scatterer_file(text);
-  for (const model::ScattererNote& n : file.notes) {
+  for (const model::Finding& n : file.notes) {
     std::string where = path;
     if (n.line > 0) where += ":" + std::to_string(n.line);
     if (n.column > 0) where += ":" + std::to_string(n.column);
-    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), n.error ? "error" : "warning", n.message.c_str());
+    std::fprintf(stderr, "%s: %s: %s\n", where.c_str(), n.severity == model::Severity::Error ? "error" : "warning",
+                 n.message.c_str());
   }
 
   // The output is never a file of the element: neither the TOR file read nor a

@@ -1,5 +1,6 @@
 #include "view.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -50,7 +51,7 @@ int run(const Options& options) {
     out = model::report_json(m, findings, options.report);
   } else {
     out = model::summary_text(m, options.report);
-    for (const model::Finding& f : findings) out += model::finding_line(m, f) + "\n";
+    for (const model::Finding& f : findings) out += model::finding_text(m, f);
     if (m.read_failed()) out += "the checks need every file read\n";
     out += std::to_string(t.errors) + (t.errors == 1 ? " error, " : " errors, ") + std::to_string(t.warnings) +
            (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +

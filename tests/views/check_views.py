@@ -353,6 +353,12 @@ def check_findings(label, cells, names, summary, folder):
             objects[f["path"]] = tor_objects(os.path.join(folder, f["path"]))
     for f in summary["findings"]:
         s = worst[f["severity"]]
+        if f["line"] is None:
+            # About a file as a whole: every cell of it.
+            for c in cells:
+                if names[c["object"]] == f["file"]:
+                    expected[c["index"]] = max(expected[c["index"]], s)
+            continue
         if f["file"] in meshes:
             nodes, patches = meshes[f["file"]]
             for c in cells:

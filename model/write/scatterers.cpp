@@ -18,21 +18,16 @@ constexpr int MAX_ELEMENTS = 9999;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
-std::string_view trim_right(std::string_view s) {
+// A line without the blanks at its end.
+std::string_view strip_trailing_blanks(std::string_view s) {
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-bool all_blank(std::string_view s) { return trim_right(s).empty(); }
+bool all_blank(std::string_view s) { return strip_trailing_blanks(s).empty(); }
 
 bool all_digits(std::string_view s) {
   return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-Kind kind_of(std::string_view type) {
-  for (int k = 0; k < static_cast<int>(Kind::Other); ++k)
-    if (kind_type(static_cast<Kind>(k)) == type) return static_cast<Kind>(k);
-  return Kind::Other;
 }
 
 // quenlot's coordinate-system line of a copy.
@@ -83,14 +78,23 @@ class Builder {
  public:
   explicit Builder(std::string_view text) : text_(text), lines_(text) {}
 
-  void take(const TorObject& o);
+  void take(const TorObject& o) {
+    take_object(o);
+    ++objects_;
+  }
   void finish();
   ScattererFile file;
 
  private:
-  void note(bool error, std::uint32_t line, std::string message, std::uint32_t column = 0) {
-    file.notes.push_back(ScattererNote{error, line, column, std::move(message)});
+  void note(Severity severity, Subject subject, std::uint32_t line, std::string message) {
+    file.notes.push_back(Finding{severity, Check::Scatterer, subject, 0, line, 0, std::move(message)});
   }
+  void take_object(const TorObject& o);
+  void refuse(const TorObject& o, std::string message);
+  std::string name_problem(const TorObject& o);
+  const Value* replaced_coor_sys(const TorObject& o);
+  void note_uses(const TorObject& o, const Value& cs);
+  std::string line_problem(const ScattererRecord& record) const;
   bool lay_out(const TorObject& o, const Value& cs, ScattererRecord& record);
   bool stands_as_it_is(const TorObject& o, const Value& cs, std::size_t cs_from, std::size_t cs_to) const;
   bool copy_is_valid(const TorObject& o, const ScattererRecord& record);
@@ -103,46 +107,41 @@ class Builder {
   struct Use {
     std::string object, target;
     std::uint32_t line;
+    std::uint32_t index;  // the object's place in the text
   };
   std::vector<Use> uses_;
+  std::uint32_t objects_ = 0;  // the objects taken before this one
 };
 
-void Builder::take(const TorObject& o) {
+void Builder::refuse(const TorObject& o, std::string message) {
+  const std::string what = o.name.empty() ? "the " + std::string(o.type) + " object" : "object " + quoted(o.name);
+  note(Severity::Error, Subject::of_object(objects_), o.header_line, what + ": " + message);
+}
+
+// What in an object's name keeps its copies from being named as quenlot names
+// them; empty when nothing does.
+std::string Builder::name_problem(const TorObject& o) {
   const std::string name(o.name);
-  const std::string what = name.empty() ? "the " + std::string(o.type) + " object" : "object " + quoted(name);
-  const Kind kind = kind_of(o.type);
-  bool refused = false;
-  auto refuse = [&](std::string message) {
-    note(true, o.header_line, what + ": " + message);
-    refused = true;
-  };
-
-  if (kind == Kind::TabulatedMesh)
-    if (const Value* f = o.member("file_name"))
-      file.meshes.push_back(NamedMesh{name, f->line, std::string(f->text)});
-
-  if (name.empty()) {
-    refuse("it has no name, and quenlot names each copy by the first word of its header");
-  } else if (std::any_of(name.begin(), name.end(), blank)) {
-    refuse("its name is more than one word, and quenlot names the copies by the first word only");
-  } else if (name.size() > BASE_NAME_WIDTH) {
-    refuse("its name has " + std::to_string(name.size()) + " characters; quenlot reads base names of at most " +
+  if (name.empty()) return "it has no name, and quenlot names each copy by the first word of its header";
+  if (std::any_of(name.begin(), name.end(), blank))
+    return "its name is more than one word, and quenlot names the copies by the first word only";
+  if (name.size() > BASE_NAME_WIDTH)
+    return "its name has " + std::to_string(name.size()) + " characters; quenlot reads base names of at most " +
            std::to_string(BASE_NAME_WIDTH) + ", so the element clusters would refer to " +
            quoted(name.substr(0, BASE_NAME_WIDTH) + "1") + ", not to the copy " + quoted(name + "1") +
-           " (give it a shorter name)");
-  } else if (name == ELEMENT_CLUSTER || name == ELEMENT_COOR_SYS) {
-    refuse("its copies would have the names quenlot gives its element " +
+           " (give it a shorter name)";
+  if (name == ELEMENT_CLUSTER || name == ELEMENT_COOR_SYS)
+    return "its copies would have the names quenlot gives its element " +
            std::string(name == ELEMENT_CLUSTER ? "clusters" : "coordinate systems") + " (" + name + "1, " + name +
-           "2, ...)");
-  } else if (const auto [at, fresh] = first_of_name_.emplace(name, o.header_line); !fresh) {
-    refuse("the object on line " + std::to_string(at->second) + " has the same name, so their copies would too");
-  }
+           "2, ...)";
+  if (const auto [at, fresh] = first_of_name_.emplace(name, o.header_line); !fresh)
+    return "the object on line " + std::to_string(at->second) + " has the same name, so their copies would too";
+  return "";
+}
 
-  if (kind != Kind::Other && !is_scatterer(kind)) {
-    refuse("a " + std::string(o.type) +
-           " is no scatterer, and quenlot lists every object of the file in each element's scatterer_cluster");
-    return;
-  }
+// The one coor_sys member that quenlot replaces, a ref(...); null (after
+// refusing the object) when there is none or more.
+const Value* Builder::replaced_coor_sys(const TorObject& o) {
   const Value* cs = nullptr;
   int coor_sys_members = 0;
   for (const Value& m : o.members())
@@ -151,74 +150,89 @@ void Builder::take(const TorObject& o) {
       ++coor_sys_members;
     }
   if (!cs) {
-    refuse("it has no coor_sys member, and quenlot writes the element's coordinate system in place of line 3 of "
-           "every object, whatever stands there");
-    return;
+    refuse(o, "it has no coor_sys member, and quenlot writes the element's coordinate system in place of line 3 of "
+              "every object, whatever stands there");
+    return nullptr;
   }
   if (cs->kind != ValueKind::Ref) {
-    refuse("its coor_sys member is no ref(...), and quenlot replaces it by one");
-    return;
+    refuse(o, "its coor_sys member is no ref(...), and quenlot replaces it by one");
+    return nullptr;
   }
   if (coor_sys_members > 1) {
-    refuse("it has " + std::to_string(coor_sys_members) + " coor_sys members, and quenlot replaces only one");
-    return;
+    refuse(o, "it has " + std::to_string(coor_sys_members) + " coor_sys members, and quenlot replaces only one");
+    return nullptr;
   }
+  return cs;
+}
 
-  // References to other objects of the file stay what they are in every copy.
-  {
-    std::vector<const Value*> todo;
-    for (const Value& m : o.members())
-      if (&m != cs) todo.push_back(&m);
-    while (!todo.empty()) {
-      const Value* v = todo.back();
-      todo.pop_back();
-      const std::string_view n = v->name;
-      const bool coordinate_system =
-          n == "base" || (n.size() >= 8 && n.substr(n.size() - 8) == "coor_sys");
-      if (v->kind == ValueKind::Ref && !coordinate_system) uses_.push_back(Use{name, std::string(v->text), v->line});
-      for (const Value& c : o.children(*v)) todo.push_back(&c);
-    }
+// References to other objects of the file stay what they are in every copy.
+void Builder::note_uses(const TorObject& o, const Value& cs) {
+  std::vector<const Value*> todo;
+  for (const Value& m : o.members())
+    if (&m != &cs) todo.push_back(&m);
+  while (!todo.empty()) {
+    const Value* v = todo.back();
+    todo.pop_back();
+    const std::string_view n = v->name;
+    const bool coordinate_system = n == "base" || (n.size() >= 8 && n.substr(n.size() - 8) == "coor_sys");
+    if (v->kind == ValueKind::Ref && !coordinate_system)
+      uses_.push_back(Use{std::string(o.name), std::string(v->text), v->line, objects_});
+    for (const Value& c : o.children(*v)) todo.push_back(&c);
   }
+}
 
-  ScattererRecord record;
-  record.name = name;
-  record.header_line = o.header_line;
-  if (!lay_out(o, *cs, record)) {
-    refuse("its coor_sys member cannot be put on line 3 without changing its other lines");
-    return;
-  }
+// A line of the record longer than quenlot reads; empty when none is.
+std::string Builder::line_problem(const ScattererRecord& record) const {
   for (std::size_t k = 0; k + 1 < record.lines.size(); ++k) {
     if (k == 2) continue;  // quenlot writes its own line 3
-    const std::size_t width = trim_right(record.lines[k]).size();
+    const std::size_t width = strip_trailing_blanks(record.lines[k]).size();
     const std::size_t limit = k == 0 ? COPY_LINE_WIDTH - 4 : COPY_LINE_WIDTH;
-    if (width > limit) {
-      const std::uint32_t line = from_line_[k];
-      refuse(k == 0 ? "its header has " + std::to_string(width) + " characters; with an element index of four digits "
-                          "quenlot would break it at character " + std::to_string(COPY_LINE_WIDTH)
-                    : "line " + std::to_string(line) + " has " + std::to_string(width) +
-                          " characters, and quenlot reads " + std::to_string(COPY_LINE_WIDTH));
-      return;
-    }
+    if (width <= limit) continue;
+    return k == 0 ? "its header has " + std::to_string(width) + " characters; with an element index of four digits "
+                        "quenlot would break it at character " + std::to_string(COPY_LINE_WIDTH)
+                  : "line " + std::to_string(from_line_[k]) + " has " + std::to_string(width) +
+                        " characters, and quenlot reads " + std::to_string(COPY_LINE_WIDTH);
   }
-  if (refused) return;
-  if (!copy_is_valid(o, record)) {
-    refuse("its copies, as quenlot writes them, would not read as the same object");
-    return;
-  }
+  return "";
+}
+
+void Builder::take_object(const TorObject& o) {
+  const Kind kind = kind_of_type(o.type);
+  if (kind == Kind::TabulatedMesh)
+    if (const Value* f = o.member("file_name"))
+      file.meshes.push_back(NamedMesh{std::string(o.name), f->line, std::string(f->text)});
+  const std::string named = name_problem(o);
+  if (!named.empty()) refuse(o, named);
+  if (kind != Kind::Other && !is_scatterer(kind))
+    return refuse(o, "a " + std::string(o.type) +
+                         " is no scatterer, and quenlot lists every object of the file in each element's "
+                         "scatterer_cluster");
+  const Value* cs = replaced_coor_sys(o);
+  if (!cs) return;
+  note_uses(o, *cs);
+  ScattererRecord record;
+  record.name = std::string(o.name);
+  record.header_line = o.header_line;
+  if (!lay_out(o, *cs, record)) return refuse(o, "its coor_sys member cannot be put on line 3 without changing its other lines");
+  const std::string long_line = line_problem(record);
+  if (!long_line.empty()) return refuse(o, long_line);
+  if (!named.empty()) return;
+  if (!copy_is_valid(o, record)) return refuse(o, "its copies, as quenlot writes them, would not read as the same object");
+  record.object = objects_;
   file.records.push_back(std::move(record));
 }
 
 // Whether the header is one line "name  type", "(" stands alone on line 2 and the
 // coor_sys member alone on line 3.
 bool Builder::stands_as_it_is(const TorObject& o, const Value& cs, std::size_t cs_from, std::size_t cs_to) const {
-  const std::string_view header = trim_right(lines_.line(o.header_line));
+  const std::string_view header = strip_trailing_blanks(lines_.line(o.header_line));
   std::size_t after = o.name.size();
   if (header.substr(0, after) != o.name || after >= header.size() || header[after] != ' ') return false;
   while (after < header.size() && header[after] == ' ') ++after;
   if (header.substr(after) != o.type || o.open_line != o.header_line + 1) return false;
   std::string_view open = lines_.line(o.open_line);
   while (!open.empty() && blank(open.front())) open.remove_prefix(1);
-  if (trim_right(open) != "(" || cs.line != o.header_line + 2) return false;
+  if (strip_trailing_blanks(open) != "(" || cs.line != o.header_line + 2) return false;
   const std::size_t from = lines_.start(cs.line);
   const std::size_t to = from + lines_.line(cs.line).size();
   return all_blank(text_.substr(from, cs_from - from)) && cs_to <= to && all_blank(text_.substr(cs_to, to - cs_to));
@@ -311,7 +325,7 @@ bool Builder::copy_is_valid(const TorObject& o, const ScattererRecord& record) {
 void Builder::finish() {
   for (const Use& u : uses_)
     if (first_of_name_.count(u.target))
-      note(false, u.line,
+      note(Severity::Warning, Subject::of_object(u.index), u.line,
            "object " + quoted(u.object) + " refers to " + quoted(u.target) +
                ", another object of this file: every element's copy refers to that one object, not to the "
                "element's own copy of it");
@@ -319,31 +333,30 @@ void Builder::finish() {
   // A copy is named base name + element index: two base names of which one is the
   // other followed by digits, or a base name that is "elem" or "coor_sys_elem"
   // followed by digits, give copies that share a name in a large enough array.
-  std::vector<std::pair<std::string, std::uint32_t>> names;
-  for (const ScattererRecord& r : file.records) names.emplace_back(r.name, r.header_line);
-  auto clash = [&](const std::string& shorter, const std::string& longer, std::uint32_t line, bool ours) {
+  auto clash = [&](const std::string& shorter, const ScattererRecord& r, bool ours) {
+    const std::string& longer = r.name;
     if (longer.size() <= shorter.size() || longer.compare(0, shorter.size(), shorter) != 0) return;
     const std::string digits = longer.substr(shorter.size());
     if (!all_digits(digits) || digits[0] == '0' || digits.size() > 3) return;
     const int element = std::stoi(digits + "1");
     if (element > MAX_ELEMENTS) return;
     const std::string shared = longer + "1";
-    note(false, line,
+    note(Severity::Warning, Subject::of_object(r.object), r.header_line,
          "in an array of " + std::to_string(element) + " or more elements " + quoted(shared) + " is both " +
              (ours ? "quenlot's " + std::string(shorter == ELEMENT_CLUSTER ? "cluster" : "coordinate system") +
                          " of element " + std::to_string(element) + " and element 1's copy of " + quoted(longer)
                    : "element " + std::to_string(element) + "'s copy of " + quoted(shorter) +
                          " and element 1's copy of " + quoted(longer)));
   };
-  for (const auto& [name, line] : names) {
-    clash(std::string(ELEMENT_CLUSTER), name, line, true);
-    clash(std::string(ELEMENT_COOR_SYS), name, line, true);
-    for (const auto& [other, other_line] : names) clash(other, name, line, false);
+  for (const ScattererRecord& r : file.records) {
+    clash(std::string(ELEMENT_CLUSTER), r, true);
+    clash(std::string(ELEMENT_COOR_SYS), r, true);
+    for (const ScattererRecord& other : file.records) clash(other.name, r, false);
   }
 
-  if (file.records.empty() && file.notes.empty()) note(true, 0, "there are no objects to copy");
+  if (file.records.empty() && file.notes.empty()) note(Severity::Error, Subject::whole_file(), 0, "there are no objects to copy");
   std::stable_sort(file.notes.begin(), file.notes.end(),
-                   [](const ScattererNote& a, const ScattererNote& b) { return a.line < b.line; });
+                   [](const Finding& a, const Finding& b) { return a.line < b.line; });
 }
 
 }  // namespace
@@ -351,7 +364,7 @@ void Builder::finish() {
 bool ScattererFile::ok() const { return errors() == 0; }
 
 std::size_t ScattererFile::errors() const {
-  return static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const ScattererNote& n) { return n.error; }));
+  return static_cast<std::size_t>(std::count_if(notes.begin(), notes.end(), [](const Finding& n) { return n.severity == Severity::Error; }));
 }
 
 std::size_t ScattererFile::warnings() const { return notes.size() - errors(); }
@@ -378,7 +391,8 @@ ScattererFile scatterer_file(std::string_view tor_text) {
   if (!reader.read(tor_text, [&](const TorObject& o) { builder.take(o); }, error)) {
     ScattererFile failed;
     failed.syntax_error = true;
-    failed.notes.push_back(ScattererNote{true, error.line, error.column, error.message});
+    failed.notes.push_back(
+        Finding{Severity::Error, Check::Syntax, Subject::nothing(), 0, error.line, error.column, error.message});
     return failed;
   }
   builder.finish();

@@ -2,21 +2,23 @@
 
 #include <charconv>
 
-#include "tor.h"
+#include "f32.h"
 
 namespace model {
 
 namespace {
 
+// The spaces between the fields of a record (and the carriage return of a line end).
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view trim(std::string_view s) {
+// A field or line without the spaces at both ends, or at its end only.
+std::string_view strip_spaces(std::string_view s) {
   while (!s.empty() && blank(s.front())) s.remove_prefix(1);
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
 
-std::string_view trim_right(std::string_view s) {
+std::string_view strip_trailing_spaces(std::string_view s) {
   while (!s.empty() && blank(s.back())) s.remove_suffix(1);
   return s;
 }
@@ -35,8 +37,14 @@ std::vector<std::string_view> words(std::string_view s, std::vector<std::string_
   return out;
 }
 
+// A real of a record: the nearest 32-bit float of its decimal text.
+bool read_real(std::string_view s, float& v) {
+  bool out_of_range = false;
+  return f32::parse_real(s, v, out_of_range);
+}
+
 bool read_int(std::string_view s, int& v) {
-  s = trim(s);
+  s = strip_spaces(s);
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
   if (s.empty()) return false;
   auto r = std::from_chars(s.data(), s.data() + s.size(), v);
@@ -60,7 +68,7 @@ class Lines {
   // The next line that is not blank.
   bool next_filled(std::string_view& line) {
     while (next(line))
-      if (!trim(line).empty()) return true;
+      if (!strip_spaces(line).empty()) return true;
     return false;
   }
   bool peek_filled(std::string_view& line) {
@@ -81,7 +89,7 @@ class Lines {
 
 // A record keyword and the number after it: "[node] 12".
 bool keyword(std::string_view line, std::string_view key, std::string_view& rest) {
-  line = trim(line);
+  line = strip_spaces(line);
   if (line.substr(0, key.size()) != key) return false;
   rest = line.substr(key.size());
   return true;
@@ -90,7 +98,7 @@ bool keyword(std::string_view line, std::string_view key, std::string_view& rest
 // The node numbers of a patch: fields of six or of five columns (where a number
 // of five digits touches the one before it), or numbers between blanks.
 bool patch_node_numbers(std::string_view line, int k, std::vector<int>& out, int& width) {
-  line = trim_right(line);
+  line = strip_trailing_spaces(line);
   for (int w : {6, 5}) {
     if (line.size() != static_cast<std::size_t>(w * k)) continue;
     std::vector<int> numbers;
@@ -119,106 +127,150 @@ bool patch_node_numbers(std::string_view line, int k, std::vector<int>& out, int
 
 }  // namespace
 
-bool is_patch_kind(int kind) {
-  return kind == 3 || kind == 4 || kind == 7 || kind == 9 || kind == 16 || kind == 25;
-}
+bool is_patch_kind(int kind) { return kind == 3 || kind == 4 || kind == 7 || kind == 9 || kind == 16 || kind == 25; }
 
 bool looks_like_mesh(std::string_view text) {
   Lines lines(text);
   std::string_view line;
   if (!lines.next_filled(line)) return false;
-  line = trim(line);
-  if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") line = trim(line.substr(3));
+  line = strip_spaces(line);
+  if (line.size() >= 3 && line.substr(0, 3) == "\xEF\xBB\xBF") line = strip_spaces(line.substr(3));
   return line == "[version]";
 }
 
-bool read_mesh(std::string_view text, Mesh& mesh, MeshError& error) {
-  Lines lines(text);
-  std::string_view line, rest;
-  std::vector<std::string_view> ws;
-  auto fail = [&](std::uint32_t at, std::string message) {
-    error.line = at;
-    error.message = std::move(message);
+namespace {
+
+// The records of a mesh file one after another, each read by the routine of its
+// keyword; false (with the error filled) at the first one that does not read.
+class MeshReader {
+ public:
+  MeshReader(std::string_view text, Mesh& mesh, MeshError& error) : lines_(text), mesh_(mesh), error_(error) {}
+
+  bool read() {
+    std::string_view line, rest;
+    if (!lines_.next_filled(line) || !looks_like_mesh(line))
+      return fail(lines_.number() == 0 ? 1 : lines_.number(), "a mesh file begins with \"[version]\"");
+    if (!lines_.next(line)) return fail(lines_.number() + 1, "the version line is missing after \"[version]\"");
+    while (lines_.next_filled(line)) {
+      const std::uint32_t at = lines_.number();
+      bool ok = true;
+      if (keyword(line, "[title]", rest))
+        title();
+      else if (keyword(line, "[region]", rest))
+        ok = region(at, rest);
+      else if (keyword(line, "[node]", rest))
+        ok = node(at, rest);
+      else if (keyword(line, "[patch]", rest))
+        ok = patch(at, rest);
+      else if (keyword(line, "[wire]", rest))
+        ok = wire(at, rest);
+      else
+        ok = fail(at, "unknown record '" + std::string(strip_spaces(line).substr(0, 40)) + "'");
+      if (!ok) return false;
+    }
+    return true;
+  }
+
+ private:
+  bool fail(std::uint32_t at, std::string message) {
+    error_.line = at;
+    error_.message = std::move(message);
     return false;
-  };
-  if (!lines.next_filled(line) || !looks_like_mesh(line))
-    return fail(lines.number() == 0 ? 1 : lines.number(), "a mesh file begins with \"[version]\"");
-  if (!lines.next(line)) return fail(lines.number() + 1, "the version line is missing after \"[version]\"");
-  while (lines.next_filled(line)) {
-    const std::uint32_t at = lines.number();
-    std::string_view second;
-    if (keyword(line, "[title]", rest)) {
-      std::string_view title;
-      if (lines.peek_filled(title) && trim(title).substr(0, 1) != "[") {
-        lines.next_filled(title);
-        mesh.has_title = true;
-        mesh.title = std::string(trim(title));
-      }
-    } else if (keyword(line, "[region]", rest)) {
-      int number = 0;
-      if (!read_int(rest, number)) return fail(at, "a region record needs its number after \"[region]\"");
-      if (!lines.next(second)) return fail(at, "the region record ends before its values");
-      words(second, ws);
-      for (std::string_view w : ws) {
-        float v = 0;
-        if (!read_real(w, v)) return fail(lines.number(), "a region value is not a number: '" + std::string(w) + "'");
-      }
-      ++mesh.regions;
-    } else if (keyword(line, "[node]", rest)) {
-      MeshNode node;
-      node.line = at;
-      if (!read_int(rest, node.number)) return fail(at, "a node record needs its number after \"[node]\"");
-      if (!lines.next(second)) return fail(at, "node " + std::to_string(node.number) + " has no coordinates");
-      words(second, ws);
-      if (ws.size() != 3 || !read_real(ws[0], node.x) || !read_real(ws[1], node.y) || !read_real(ws[2], node.z))
-        return fail(lines.number(), "node " + std::to_string(node.number) + " needs three coordinates x, y, z");
-      mesh.nodes.push_back(node);
-    } else if (keyword(line, "[patch]", rest)) {
-      MeshPatch patch;
-      patch.line = at;
-      if (!read_int(rest, patch.number)) return fail(at, "a patch record needs its number after \"[patch]\"");
-      const std::string which = "patch " + std::to_string(patch.number);
-      if (!lines.next(second)) return fail(at, which + " ends before its node count");
-      words(second, ws);
-      if (ws.empty() || !read_int(ws[0], patch.kind))
-        return fail(lines.number(), which + " needs its node count (3, 4, 7, 9, 16 or 25)");
-      if (!is_patch_kind(patch.kind))
-        return fail(lines.number(), which + " has " + std::to_string(patch.kind) +
-                                        " nodes; a patch has 3, 4, 7, 9, 16 or 25");
-      patch.first = static_cast<std::uint32_t>(mesh.patch_nodes.size());
-      std::string_view numbers;
-      if (!lines.next(numbers)) return fail(at, which + " ends before its node numbers");
-      int width = 0;
-      if (!patch_node_numbers(numbers, patch.kind, mesh.patch_nodes, width))
-        return fail(lines.number(), which + " needs " + std::to_string(patch.kind) + " node numbers");
-      if (width != 0 && mesh.node_field_width == 0) mesh.node_field_width = width;
-      mesh.patches.push_back(patch);
-    } else if (keyword(line, "[wire]", rest)) {
-      MeshWire wire;
-      wire.line = at;
-      if (!read_int(rest, wire.number)) return fail(at, "a wire record needs its number after \"[wire]\"");
-      if (!lines.next(second)) return fail(at, "wire " + std::to_string(wire.number) + " ends before its values");
-      // Two integers, a complex value and the two node numbers: between blanks, or
-      // in their fields of 2, 3, 8, 8, 5 and 5 columns (where numbers of five
-      // digits touch).
-      words(second, ws);
-      const std::string_view fixed = trim_right(second);
-      if (ws.size() != 6 && fixed.size() == 31)
-        ws = {fixed.substr(0, 2), fixed.substr(2, 3), fixed.substr(5, 8), fixed.substr(13, 8), fixed.substr(21, 5),
-              fixed.substr(26, 5)};
-      int a = 0, b = 0;
-      float re = 0, im = 0;
-      if (ws.size() != 6 || !read_int(ws[0], a) || !read_int(ws[1], b) || !read_real(trim(ws[2]), re) ||
-          !read_real(trim(ws[3]), im) || !read_int(ws[4], wire.nodes[0]) || !read_int(ws[5], wire.nodes[1]))
-        return fail(lines.number(), "wire " + std::to_string(wire.number) +
-                                        " needs two integers, two reals and its two node numbers");
-      mesh.wires.push_back(wire);
-    } else {
-      return fail(at, "unknown record '" + std::string(trim(line).substr(0, 40)) + "'");
+  }
+
+  void title() {
+    std::string_view title;
+    if (lines_.peek_filled(title) && strip_spaces(title).substr(0, 1) != "[") {
+      lines_.next_filled(title);
+      mesh_.has_title = true;
+      mesh_.title = std::string(strip_spaces(title));
     }
   }
-  return true;
-}
+
+  bool region(std::uint32_t at, std::string_view rest) {
+    int number = 0;
+    std::string_view second;
+    if (!read_int(rest, number)) return fail(at, "a region record needs its number after \"[region]\"");
+    if (!lines_.next(second)) return fail(at, "the region record ends before its values");
+    words(second, ws_);
+    for (std::string_view w : ws_) {
+      float v = 0;
+      if (!read_real(w, v)) return fail(lines_.number(), "a region value is not a number: '" + std::string(w) + "'");
+    }
+    ++mesh_.regions;
+    return true;
+  }
+
+  bool node(std::uint32_t at, std::string_view rest) {
+    MeshNode node;
+    node.line = at;
+    std::string_view second;
+    if (!read_int(rest, node.number)) return fail(at, "a node record needs its number after \"[node]\"");
+    if (!lines_.next(second)) return fail(at, "node " + std::to_string(node.number) + " has no coordinates");
+    words(second, ws_);
+    if (ws_.size() != 3 || !read_real(ws_[0], node.x) || !read_real(ws_[1], node.y) || !read_real(ws_[2], node.z))
+      return fail(lines_.number(), "node " + std::to_string(node.number) + " needs three coordinates x, y, z");
+    mesh_.nodes.push_back(node);
+    return true;
+  }
+
+  bool patch(std::uint32_t at, std::string_view rest) {
+    MeshPatch patch;
+    patch.line = at;
+    std::string_view second;
+    if (!read_int(rest, patch.number)) return fail(at, "a patch record needs its number after \"[patch]\"");
+    const std::string which = "patch " + std::to_string(patch.number);
+    if (!lines_.next(second)) return fail(at, which + " ends before its node count");
+    words(second, ws_);
+    if (ws_.empty() || !read_int(ws_[0], patch.kind))
+      return fail(lines_.number(), which + " needs its node count (3, 4, 7, 9, 16 or 25)");
+    if (!is_patch_kind(patch.kind))
+      return fail(lines_.number(),
+                  which + " has " + std::to_string(patch.kind) + " nodes; a patch has 3, 4, 7, 9, 16 or 25");
+    patch.first = static_cast<std::uint32_t>(mesh_.patch_nodes.size());
+    std::string_view numbers;
+    if (!lines_.next(numbers)) return fail(at, which + " ends before its node numbers");
+    int width = 0;
+    if (!patch_node_numbers(numbers, patch.kind, mesh_.patch_nodes, width))
+      return fail(lines_.number(), which + " needs " + std::to_string(patch.kind) + " node numbers");
+    if (width != 0 && mesh_.node_field_width == 0) mesh_.node_field_width = width;
+    mesh_.patches.push_back(patch);
+    return true;
+  }
+
+  bool wire(std::uint32_t at, std::string_view rest) {
+    MeshWire wire;
+    wire.line = at;
+    std::string_view second;
+    if (!read_int(rest, wire.number)) return fail(at, "a wire record needs its number after \"[wire]\"");
+    if (!lines_.next(second)) return fail(at, "wire " + std::to_string(wire.number) + " ends before its values");
+    // Two integers, a complex value and the two node numbers: between blanks, or
+    // in their fields of 2, 3, 8, 8, 5 and 5 columns (where numbers of five
+    // digits touch).
+    words(second, ws_);
+    const std::string_view fixed = strip_trailing_spaces(second);
+    if (ws_.size() != 6 && fixed.size() == 31)
+      ws_ = {fixed.substr(0, 2),  fixed.substr(2, 3),  fixed.substr(5, 8),
+             fixed.substr(13, 8), fixed.substr(21, 5), fixed.substr(26, 5)};
+    int a = 0, b = 0;
+    float re = 0, im = 0;
+    if (ws_.size() != 6 || !read_int(ws_[0], a) || !read_int(ws_[1], b) || !read_real(strip_spaces(ws_[2]), re) ||
+        !read_real(strip_spaces(ws_[3]), im) || !read_int(ws_[4], wire.nodes[0]) || !read_int(ws_[5], wire.nodes[1]))
+      return fail(lines_.number(),
+                  "wire " + std::to_string(wire.number) + " needs two integers, two reals and its two node numbers");
+    mesh_.wires.push_back(wire);
+    return true;
+  }
+
+  Lines lines_;
+  Mesh& mesh_;
+  MeshError& error_;
+  std::vector<std::string_view> ws_;
+};
+
+}  // namespace
+
+bool read_mesh(std::string_view text, Mesh& mesh, MeshError& error) { return MeshReader(text, mesh, error).read(); }
 
 namespace {
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "finding.h"
+
 namespace model {
 
 // Longest base name quenlot reads, and longest line it reads.
@@ -25,18 +27,13 @@ inline constexpr std::size_t COPY_LINE_WIDTH = 120;
 struct ScattererRecord {
   std::string name;               // the object's name: the base name quenlot is given
   std::uint32_t header_line = 0;  // where the object starts in the TOR text
+  std::uint32_t object = 0;       // its place among the objects of the TOR text
   std::vector<std::string> lines;  // header, "(", the coor_sys member, ..., ")", ""
   // Its header and coor_sys member were laid out anew (written as one line each,
   // in this order); every other line stands as it stood.
   bool rebuilt = false;
 };
 
-struct ScattererNote {
-  bool error = true;  // false: a warning
-  std::uint32_t line = 0;
-  std::uint32_t column = 0;  // 0: none
-  std::string message;
-};
 
 // A mesh file that a tabulated_mesh object names, as written.
 struct NamedMesh {
@@ -47,7 +44,10 @@ struct NamedMesh {
 
 struct ScattererFile {
   std::vector<ScattererRecord> records;  // in the order of the objects
-  std::vector<ScattererNote> notes;      // in the order of their lines
+  // What would keep quenlot's copies from being what the clusters refer to (check
+  // Scatterer, about an object of the text by its place) or the text from reading
+  // (Syntax); in the order of their lines.
+  std::vector<Finding> notes;
   std::vector<NamedMesh> meshes;
   bool syntax_error = false;  // the text did not read (its note is the one error)
 

@@ -25,11 +25,12 @@ bool check_frequency(const Model& model, const CheckOptions& options, double& gh
 // Every check; the findings in no particular order.
 std::vector<Finding> run_checks(const Model& model, const CheckOptions& options);
 
-// Findings ordered by file, line and column (a stable order otherwise).
-void sort_findings(std::vector<Finding>& findings);
-
 // "file:line: warning: message" (line and column left out when 0).
 std::string finding_line(const Model& model, const Finding& finding);
+
+// finding_line and, for a finding at a column, the line of the file it stands on
+// with a caret under that column; every line ended by "\n".
+std::string finding_text(const Model& model, const Finding& finding);
 
 // The tolerance within which two points of the model are the same point.
 double tolerance(double magnitude, double size);

@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "f32.h"
+
 namespace model {
 
 enum class ValueKind : std::uint8_t {
@@ -106,16 +108,21 @@ struct SyntaxError {
 // name, type and lines are known, its members not yet all read).
 using ItemHandler = std::function<void(const TorObject& object, const Value& sequence, const Value& item)>;
 
+// Takes a syntax error of an object; the reader then goes on at the next object.
+using ErrorHandler = std::function<void(const SyntaxError& error)>;
+
 // Reads the objects of a TOR text one after another and hands each to on_object.
-// Stops at the first syntax error (returns false and fills error); the objects
-// before it have been handed over.  With on_item, the items of every sequence that
+// Returns false at a syntax error (error is the first one).  Without on_error it
+// stops there, the objects before it handed over; with it, each error goes to
+// on_error (after the items of the object that failed, which is not handed
+// over) and the reader goes on at the next line that begins an object.  With on_item, the items of every sequence that
 // is a member of an object go to on_item as they are read and are not kept: such
 // a sequence has its count but no children when on_object gets the object (a
 // long sequence never needs to be held whole).
 class TorReader {
  public:
   bool read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
-            SyntaxError& error, const ItemHandler& on_item = nullptr);
+            SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr);
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -127,8 +134,37 @@ class TorReader {
     std::uint32_t column = 0;
     bool streamed = false;  // its items go to on_item
   };
+  // The object: its header, then its values and containers.
   bool read_object(TorObject& object);
+  bool read_header(TorObject& object);
+  // The reader's inner steps, each kept in the loop that calls it (a call per
+  // value would cost a large file a tenth of its reading time).
+#if defined(__GNUC__)
+#define TMOM_READER_STEP [[gnu::always_inline]] inline
+#else
+#define TMOM_READER_STEP inline
+#endif
+  // Containers (the object, structs, sequences).
+  bool fail_unclosed(const Open& open);
+  TMOM_READER_STEP bool close_container(bool& object_done);
+  bool close_object(const Open& done);
+  TMOM_READER_STEP void hand_over(const Open& sequence, std::uint32_t item);
+  TMOM_READER_STEP std::uint32_t append(Open& container, const Value& v);
+  TMOM_READER_STEP void add_scalar(Open& container, const Value& v);
+  TMOM_READER_STEP bool after_value(const Open& top, std::string_view name);
+  // Values.
+  enum class MemberStep { Fail, Done, Value };
+  TMOM_READER_STEP bool read_value();
+  TMOM_READER_STEP MemberStep read_member_name(Open& top, Value& v);
+  TMOM_READER_STEP bool read_word_value(Value& v);
+  bool open_keyword(std::string_view word, Value& v);
+  TMOM_READER_STEP void read_unit(Value& v);
+  void read_rest_of_line(Value& v);
   bool fail(const char* at, std::string message);
+  // After an error.
+  bool resume_after_error(const char* object_start);
+  bool starts_object(const char* at) const;
+  bool fail_before_header(const char* at);
   // Scanning helpers.
   void skip_blanks();                  // blanks and tabs on the current line
   bool skip_space(bool& crossed_line);  // also line ends; false at the end of the text
@@ -151,10 +187,15 @@ class TorReader {
   std::vector<Open> stack_;
   std::deque<std::string> joined_;  // names and headers that were put together from pieces
   const ItemHandler* on_item_ = nullptr;
+  TorObject* object_ = nullptr;  // the object being read
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
-// text, "E" or "D" exponent in either case); false when the text is none.
-bool read_real(std::string_view text, float& value);
+// text, "E" or "D" exponent in either case); false when the text is none or lies
+// outside the 32-bit range.
+inline bool read_real(std::string_view text, float& value) {
+  bool out_of_range = false;
+  return f32::parse_real(text, value, out_of_range);
+}
 
 }  // namespace model

@@ -71,7 +71,8 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     }
     for (std::uint32_t u : mf.users) {
       const MeshUse& use = model.mesh_uses[u];
-      ms.users.push_back(use.object >= 0 ? model.objects[static_cast<std::size_t>(use.object)].name : model.files[mf.file].path);
+      ms.users.push_back(use.object >= 0 ? model.objects[static_cast<std::size_t>(use.object)].name
+                                         : model.files[mf.file].path);
       for (std::uint32_t n = 0; n < mf.mesh.nodes.size(); ++n) ms.box.add(model.mesh_point(use, n));
     }
     s.box.add(ms.box);
@@ -100,11 +101,13 @@ Summary summarize(const Model& model, const ReportOptions& options) {
       }
     }
   }
-  for (const Feed& f : model.feeds) s.box.add(v3(f.placed));
+  for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
     if (f.uses > 0) s.frames_used.push_back(f.name);
-    if (f.object >= 0) s.frames_defined.push_back(f.name);
-    else if (f.uses > 0) s.frames_undefined.push_back(f.name);
+    if (f.object >= 0)
+      s.frames_defined.push_back(f.name);
+    else if (f.uses > 0)
+      s.frames_undefined.push_back(f.name);
   }
   s.with_frequency = check_frequency(model, options.checks, s.frequency_ghz, s.frequency_source);
   return s;
@@ -217,11 +220,21 @@ class Json {
     for (char ch : v) {
       const auto c = static_cast<unsigned char>(ch);
       switch (c) {
-        case '"': out_ += "\\\""; break;
-        case '\\': out_ += "\\\\"; break;
-        case '\n': out_ += "\\n"; break;
-        case '\t': out_ += "\\t"; break;
-        case '\r': out_ += "\\r"; break;
+        case '"':
+          out_ += "\\\"";
+          break;
+        case '\\':
+          out_ += "\\\\";
+          break;
+        case '\n':
+          out_ += "\\n";
+          break;
+        case '\t':
+          out_ += "\\t";
+          break;
+        case '\r':
+          out_ += "\\r";
+          break;
         default:
           if (c < 0x20) {
             static const char* hex = "0123456789abcdef";
@@ -241,17 +254,8 @@ class Json {
 
 const char* check_kind_word(Severity s) { return s == Severity::Error ? "error" : "warning"; }
 
-}  // namespace
-
-Tally tally(const std::vector<Finding>& findings) {
-  Tally t;
-  for (const Finding& f : findings) (f.severity == Severity::Error ? t.errors : t.warnings) += 1;
-  return t;
-}
-
-std::string summary_text(const Model& model, const ReportOptions& options) {
-  const Summary s = summarize(model, options);
-  std::string out;
+// "files: ..." and "objects: ..." with the count of each type.
+void text_files(std::string& out, const Model& model, const Summary& s) {
   out += "files:";
   for (std::size_t i = 0; i < model.files.size(); ++i) {
     const SourceFile& f = model.files[i];
@@ -270,9 +274,14 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
   }
   if (!s.others.empty()) {
     std::vector<std::string> names;
-    for (std::uint32_t i : s.others) names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
+    for (std::uint32_t i : s.others)
+      names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
     out += "  kept as text: " + name_list(names) + "\n";
   }
+}
+
+// "meshes: ..." and a line for each mesh file.
+void text_meshes(std::string& out, const Model& model, const Summary& s) {
   out += "meshes: " + std::to_string(s.meshes.size()) + "\n";
   for (const MeshSummary& ms : s.meshes) {
     const MeshFile& mf = model.meshes[ms.mesh];
@@ -294,17 +303,22 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     if (mf.users.empty() || model.mesh_uses[mf.users.front()].object >= 0)
       out += "    used by " + name_list(ms.users) + "\n";
   }
+}
+
+// "wires: ..." and "voltage generators: ...".
+void text_wires(std::string& out, const Model& model, const Summary& s) {
   const std::size_t wire_count = s.straight + s.curved;
   out += "wires: " + std::to_string(wire_count);
   if (wire_count > 0) {
     std::string kinds;
     if (s.straight > 0) kinds = std::to_string(s.straight) + " piecewise_straight_wire";
     if (s.curved > 0) kinds += (kinds.empty() ? "" : ", ") + std::to_string(s.curved) + " curved_wire";
-    out += " (" + kinds + "), " + plural(s.points, "point", "points") + ", " + plural(s.segments, "segment", "segments") +
-           ", length " + num(s.length) + " m";
+    out += " (" + kinds + "), " + plural(s.points, "point", "points") + ", " +
+           plural(s.segments, "segment", "segments") + ", length " + num(s.length) + " m";
     if (s.segments > 0)
-      out += ", shortest segment " + num(s.shortest) + " m (" + model.objects[model.wires[s.shortest_wire].object].name +
-             " segment " + std::to_string(s.shortest_segment) + ")";
+      out += ", shortest segment " + num(s.shortest) + " m (" +
+             model.objects[model.wires[s.shortest_wire].object].name + " segment " +
+             std::to_string(s.shortest_segment) + ")";
     if (s.radius_min <= s.radius_max)
       out += s.radius_min == s.radius_max ? ", radius " + num(s.radius_min) + " m"
                                           : ", radius " + num(s.radius_min) + " to " + num(s.radius_max) + " m";
@@ -323,6 +337,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     out += ", " + plural(feeds, "feed", "feeds") + ": " + name_list(names);
   }
   out += "\n";
+}
+
+// "analysis objects: ...", the segment check's frequency, the box and the coordinate systems.
+void text_analysis(std::string& out, const Model& model, const Summary& s, const ReportOptions& options) {
   const std::size_t analysis = model.frequency_ranges.size() + model.moms.size() + model.cuts.size();
   out += "analysis objects: " + std::to_string(analysis) + "\n";
   for (const FrequencyRange& r : model.frequency_ranges)
@@ -336,12 +354,12 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
     out += "  spherical_cut " + model.objects[c.object].name + ": theta " + num(f32::d(c.theta[0])) + " to " +
            num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " + num(f32::d(c.phi[0])) +
            " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
-           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " +
-           c.frequency.name + ", coor_sys " + c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) +
-           "\n";
+           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " + c.frequency.name + ", coor_sys " +
+           c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) + "\n";
   if (s.with_frequency)
     out += "segment check at " + num(s.frequency_ghz) + " GHz (" +
-           (options.checks.frequency_given ? std::string("--frequency") : "the highest of " + s.frequency_source) + ")\n";
+           (options.checks.frequency_given ? std::string("--frequency") : "the highest of " + s.frequency_source) +
+           ")\n";
   out += "bounding box: " + box_text(s.box) + "\n";
   out += "coordinate systems: " + std::to_string(s.frames_used.size()) + " used, " +
          std::to_string(s.frames_defined.size()) + " defined";
@@ -349,13 +367,10 @@ std::string summary_text(const Model& model, const ReportOptions& options) {
   out += "\n";
   if (!s.frames_undefined.empty())
     out += "  not defined in these files, taken as the global frame: " + name_list(s.frames_undefined) + "\n";
-  return out;
 }
 
-std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
-  const Summary s = summarize(model, options);
-  Json j;
-  j.open('{');
+// The files, and the objects by type.
+void json_files(Json& j, const Model& model, const Summary& s) {
   j.key("files").open('[');
   for (const SourceFile& f : model.files) {
     j.open('{').key("path").str(f.path).key("kind").str(f.kind == FileKind::Mesh ? "mesh" : "tor");
@@ -375,6 +390,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
     j.key("lines").open('[').integer(o.header_line).integer(o.close_line).close(']').close('}');
   }
   j.close(']');
+}
+
+// The mesh files.
+void json_meshes(Json& j, const Model& model, const Summary& s) {
   j.key("meshes").open('[');
   for (const MeshSummary& ms : s.meshes) {
     const MeshFile& mf = model.meshes[ms.mesh];
@@ -393,6 +412,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
     j.close('}');
   }
   j.close(']');
+}
+
+// The wires and the voltage generators.
+void json_wires(Json& j, const Model& model, const Summary& s) {
   j.key("wires").open('{');
   j.key("count").integer(static_cast<long long>(s.straight + s.curved));
   j.key("piecewise_straight_wire").integer(static_cast<long long>(s.straight));
@@ -416,6 +439,10 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   for (const VoltageGenerator& g : model.generators)
     j.open('{').key("name").str(model.objects[g.object].name).key("feeds").integer(g.count).close('}');
   j.close(']');
+}
+
+// The analysis objects, the segment check's frequency, the box and the coordinate systems.
+void json_analysis(Json& j, const Model& model, const Summary& s) {
   j.key("analysis").open('{');
   j.key("frequency_ranges").open('[');
   for (const FrequencyRange& r : model.frequency_ranges) {
@@ -427,8 +454,14 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   j.close(']');
   j.key("moms").open('[');
   for (const Mom& m : model.moms)
-    j.open('{').key("name").str(model.objects[m.object].name).key("frequency").str(m.frequency.name)
-        .key("scatterer").str(m.scatterer.name).close('}');
+    j.open('{')
+        .key("name")
+        .str(model.objects[m.object].name)
+        .key("frequency")
+        .str(m.frequency.name)
+        .key("scatterer")
+        .str(m.scatterer.name)
+        .close('}');
   j.close(']');
   j.key("spherical_cuts").open('[');
   for (const SphericalCut& c : model.cuts) {
@@ -441,24 +474,73 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   j.close(']');
   j.close('}');
   j.key("segment_check_frequency_ghz");
-  if (s.with_frequency) j.number(s.frequency_ghz); else j.null();
+  if (s.with_frequency)
+    j.number(s.frequency_ghz);
+  else
+    j.null();
   j.key("box").box(s.box);
   j.key("coordinate_systems").open('{');
-  j.key("used").strings(s.frames_used).key("defined").strings(s.frames_defined).key("undefined").strings(s.frames_undefined);
+  j.key("used")
+      .strings(s.frames_used)
+      .key("defined")
+      .strings(s.frames_defined)
+      .key("undefined")
+      .strings(s.frames_undefined);
   j.close('}');
+}
+
+// The findings and their tally.
+void json_findings(Json& j, const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
   j.key("findings").open('[');
   for (const Finding& f : findings) {
     j.open('{').key("file").str(model.files[f.file].path);
     j.key("line");
-    if (f.line > 0) j.integer(f.line); else j.null();
+    if (f.line > 0)
+      j.integer(f.line);
+    else
+      j.null();
     if (f.column > 0) j.key("column").integer(f.column);
-    j.key("severity").str(check_kind_word(f.severity)).key("check").str(f.check).key("message").str(f.message);
+    j.key("severity")
+        .str(check_kind_word(f.severity))
+        .key("check")
+        .str(check_name(f.check))
+        .key("message")
+        .str(f.message);
     j.close('}');
   }
   j.close(']');
   const Tally t = tally(findings);
   j.key("errors").integer(static_cast<long long>(t.errors)).key("warnings").integer(static_cast<long long>(t.warnings));
   j.key("werror").boolean(options.werror);
+}
+
+}  // namespace
+
+Tally tally(const std::vector<Finding>& findings) {
+  Tally t;
+  for (const Finding& f : findings) (f.severity == Severity::Error ? t.errors : t.warnings) += 1;
+  return t;
+}
+
+std::string summary_text(const Model& model, const ReportOptions& options) {
+  const Summary s = summarize(model, options);
+  std::string out;
+  text_files(out, model, s);
+  text_meshes(out, model, s);
+  text_wires(out, model, s);
+  text_analysis(out, model, s, options);
+  return out;
+}
+
+std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
+  const Summary s = summarize(model, options);
+  Json j;
+  j.open('{');
+  json_files(j, model, s);
+  json_meshes(j, model, s);
+  json_wires(j, model, s);
+  json_analysis(j, model, s);
+  json_findings(j, model, findings, options);
   j.close('}');
   j.text() += "\n";
   return std::move(j.text());

@@ -162,86 +162,78 @@ void put_field(std::string& out, const char* name, const std::vector<std::int32_
   out += array;
 }
 
-}  // namespace
-
-const VtkPatchCell& vtk_patch_cell(int kind) {
-  static const Cells cells;
-  return cells.by_kind[kind >= 0 && kind <= 25 ? kind : 0];
-}
-
-std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options) {
-  // Points: the nodes of every placed mesh, the points of every wire object, the
-  // feed points.
+// The points and cells of a scene: the nodes of every placed mesh, the points of
+// every wire object and the feed points; a cell for every patch, wire and feed.
+struct Grid {
   std::vector<float> points;
   std::vector<std::int32_t> node_number;
-  std::vector<std::int64_t> use_first(model.mesh_uses.size(), -1);
-  for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u) {
-    const MeshUse& use = model.mesh_uses[u];
-    if (use.mesh < 0) continue;
-    const Mesh& mesh = model.meshes[static_cast<std::size_t>(use.mesh)].mesh;
-    use_first[u] = static_cast<std::int64_t>(node_number.size());
-    const auto first = static_cast<std::ptrdiff_t>(3 * std::size_t{use.placed_first});
-    const auto count = static_cast<std::ptrdiff_t>(3 * mesh.nodes.size());
-    points.insert(points.end(), model.mesh_points.begin() + first, model.mesh_points.begin() + first + count);
-    for (const MeshNode& n : mesh.nodes) node_number.push_back(n.number);
-  }
-
+  std::vector<std::int64_t> use_first;  // per mesh use: its first point, -1 when not placed
   std::vector<std::int64_t> connectivity, offsets;
   std::vector<std::uint8_t> types, kind, finding;
   std::vector<std::int32_t> part, number;
-  auto cell = [&](int type, std::uint32_t p, CellKind k, int num, Mark mark) {
+
+  void cell(int type, std::uint32_t p, CellKind k, int num, Mark mark) {
     offsets.push_back(static_cast<std::int64_t>(connectivity.size()));
     types.push_back(static_cast<std::uint8_t>(type));
     part.push_back(static_cast<std::int32_t>(p));
     kind.push_back(static_cast<std::uint8_t>(k));
     number.push_back(num);
     finding.push_back(static_cast<std::uint8_t>(mark));
-  };
+  }
+};
 
+void add_mesh_points(const Model& model, Grid& grid) {
+  grid.use_first.assign(model.mesh_uses.size(), -1);
+  for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u) {
+    const MeshUse& use = model.mesh_uses[u];
+    if (use.mesh < 0) continue;
+    const Mesh& mesh = model.meshes[static_cast<std::size_t>(use.mesh)].mesh;
+    grid.use_first[u] = static_cast<std::int64_t>(grid.node_number.size());
+    const auto first = static_cast<std::ptrdiff_t>(3 * std::size_t{use.placed_first});
+    const auto count = static_cast<std::ptrdiff_t>(3 * mesh.nodes.size());
+    grid.points.insert(grid.points.end(), model.mesh_points.begin() + first, model.mesh_points.begin() + first + count);
+    for (const MeshNode& n : mesh.nodes) grid.node_number.push_back(n.number);
+  }
+}
+
+void add_cells(const Model& model, const Scene& scene, Grid& grid) {
   for (const ScenePatch& sp : scene.patches) {
     const MeshUse& use = model.mesh_uses[sp.use];
     const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
     const MeshPatch& patch = mf.mesh.patches[sp.patch];
     const VtkPatchCell& c = vtk_patch_cell(patch.kind);
-    cell(c.type, sp.part, CellKind::Patch, patch.number, sp.mark);
+    grid.cell(c.type, sp.part, CellKind::Patch, patch.number, sp.mark);
     for (int k : c.order)
-      connectivity.push_back(use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
+      grid.connectivity.push_back(grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
   }
   for (const SceneWire& sw : scene.wires) {
-    cell(VTK_POLY_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
+    grid.cell(VTK_POLY_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
     if (sw.use >= 0) {
-      connectivity.push_back(use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
-      connectivity.push_back(use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
+      grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
+      grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
       continue;
     }
     const Wire& w = model.wires[sw.index];
     for (std::uint32_t k = 0; k < w.count; ++k) {
-      connectivity.push_back(static_cast<std::int64_t>(node_number.size()));
+      grid.connectivity.push_back(static_cast<std::int64_t>(grid.node_number.size()));
       const float* p = model.wire_points[w.first + k].placed;
-      points.insert(points.end(), p, p + 3);
-      node_number.push_back(static_cast<std::int32_t>(k + 1));
+      grid.points.insert(grid.points.end(), p, p + 3);
+      grid.node_number.push_back(static_cast<std::int32_t>(k + 1));
     }
   }
   for (const SceneFeed& sf : scene.feeds) {
-    cell(VTK_VERTEX, sf.part, CellKind::Feed, sf.number, sf.mark);
-    connectivity.push_back(static_cast<std::int64_t>(node_number.size()));
+    grid.cell(VTK_VERTEX, sf.part, CellKind::Feed, sf.number, sf.mark);
+    grid.connectivity.push_back(static_cast<std::int64_t>(grid.node_number.size()));
     const float* p = model.feeds[sf.feed].placed;
-    points.insert(points.end(), p, p + 3);
-    node_number.push_back(sf.number);
+    grid.points.insert(grid.points.end(), p, p + 3);
+    grid.node_number.push_back(sf.number);
   }
   // VTK's offsets are where each cell ends.
-  for (std::size_t i = 0; i + 1 < offsets.size(); ++i) offsets[i] = offsets[i + 1];
-  if (!offsets.empty()) offsets.back() = static_cast<std::int64_t>(connectivity.size());
+  for (std::size_t i = 0; i + 1 < grid.offsets.size(); ++i) grid.offsets[i] = grid.offsets[i + 1];
+  if (!grid.offsets.empty()) grid.offsets.back() = static_cast<std::int64_t>(grid.connectivity.size());
+}
 
-  const bool binary = options.format == VtuOptions::Format::Binary ||
-                      (options.format == VtuOptions::Format::Automatic && node_number.size() > options.binary_from);
-  std::string out;
-  out.reserve(binary ? 64 * node_number.size() : 48 * node_number.size() + 4096);
-  out += "<?xml version=\"1.0\"?>\n";
-  out += "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"";
-  out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
-  out += "\" header_type=\"UInt64\">\n";
-  out += "  <UnstructuredGrid>\n";
+void put_field_data(std::string& out, const Scene& scene, bool binary) {
   out += "    <FieldData>\n";
   // The parts: their names, and their types as places in a table of the types.
   std::vector<std::string> names, type_names;
@@ -258,37 +250,65 @@ std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& o
   put_names(out, "kind_name", {"patch", "wire", "feed"}, false);
   put_names(out, "finding_name", {"none", "warning", "error"}, false);
   out += "    </FieldData>\n";
+}
+
+void put_piece(std::string& out, const Grid& grid, bool binary) {
   out += "    <Piece NumberOfPoints=\"";
-  put_int(out, static_cast<long long>(node_number.size()));
+  put_int(out, static_cast<long long>(grid.node_number.size()));
   out += "\" NumberOfCells=\"";
-  put_int(out, static_cast<long long>(types.size()));
+  put_int(out, static_cast<long long>(grid.types.size()));
   out += "\">\n";
   out += "      <PointData Scalars=\"node\">\n";
-  put_array(out, "Int32", "node", 1, node_number, binary, 10);
+  put_array(out, "Int32", "node", 1, grid.node_number, binary, 10);
   out += "      </PointData>\n";
   out += "      <CellData Scalars=\"object\">\n";
-  put_array(out, "Int32", "object", 1, part, binary, 10);
-  put_array(out, "UInt8", "kind", 1, kind, binary, 20);
-  put_array(out, "Int32", "number", 1, number, binary, 10);
-  put_array(out, "UInt8", "finding", 1, finding, binary, 20);
+  put_array(out, "Int32", "object", 1, grid.part, binary, 10);
+  put_array(out, "UInt8", "kind", 1, grid.kind, binary, 20);
+  put_array(out, "Int32", "number", 1, grid.number, binary, 10);
+  put_array(out, "UInt8", "finding", 1, grid.finding, binary, 20);
   out += "      </CellData>\n";
   out += "      <Points>\n";
-  put_array(out, "Float32", "Points", 3, points, binary, 3);
+  put_array(out, "Float32", "Points", 3, grid.points, binary, 3);
   out += "      </Points>\n";
   out += "      <Cells>\n";
   // Point numbers in 32 bits while they fit.
-  if (connectivity.size() <= 0x7fffffff) {
-    const std::vector<std::int32_t> c32(connectivity.begin(), connectivity.end());
-    const std::vector<std::int32_t> o32(offsets.begin(), offsets.end());
+  if (grid.connectivity.size() <= 0x7fffffff) {
+    const std::vector<std::int32_t> c32(grid.connectivity.begin(), grid.connectivity.end());
+    const std::vector<std::int32_t> o32(grid.offsets.begin(), grid.offsets.end());
     put_array(out, "Int32", "connectivity", 1, c32, binary, 16);
     put_array(out, "Int32", "offsets", 1, o32, binary, 10);
   } else {
-    put_array(out, "Int64", "connectivity", 1, connectivity, binary, 16);
-    put_array(out, "Int64", "offsets", 1, offsets, binary, 10);
+    put_array(out, "Int64", "connectivity", 1, grid.connectivity, binary, 16);
+    put_array(out, "Int64", "offsets", 1, grid.offsets, binary, 10);
   }
-  put_array(out, "UInt8", "types", 1, types, binary, 20);
+  put_array(out, "UInt8", "types", 1, grid.types, binary, 20);
   out += "      </Cells>\n";
   out += "    </Piece>\n";
+}
+
+}  // namespace
+
+const VtkPatchCell& vtk_patch_cell(int kind) {
+  static const Cells cells;
+  return cells.by_kind[kind >= 0 && kind <= 25 ? kind : 0];
+}
+
+std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options) {
+  Grid grid;
+  add_mesh_points(model, grid);
+  add_cells(model, scene, grid);
+  const bool binary =
+      options.format == VtuOptions::Format::Binary ||
+      (options.format == VtuOptions::Format::Automatic && grid.node_number.size() > options.binary_from);
+  std::string out;
+  out.reserve(binary ? 64 * grid.node_number.size() : 48 * grid.node_number.size() + 4096);
+  out += "<?xml version=\"1.0\"?>\n";
+  out += "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"";
+  out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
+  out += "\" header_type=\"UInt64\">\n";
+  out += "  <UnstructuredGrid>\n";
+  put_field_data(out, scene, binary);
+  put_piece(out, grid, binary);
   out += "  </UnstructuredGrid>\n";
   out += "</VTKFile>\n";
   return out;

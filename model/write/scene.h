@@ -66,6 +66,9 @@ struct Scene {
 };
 
 // The scene of a finished model with the findings of reading and of the checks.
+// Each finding marks what its subject names: an object (all it draws), a point
+// of a wire or a feed, a node, patch or wire record of a mesh file (in every
+// placement of it), or a file as a whole; a finding with no subject marks nothing.
 // A patch that names a node the mesh lacks, and a wire record that does, are left
 // out; so is a mesh file that could not be read.
 Scene build_scene(const Model& model, const std::vector<Finding>& findings);

@@ -19,47 +19,41 @@
 #include <deque>
 #include <vector>
 
+#include "finding.h"
 #include "geom.h"
 #include "mesh.h"
 #include "tor.h"
 
 namespace model {
 
-enum class Severity : std::uint8_t { Warning, Error };
-
-struct Finding {
-  Severity severity = Severity::Error;
-  std::uint32_t file = 0;    // index into Model::files
-  std::uint32_t line = 0;    // 0: about the file as a whole
-  std::uint32_t column = 0;  // 0: none
-  std::string check;         // what kind of check found it ("reference", "mesh-node", ...)
-  std::string message;
-};
-
 enum class FileKind : std::uint8_t { Tor, Mesh };
 
-// The bytes of a file: mapped from the file system, or held in memory.  The view
-// stays where it is when the FileText moves.
+// The bytes of a file, held in memory.  The view stays where it is when the
+// FileText moves.
 class FileText {
  public:
-  FileText() = default;
-  FileText(FileText&&) noexcept = default;
-  FileText& operator=(FileText&&) noexcept = default;
-  ~FileText() = default;
+  // The most that is read of a file that is no regular file (a pipe, a device).
+  static constexpr std::size_t STREAM_LIMIT = std::size_t{256} << 20;
+
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }
   void assign(std::string text);
-  // Maps a regular file (read into memory when it cannot be mapped).
+  // Reads a file whole: a regular file at the size it has (false when it changes
+  // while it is read), anything else up to STREAM_LIMIT bytes.  A pipe without a
+  // writer reads as empty.  False with the reason when it cannot be read.
   bool load(const std::string& path, std::string& reason);
   void clear();
 
  private:
-  struct Unmap {
-    std::size_t size;
-    void operator()(void* p) const;
-  };
+  bool load_stream(int fd, std::string& reason);
   std::unique_ptr<std::string> owned_;
-  std::unique_ptr<void, Unmap> mapped_{nullptr, Unmap{0}};
+  // The bytes of a regular file, in memory of their own (taken from the system
+  // in one piece, with its pages made at once).
+  struct Release {
+    std::size_t size = 0;
+    void operator()(char* p) const;
+  };
+  std::unique_ptr<char, Release> bytes_{nullptr, Release{}};
   std::string_view view_;
 };
 
@@ -88,6 +82,7 @@ enum class Kind : std::uint8_t {
   Other,
 };
 std::string_view kind_type(Kind kind);  // the TOR type keyword of a kind
+Kind kind_of_type(std::string_view type);  // Other for a type the model does not know
 bool is_scatterer(Kind kind);
 bool is_coordinate_system(Kind kind);
 
@@ -139,7 +134,7 @@ struct Wire {
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
 };
 
-struct Feed {
+struct FeedPoint {
   float local[3] = {0, 0, 0};
   float placed[3] = {0, 0, 0};
   std::uint32_t line = 0;
@@ -208,7 +203,8 @@ class Model {
   Model& operator=(const Model&) = delete;
 
   // Reads a TOR file, or a mesh file (one whose first line is "[version]"), named
-  // on the command line.  False when it cannot be read (a finding says why).
+  // on the command line.  False when it cannot be read or holds a syntax error (a
+  // finding says why; after a syntax error the objects that follow are read).
   bool add_file(const std::string& path);
   // Resolves references and coordinate systems and places the geometry; call once
   // after the last add_file.
@@ -225,7 +221,7 @@ class Model {
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
   std::vector<VoltageGenerator> generators;
-  std::vector<Feed> feeds;
+  std::vector<FeedPoint> feeds;
   std::vector<MeshFile> meshes;
   std::vector<MeshUse> mesh_uses;
   std::vector<float> mesh_points;  // x, y, z of every placed mesh node
@@ -250,9 +246,10 @@ class Model {
   };
   std::vector<OtherRef> other_refs;
 
+  // A file could not be read at all (the checks need every file).
   bool read_failed() const { return read_failed_; }
 
-  void add_finding(Severity severity, std::uint32_t file, std::uint32_t line, std::string check,
+  void add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
                    std::string message, std::uint32_t column = 0);
 
   // A placed point of a mesh use.
@@ -263,14 +260,54 @@ class Model {
   // Places a point given in metres in a frame (-1: global).
   void place(std::int32_t frame, const float local[3], float out[3]) const;
 
+  // The TOR type keyword of a kind.
+  static std::string_view type_of(Kind kind);
+
+  struct Reading;  // the object being read (members.h)
+
  private:
+  // Each kind of object: the function that takes a complete object of it into
+  // the model, and the one that takes the items of its sequences as they are read
+  // (kinds.cpp).
+  struct KindRule {
+    std::string_view type;
+    Kind kind;
+    void (Model::*object)(Reading&);
+    void (Model::*item)(Reading&, const Value& sequence, const Value& item);  // null: the items wait for the object
+    std::vector<std::string_view> members;  // the members an object of the kind has (none for Other)
+  };
+  static const KindRule& rule_of(Kind kind);
+  void add_tabulated_mesh(Reading& r);
+  void add_wire(Reading& r);
+  void add_wire_point(Reading& r, const Value& sequence, const Value& item);
+  void add_coordinate_system(Reading& r);
+  void add_cluster(Reading& r);
+  void add_cluster_member(Reading& r, const Value& sequence, const Value& item);
+  void add_generator(Reading& r);
+  void add_feed(Reading& r, const Value& sequence, const Value& item);
+  void add_frequency_range(Reading& r);
+  void add_mom(Reading& r);
+  void add_cut(Reading& r);
+  void add_other(Reading& r);
+  void add_other_item(Reading& r, const Value& sequence, const Value& item);
+  void use_coor_sys(Reading& r, std::string_view member, bool required);
+
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
+  void check_name(std::uint32_t index);
+  void check_type_and_members(std::uint32_t index, const TorObject& tor);
+  void drop_failed_items();
+  // The steps of finish.
+  void load_named_meshes();
+  void index_names();
+  void resolve_references();
+  void resolve_frames();
+  void place_points();
   void start_items(std::uint32_t file, const TorObject& tor);
   void add_ref(std::uint32_t object, const Value& v, bool coor_sys);
   std::string_view intern(std::string_view type);
   std::uint32_t frame_of(const std::string& name);
-  std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line);
+  std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line, Subject from);
   std::uint32_t frame_named(const std::string& name);
   std::string resolve_path(const std::string& name, std::uint32_t from_file) const;
 
@@ -288,7 +325,9 @@ class Model {
   struct Items {
     std::uint32_t file = NONE, header_line = 0;
     Kind kind = Kind::Other;
+    const KindRule* rule = nullptr;  // of its kind
     std::uint32_t first_point = 0, first_feed = 0;
+    std::size_t first_finding = 0, first_coor_sys_ref = 0, first_other_ref = 0, first_frame = 0;
     std::vector<Ref> members;
     bool unitless = false;
   };
@@ -307,5 +346,8 @@ class Model {
 
 // Lengths: the factor to metres of a unit word (m, cm, mm, in, ft), 0 when none.
 float length_factor(std::string_view unit);
+// Frequencies: the factor to GHz of a unit word in any case (Hz, kHz, MHz, GHz,
+// THz), 0 when none.
+double ghz_factor(std::string_view unit);
 
 }  // namespace model

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "geom.h"
 
@@ -15,5 +16,10 @@ std::string num(double value, int digits = 6);
 std::string point_text(V3 p, int digits = 6);
 // 'name' (a name without characters is shown as '').
 std::string quoted(std::string_view name);
+
+// The name of `names` nearest to `word` by the letters to change, add, drop or
+// swap with their neighbour, if it is near enough to be a slip (one such edit in
+// a short word, up to three in a long one); empty when none is.
+std::string_view closest_name(std::string_view word, const std::vector<std::string_view>& names);
 
 }  // namespace model

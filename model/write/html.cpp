@@ -245,47 +245,41 @@ PartIndex part_index(const Model& model, const Scene& scene) {
   return index;
 }
 
-// What a finding is about: the object whose lines hold its line, or for a mesh
-// file its first use (a tabulated_mesh object, or the file named on its own);
-// -1 when none.
+// What a finding is about: the object its subject names, or for a mesh file its
+// first use (a tabulated_mesh object, or the file named on its own); -1 when none.
 class FindingSubjects {
  public:
-  FindingSubjects(const Model& model, const PartIndex& parts)
-      : model_(model), parts_(parts), objects_of_(model.files.size()) {
-    for (std::uint32_t o = 0; o < model.objects.size(); ++o)
-      if (model.objects[o].file < model.files.size()) objects_of_[model.objects[o].file].push_back(o);
-    for (auto& list : objects_of_)
-      std::stable_sort(list.begin(), list.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return model.objects[a].header_line < model.objects[b].header_line;
-      });
+  FindingSubjects(const Model& model, const PartIndex& parts) : model_(model), parts_(parts) {
     for (const MeshFile& mf : model.meshes)
       if (!mf.users.empty() && mf.users.front() < model.mesh_uses.size()) mesh_use_.emplace(mf.file, mf.users.front());
   }
   std::int32_t object(const Finding& f) const {
-    if (f.file >= model_.files.size()) return -1;
-    if (model_.files[f.file].kind == FileKind::Mesh) {
-      auto it = mesh_use_.find(f.file);
-      return it == mesh_use_.end() ? -1 : model_.mesh_uses[it->second].object;
-    }
-    const auto& list = objects_of_[f.file];
-    auto it = std::upper_bound(list.begin(), list.end(), f.line,
-                               [&](std::uint32_t l, std::uint32_t o) { return l < model_.objects[o].header_line; });
-    if (f.line == 0 || it == list.begin()) return -1;
-    const std::uint32_t o = *(it - 1);
-    return f.line <= model_.objects[o].close_line ? static_cast<std::int32_t>(o) : -1;
+    if (f.subject.object >= 0 && static_cast<std::size_t>(f.subject.object) < model_.objects.size())
+      return f.subject.object;
+    const std::int64_t use = mesh_use(f);
+    return use < 0 ? -1 : model_.mesh_uses[static_cast<std::size_t>(use)].object;
   }
   std::int32_t part(const Finding& f) const {
     const std::int32_t o = object(f);
     if (o >= 0 && parts_.of_object[static_cast<std::size_t>(o)] >= 0) return parts_.of_object[static_cast<std::size_t>(o)];
-    if (f.file >= model_.files.size() || model_.files[f.file].kind != FileKind::Mesh) return -1;
-    auto it = mesh_use_.find(f.file);
-    return it == mesh_use_.end() ? -1 : parts_.of_use[it->second];
+    const std::int64_t use = mesh_use(f);
+    return use < 0 ? -1 : parts_.of_use[static_cast<std::size_t>(use)];
   }
 
  private:
+  // The first use of the mesh file a finding is about, or -1.
+  std::int64_t mesh_use(const Finding& f) const {
+    std::uint32_t file = f.file;
+    if (f.subject.mesh >= 0 && static_cast<std::size_t>(f.subject.mesh) < model_.meshes.size())
+      file = model_.meshes[static_cast<std::size_t>(f.subject.mesh)].file;
+    else if (f.file >= model_.files.size() || model_.files[f.file].kind != FileKind::Mesh)
+      return -1;
+    auto it = mesh_use_.find(file);
+    return it == mesh_use_.end() ? -1 : static_cast<std::int64_t>(it->second);
+  }
+
   const Model& model_;
   const PartIndex& parts_;
-  std::vector<std::vector<std::uint32_t>> objects_of_;
   std::unordered_map<std::uint32_t, std::uint32_t> mesh_use_;  // mesh file -> its first use
 };
 
@@ -367,7 +361,7 @@ void write_findings(Json& j, const Model& model, const std::vector<Finding>& fin
     j.open('{');
     j.key("file").str(f.file < model.files.size() ? std::string_view(model.files[f.file].path) : "");
     j.key("line").integer(f.line).key("level").str(f.severity == Severity::Error ? "error" : "warning");
-    j.key("message").str(f.message).key("check").str(f.check).key("object");
+    j.key("message").str(f.message).key("check").str(check_name(f.check)).key("object");
     if (object >= 0)
       j.str(model.objects[static_cast<std::size_t>(object)].name);
     else

@@ -1,0 +1,264 @@
+#include <algorithm>
+#include <map>
+
+#include "check_support.h"
+#include "plates.h"
+
+namespace model::checking {
+
+namespace {
+
+// How far a box reaches ahead of a point along a direction (its farthest corner).
+double ahead(const Box& b, V3 p, V3 d) {
+  return (d.x > 0 ? b.hi.x - p.x : b.lo.x - p.x) * d.x + (d.y > 0 ? b.hi.y - p.y : b.lo.y - p.y) * d.y +
+         (d.z > 0 ? b.hi.z - p.z : b.lo.z - p.z) * d.z;
+}
+
+// The distance from a point to a box (0 inside it).
+double box_distance(const Box& b, V3 p) {
+  const double dx = std::max({b.lo.x - p.x, 0.0, p.x - b.hi.x});
+  const double dy = std::max({b.lo.y - p.y, 0.0, p.y - b.hi.y});
+  const double dz = std::max({b.lo.z - p.z, 0.0, p.z - b.hi.z});
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+class ArrayChecks : CheckOf {
+ public:
+  using Plate = Plates::Plate;
+  using Seg = Plates::Seg;
+  using Topology = Plates::Topology;
+  ArrayChecks(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)
+      : CheckOf(model, out),
+        options_(options),
+        plates_all_(plates),
+        plates_(plates.all()),
+        plate_grid_(plates.grid()),
+        magnitude_(plates.magnitude()) {}
+
+  void run() {
+    elements();
+    plates_overlap();
+    if (options_.gap_given) plate_gaps();
+  }
+
+ private:
+  void elements() {
+    // The elements of an array: clusters named by another cluster; each stands
+    // where the coordinate system of its first placed member has its origin.
+    std::vector<bool> member(model_.clusters.size(), false);
+    for (const Cluster& c : model_.clusters)
+      for (const Ref& r : c.members)
+        if (r.target >= 0 && model_.objects[static_cast<std::size_t>(r.target)].kind == Kind::Cluster)
+          member[model_.objects[static_cast<std::size_t>(r.target)].item] = true;
+    struct Element {
+      std::uint32_t cluster;
+      V3 at;
+    };
+    std::vector<Element> elements;
+    for (std::uint32_t i = 0; i < model_.clusters.size(); ++i) {
+      if (!member[i]) continue;
+      for (const Ref& r : model_.clusters[i].members) {
+        if (r.target < 0) continue;
+        const std::int32_t frame = model_.objects[static_cast<std::size_t>(r.target)].frame;
+        if (frame < 0 || model_.frames[static_cast<std::size_t>(frame)].object < 0) continue;
+        const float zero[3] = {0, 0, 0};
+        float out[3];
+        model_.place(frame, zero, out);
+        const V3 at = v3(out);
+        if (std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) elements.push_back(Element{i, at});
+        break;
+      }
+    }
+    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.at.x < b.at.x; });
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> same;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+      const double eps = tolerance(max_abs(elements[i].at), 0);
+      for (std::size_t j = i + 1; j < elements.size() && elements[j].at.x - elements[i].at.x <= eps; ++j)
+        if (dist(elements[i].at, elements[j].at) <= eps)
+          same.emplace_back(std::min(elements[i].cluster, elements[j].cluster),
+                            std::max(elements[i].cluster, elements[j].cluster));
+    }
+    std::sort(same.begin(), same.end());
+    for (const auto& [a, b] : same) {
+      const Object& later = model_.objects[model_.clusters[b].object];
+      V3 at{};
+      for (const Element& e : elements)
+        if (e.cluster == b) at = e.at;
+      error(Check::ArrayPosition, Subject::of_object(model_.clusters[b].object), later.file, later.header_line,
+            describe(model_, model_.clusters[b].object) + " stands at the same position as " +
+                describe(model_, model_.clusters[a].object) + ", " + point_text(at) + " m");
+    }
+  }
+
+  void plates_overlap() {
+    const double eps = tolerance(magnitude_, 0);
+    std::vector<std::uint32_t> near;
+    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
+      plate_grid_.query(plates_[i].box.grown(eps), near);
+      for (std::uint32_t j : near) {
+        if (j <= i) continue;
+        // Only the triangles of each plate that reach into the other's box matter.
+        const Box both_a = plates_[j].box.grown(eps), both_b = plates_[i].box.grown(eps);
+        near_triangles(plates_[i], both_a, tris_a_);
+        near_triangles(plates_[j], both_b, tris_b_);
+        V3 at;
+        if (overlap(plates_[i], tris_a_, plates_[j], tris_b_, eps, at) ||
+            overlap(plates_[j], tris_b_, plates_[i], tris_a_, eps, at)) {
+          const auto [subject, file, line] = plate_place(plates_[j]);
+          error(Check::ArrayOverlap, subject, file, line,
+                "the plates " + plate_name(plates_[i]) + " and " + plate_name(plates_[j]) + " overlap near " +
+                    point_text(at) + " m");
+        }
+      }
+    }
+  }
+
+  // A triangle of a plate where it stands, with its box.
+  struct Placed {
+    V3 p, q, r;
+    Box box;
+  };
+  void near_triangles(const Plate& plate, const Box& zone, std::vector<Placed>& out) const {
+    out.clear();
+    triangles_near(plate, zone, [&](V3 a, V3 b, V3 c, const Box& box) {
+      out.push_back(Placed{a, b, c, box});
+      return false;
+    });
+  }
+
+  // Whether plate a lies partly on plate b or passes through it: the centre of one
+  // of its triangles on b, or a side of one of them crossing b away from the edges
+  // of both plates.
+  bool overlap(const Plate& a, const std::vector<Placed>& ta, const Plate& b, const std::vector<Placed>& tb, double eps,
+               V3& at) const {
+    for (const Placed& t : ta) {
+      const V3 centre = (1.0 / 3.0) * (t.p + t.q + t.r);
+      Box around;
+      around.add(centre);
+      around = around.grown(eps);
+      for (const Placed& u : tb)
+        if (u.box.meets(around) && dist(centre, nearest_on_triangle(centre, u.p, u.q, u.r)) <= eps) {
+          at = centre;
+          return true;
+        }
+      const V3 corners[3] = {t.p, t.q, t.r};
+      for (int k = 0; k < 3; ++k) {
+        const V3 s0 = corners[k], s1 = corners[(k + 1) % 3];
+        Box side;
+        side.add(s0);
+        side.add(s1);
+        for (const Placed& u : tb) {
+          if (!u.box.meets(side)) continue;
+          double s = 0;
+          V3 x;
+          if (!segment_crosses_triangle(s0, s1, u.p, u.q, u.r, s, x)) continue;
+          if (boundary_distance(a, x) <= eps || boundary_distance(b, x) <= eps) continue;
+          at = x;
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  void plate_gaps() {
+    const double eps = tolerance(magnitude_, 0);
+    // For every side on a plate's boundary: the other plate straight in front of
+    // it (outward, in the plate's surface) within the plate's own size.
+    gap_.clear();
+    std::vector<std::uint32_t> near;
+    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
+      const Plate& a = plates_[i];
+      const double reach = a.box.diagonal();
+      plate_grid_.query(a.box.grown(reach), near);
+      near.erase(std::remove(near.begin(), near.end(), i), near.end());
+      if (near.empty()) continue;
+      const Topology& t = topo(a);
+      const Mesh& mesh = model_.meshes[static_cast<std::size_t>(model_.mesh_uses[a.use].mesh)].mesh;
+      const MeshFile& mf = model_.meshes[static_cast<std::size_t>(model_.mesh_uses[a.use].mesh)];
+      for (const Seg& s : t.boundary[static_cast<std::size_t>(a.component)]) {
+        const V3 p = node(a, s.a), q = node(a, s.b);
+        const V3 mid = 0.5 * (p + q);
+        // The patch's own normal and centre give the outward direction.
+        const MeshPatch& patch = mesh.patches[s.patch];
+        const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
+        V3 centre{}, normal{};
+        const std::vector<int>& corners = patch_corners(patch.kind);
+        for (std::size_t k = 0; k < corners.size(); ++k) {
+          const V3 c0 = node(a, nodes[corners[k]]), c1 = node(a, nodes[corners[(k + 1) % corners.size()]]);
+          centre = centre + (1.0 / static_cast<double>(corners.size())) * c0;
+          normal = normal + cross(c0, c1);
+        }
+        V3 out = cross(q - p, normal);
+        const double len = norm(out);
+        if (!(len > 0)) continue;
+        out = (1.0 / len) * out;
+        if (dot(out, mid - centre) < 0) out = -1.0 * out;
+        // A ray from the middle of the side, straight out in the plate's surface,
+        // to the first side of another plate that it meets (within a quarter of
+        // the side's length across the ray): the gap is how far it went.
+        const double across = std::max(eps, 0.25 * dist(p, q));
+        const V3 far = mid + reach * out;
+        double best = INF;
+        std::uint32_t best_plate = NONE;
+        V3 best_at{};
+        by_distance_.clear();
+        for (std::uint32_t j : near) by_distance_.emplace_back(box_distance(plates_[j].box, mid), j);
+        std::sort(by_distance_.begin(), by_distance_.end());
+        for (const auto& [box_d, j] : by_distance_) {
+          if (box_d > reach || box_d >= best) break;
+          const Plate& b = plates_[j];
+          if (box_d > eps && ahead(b.box, mid, out) <= eps) continue;
+          for (const Seg& e : topo(b).boundary[static_cast<std::size_t>(b.component)]) {
+            double along = 0;
+            if (segments_distance(mid, far, node(b, e.a), node(b, e.b), &along, nullptr) > across) continue;
+            const double d = along * reach;
+            if (d >= best) continue;
+            best = d;
+            best_plate = j;
+            best_at = mid;
+          }
+        }
+        if (best_plate == NONE || best <= options_.gap) continue;
+        auto key = std::make_pair(std::min(i, best_plate), std::max(i, best_plate));
+        auto it = gap_.find(key);
+        if (it == gap_.end() || it->second.first < best) gap_[key] = {best, best_at};
+      }
+    }
+    for (const auto& [key, value] : gap_) {
+      const auto [subject, file, line] = plate_place(plates_[key.second]);
+      warning(Check::ArrayGap, subject, file, line,
+              "the plates " + plate_name(plates_[key.first]) + " and " + plate_name(plates_[key.second]) +
+                  " leave a gap of " + num(value.first, 4) + " m near " + point_text(value.second) + " m, wider than " +
+                  num(options_.gap, 4) + " m");
+    }
+  }
+
+  const Topology& topo(const Plate& p) const { return plates_all_.topo(p); }
+  V3 node(const Plate& p, std::uint32_t n) const { return plates_all_.node(p, n); }
+  std::string plate_name(const Plate& p) const { return plates_all_.plate_name(p); }
+  Plates::Place plate_place(const Plate& p) const { return plates_all_.plate_place(p); }
+  template <typename F>
+  void triangles_near(const Plate& plate, const Box& zone, F f) const {
+    plates_all_.triangles_near(plate, zone, f);
+  }
+  double plate_distance(const Plate& p, V3 q, double within) const { return plates_all_.plate_distance(p, q, within); }
+  double boundary_distance(const Plate& p, V3 q) const { return plates_all_.boundary_distance(p, q); }
+
+  const CheckOptions& options_;
+  const Plates& plates_all_;
+  const std::vector<Plate>& plates_;
+  const BoxGrid& plate_grid_;
+  const double magnitude_;
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gap_;
+  std::vector<Placed> tris_a_, tris_b_;
+  std::vector<std::pair<double, std::uint32_t>> by_distance_;
+};
+
+}  // namespace
+
+void check_arrays(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out) {
+  ArrayChecks(model, options, plates, out).run();
+}
+
+}  // namespace model::checking

@@ -1,0 +1,69 @@
+#include "checks.h"
+
+#include <algorithm>
+
+#include "check_support.h"
+#include "plates.h"
+#include "text.h"
+
+namespace model {
+
+double tolerance(double magnitude, double size) { return 1e-6 * (magnitude + size) + 1e-12; }
+
+bool check_frequency(const Model& model, const CheckOptions& options, double& ghz, std::string& source) {
+  if (options.frequency_given) {
+    ghz = options.frequency_ghz;
+    source = "--frequency";
+    return true;
+  }
+  bool found = false;
+  for (const FrequencyRange& r : model.frequency_ranges) {
+    const double high = std::max(r.start_ghz, r.end_ghz);
+    if (high > 0 && (!found || high > ghz)) {
+      ghz = high;
+      source = "frequency_range " + quoted(model.objects[r.object].name);
+      found = true;
+    }
+  }
+  return found;
+}
+
+std::vector<Finding> run_checks(const Model& model, const CheckOptions& options) {
+  checking::FindingList out;
+  checking::check_references(model, out);
+  checking::check_meshes(model, out);
+  const checking::Plates plates(model);
+  checking::check_wires(model, options, plates, out);
+  checking::check_feeds(model, out);
+  checking::check_arrays(model, options, plates, out);
+  return std::move(out.findings);
+}
+
+std::string finding_line(const Model& model, const Finding& f) {
+  std::string s = model.files[f.file].path;
+  for (const std::uint32_t place : {f.line, f.column}) {
+    if (place == 0) continue;
+    s += ':';
+    s += std::to_string(place);
+  }
+  s += f.severity == Severity::Error ? ": error: " : ": warning: ";
+  s += f.message;
+  return s;
+}
+
+std::string finding_text(const Model& model, const Finding& f) {
+  std::string s = finding_line(model, f);
+  s += '\n';
+  if (f.column == 0 || f.line == 0 || f.file >= model.files.size()) return s;
+  const std::string_view line = model.files[f.file].line(f.line);
+  if (line.empty() || f.column > line.size() + 1) return s;
+  s += "  ";
+  s += line;
+  s += "\n  ";
+  // Tabs stay tabs, so that the caret stands under its byte however they are shown.
+  for (std::size_t i = 0; i + 1 < f.column; ++i) s += line[i] == '\t' ? '\t' : ' ';
+  s += "^\n";
+  return s;
+}
+
+}  // namespace model

@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+#include "check_support.h"
+
+namespace model::checking {
+
+namespace {
+
+// Every feed point of every voltage generator on a wire of the model: within the
+// wire's radius (or, without one, the tolerance of the model's size) of one of
+// its segments, where both stand.
+class FeedChecks : CheckOf {
+ public:
+  FeedChecks(const Model& model, FindingList& out) : CheckOf(model, out) {}
+
+  void run() {
+    if (model_.feeds.empty()) return;
+    double magnitude = 0;
+    for (const WirePoint& p : model_.wire_points) magnitude = std::max(magnitude, max_abs(v3(p.placed)));
+    for (const FeedPoint& f : model_.feeds) magnitude = std::max(magnitude, max_abs(v3(f.placed)));
+    eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
+    for (const VoltageGenerator& g : model_.generators) {
+      // Each generator of an array feeds the elements again from the first.
+      last_wire_ = first_wire_;
+      for (std::uint32_t k = 0; k < g.count; ++k) {
+        feed(g, k);
+        if (k == 0) first_wire_ = last_wire_;
+      }
+    }
+  }
+
+ private:
+  struct Piece {
+    V3 a, b;
+    double reach;  // how far from its axis a point still lies on it
+    std::uint32_t wire;
+  };
+
+  // Piece k of a wire: from its point k to the next (a wire of one point: that
+  // point); false past its last.
+  bool piece_of(const Wire& wire, std::uint32_t k, Piece& piece) const {
+    const std::uint32_t next = k + 1 < wire.count ? k + 1 : k;
+    if (k >= wire.count || (next == k && wire.count > 1)) return false;
+    const WirePoint* pts = model_.wire_points.data() + wire.first;
+    const double radius = static_cast<double>(std::max({pts[k].radius, pts[next].radius, 0.0f}));
+    piece = Piece{v3(pts[k].placed), v3(pts[next].placed), std::max(radius, eps_), 0};
+    return true;
+  }
+
+  void collect_segments() {
+    double length = 0;
+    for (std::uint32_t w = 0; w < model_.wires.size(); ++w) {
+      Piece piece;
+      for (std::uint32_t k = 0; piece_of(model_.wires[w], k, piece); ++k) {
+        piece.wire = w;
+        pieces_.push_back(piece);
+        length += dist(piece.a, piece.b);
+      }
+    }
+    cell_ = pieces_.empty() ? 1.0 : std::max(4 * eps_, length / static_cast<double>(pieces_.size()));
+  }
+
+  // The pieces of every wire and their grid, made when a feed first needs them.
+  const BoxGrid& grid() {
+    if (!grid_) {
+      collect_segments();
+      grid_ = std::make_unique<BoxGrid>(std::isfinite(cell_) ? cell_ : 1.0);
+      for (std::uint32_t i = 0; i < pieces_.size(); ++i) grid_->insert(i, box_of(pieces_[i]));
+    }
+    return *grid_;
+  }
+
+  bool on_piece(V3 p, std::uint32_t i) const { return segment_distance(p, pieces_[i].a, pieces_[i].b) <= pieces_[i].reach; }
+
+  // The generators of an array feed its elements' wires in the order the wires
+  // stand, so the wire the last feed lay on, and those just after it, come first.
+  bool on_wire_near_last(V3 p) {
+    const std::size_t wires = model_.wires.size();
+    // The same wire, the next, then a few more on either side.
+    static constexpr int STEPS[] = {0, 1, 2, 3, 4, 5, 6, 7, -1, -2};
+    for (int step : STEPS) {
+      const auto w = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(last_wire_) + step);
+      if (w >= wires) continue;
+      Piece piece;
+      for (std::uint32_t k = 0; piece_of(model_.wires[w], k, piece); ++k)
+        if (segment_distance(p, piece.a, piece.b) <= piece.reach) {
+          last_wire_ = w;
+          return true;
+        }
+    }
+    return false;
+  }
+
+  static Box box_of(const Piece& piece) {
+    Box b;
+    b.add(piece.a);
+    b.add(piece.b);
+    return b.grown(piece.reach);
+  }
+
+  void feed(const VoltageGenerator& g, std::uint32_t k) {
+    const FeedPoint& f = model_.feeds[g.first + k];
+    const V3 p = v3(f.placed);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z)) return;
+    if (on_wire_near_last(p)) return;
+    Box at;
+    at.add(p);
+    grid().query(at, near_);
+    for (std::uint32_t i : near_)
+      if (on_piece(p, i)) {
+        last_wire_ = pieces_[i].wire;
+        return;
+      }
+    const Object& o = model_.objects[g.object];
+    std::string message = describe(model_, g.object) + ": feed " + std::to_string(k + 1) + " at " + point_text(p) +
+                          " m lies on no wire";
+    std::uint32_t wire = 0;
+    const double distance = nearest(p, wire);
+    message += std::isfinite(distance) ? "; the nearest, " + describe(model_, model_.wires[wire].object) + ", is " +
+                                             num(distance, 4) + " m away"
+                                       : "; the model has none";
+    error(Check::FeedOnWire, Subject::feed(g.object, k), o.file, f.line, std::move(message));
+  }
+
+  // The distance from p to the axis of the nearest wire (and that wire): the
+  // pieces within a box around p that grows until it holds one no farther than
+  // its own half size.
+  double nearest(V3 p, std::uint32_t& wire) {
+    double best = INF;
+    grid();
+    for (double half = 4 * eps_; !pieces_.empty(); half *= 2) {
+      Box around;
+      around.add(p);
+      grid().query(around.grown(half), near_);
+      for (std::uint32_t i : near_) {
+        const double d = segment_distance(p, pieces_[i].a, pieces_[i].b);
+        if (d < best) {
+          best = d;
+          wire = pieces_[i].wire;
+        }
+      }
+      if (best <= half || !std::isfinite(half)) break;
+    }
+    return best;
+  }
+
+  std::vector<Piece> pieces_;
+  std::size_t last_wire_ = 0;   // the wire the last feed lay on
+  std::size_t first_wire_ = 0;  // the one the first feed of the last generator lay on
+  double cell_ = 1.0;
+  std::unique_ptr<BoxGrid> grid_;
+  double eps_ = 0;
+  std::vector<std::uint32_t> near_;
+};
+
+}  // namespace
+
+void check_feeds(const Model& model, FindingList& out) { FeedChecks(model, out).run(); }
+
+}  // namespace model::checking

@@ -1,0 +1,104 @@
+// The plates of a model for the checks: every connected piece of a placed mesh
+// (patches joined through shared nodes), with its triangles, its sides and its
+// boundary where it stands, and a grid of their boxes.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "check_support.h"
+
+namespace model::checking {
+
+class Plates {
+ public:
+  struct Tri {
+    std::uint32_t a, b, c;
+  };
+  struct Seg {
+    std::uint32_t a, b, patch;
+  };
+  // The triangles, sides and boundary of each plate (connected patches) of a mesh file.
+  struct Topology {
+    std::vector<std::vector<Tri>> tris;              // per component
+    std::vector<std::vector<Seg>> boundary;          // per component: sides used by one patch
+    std::vector<std::vector<Seg>> edges;             // per component: every side segment
+    std::vector<std::vector<std::uint32_t>> nodes;   // per component
+    std::vector<std::pair<int, int>> patch_numbers;  // per component: lowest, highest
+    std::vector<std::uint32_t> first_patch;          // per component
+    // Per component: the triangles of each of its patches, tris[c][first, first + count),
+    // and the patch's nodes (for its box).
+    struct Group {
+      std::uint32_t first, count;
+      std::uint32_t patch;
+    };
+    std::vector<std::vector<Group>> groups;
+  };
+  struct Plate {
+    std::uint32_t use;
+    int component;
+    Box box;
+    std::uint32_t first_box = 0;  // boxes_[first_box + g]: the box of group g where the plate stands
+  };
+
+  explicit Plates(const Model& model) : model_(model) { build_plates(); }
+  const std::vector<Plate>& all() const { return plates_; }
+  const BoxGrid& grid() const { return plate_grid_; }
+  double magnitude() const { return magnitude_; }  // the largest coordinate of any plate
+
+  const Topology& topo(const Plate& p) const {
+    return topology_[static_cast<std::size_t>(model_.mesh_uses[p.use].mesh)];
+  }
+  V3 node(const Plate& p, std::uint32_t n) const { return model_.mesh_point(model_.mesh_uses[p.use], n); }
+
+  std::string plate_name(const Plate& p) const;
+  // Where a finding about a plate stands: its object, or its first patch.
+  struct Place {
+    Subject subject;
+    std::uint32_t file, line;
+  };
+  Place plate_place(const Plate& p) const;
+
+  // Calls f(a, b, c) for the triangles of a plate (where it stands) whose box
+  // meets the zone.
+  template <typename F>
+  void triangles_near(const Plate& plate, const Box& zone, F f) const {
+    const Topology& t = topo(plate);
+    const auto c = static_cast<std::size_t>(plate.component);
+    const std::vector<Topology::Group>& groups = t.groups[c];
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      if (!boxes_[plate.first_box + g].meets(zone)) continue;
+      for (std::uint32_t k = groups[g].first; k < groups[g].first + groups[g].count; ++k) {
+        const Tri& tri = t.tris[c][k];
+        const V3 a = node(plate, tri.a), b = node(plate, tri.b), cc = node(plate, tri.c);
+        Box tb;
+        tb.add(a);
+        tb.add(b);
+        tb.add(cc);
+        if (tb.meets(zone) && f(a, b, cc, tb)) return;
+      }
+    }
+  }
+
+  // The point of a plate nearest to q, and its distance.
+  double plate_distance(const Plate& p, V3 q, double within, V3* nearest = nullptr) const;
+  double boundary_distance(const Plate& p, V3 q) const;
+
+ private:
+  void build_topology(const MeshFile& mf, Topology& t);
+
+  void build_plates();
+
+  const Model& model_;
+  std::vector<Topology> topology_;
+  std::vector<Plate> plates_;
+  std::vector<Box> boxes_;  // the patches of each plate where it stands
+  BoxGrid plate_grid_{1.0};
+  double magnitude_ = 0;
+};
+
+}  // namespace model::checking

@@ -1,0 +1,67 @@
+#include "text.h"
+
+#include <algorithm>
+
+#include <cmath>
+#include <cstdio>
+
+namespace model {
+
+std::string num(double value, int digits) {
+  if (value == 0.0 || !std::isfinite(value)) return std::isnan(value) ? "nan" : value == 0.0 ? "0" : value > 0 ? "inf" : "-inf";
+  char buffer[40];
+  std::snprintf(buffer, sizeof buffer, "%.*g", digits, value);
+  return buffer;
+}
+
+std::string point_text(V3 p, int digits) {
+  std::string s = "(";
+  s += num(p.x, digits);
+  s += ", ";
+  s += num(p.y, digits);
+  s += ", ";
+  s += num(p.z, digits);
+  s += ")";
+  return s;
+}
+
+namespace {
+
+// The edits from a to b: a letter changed, added, dropped, or two neighbours swapped.
+std::size_t edits(std::string_view a, std::string_view b) {
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1, 0));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i)
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t change = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + change});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1]) d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+}  // namespace
+
+std::string_view closest_name(std::string_view word, const std::vector<std::string_view>& names) {
+  if (word.size() > 64) return {};
+  const std::size_t near_enough = std::clamp<std::size_t>(word.size() / 6, 1, 3);
+  std::string_view best;
+  std::size_t best_edits = near_enough + 1;
+  for (std::string_view name : names) {
+    const std::size_t e = edits(word, name);
+    if (e < best_edits) {
+      best = name;
+      best_edits = e;
+    }
+  }
+  return best;
+}
+
+std::string quoted(std::string_view name) {
+  std::string q = "'";
+  for (char c : name) q += static_cast<unsigned char>(c) < 32 ? '?' : c;
+  return q + "'";
+}
+
+}  // namespace model

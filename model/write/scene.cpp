@@ -1,0 +1,276 @@
+#include "scene.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "tor.h"
+
+namespace model {
+
+namespace {
+
+Mark worse(Mark a, Mark b) { return static_cast<std::uint8_t>(a) >= static_cast<std::uint8_t>(b) ? a : b; }
+
+// The worst finding about each thing a finding can be about.
+class Marks {
+ public:
+  Marks(const Model& model, const std::vector<Finding>& findings)
+      : file_(model.files.size(), Mark::None), object_(model.objects.size(), Mark::None),
+        mesh_items_(model.meshes.size()) {
+    for (std::size_t m = 0; m < model.meshes.size(); ++m) {
+      const Mesh& mesh = model.meshes[m].mesh;
+      mesh_items_[m].nodes.assign(mesh.nodes.size(), Mark::None);
+      mesh_items_[m].patches.assign(mesh.patches.size(), Mark::None);
+      mesh_items_[m].wires.assign(mesh.wires.size(), Mark::None);
+    }
+    for (const Finding& f : findings) take(f);
+    // A finding about a file is about every object in it.
+    for (std::uint32_t o = 0; o < model.objects.size(); ++o)
+      if (model.objects[o].file < file_.size()) object_[o] = worse(object_[o], file_[model.objects[o].file]);
+  }
+
+  Mark file(std::uint32_t f) const { return file_[f]; }
+  Mark object(std::int32_t o) const { return o >= 0 ? object_[static_cast<std::size_t>(o)] : Mark::None; }
+  // A point of a wire object or a feed of a voltage generator.
+  Mark point(std::uint32_t object, std::uint32_t k) const {
+    auto it = points_.find(key(object, k));
+    return it == points_.end() ? Mark::None : it->second;
+  }
+  Mark node(std::size_t mesh, std::uint32_t k) const { return mesh_items_[mesh].nodes[k]; }
+  Mark patch(std::size_t mesh, std::uint32_t k) const { return mesh_items_[mesh].patches[k]; }
+  Mark wire(std::size_t mesh, std::uint32_t k) const { return mesh_items_[mesh].wires[k]; }
+
+ private:
+  static std::uint64_t key(std::uint32_t object, std::uint32_t k) { return (static_cast<std::uint64_t>(object) << 32) | k; }
+  static void raise(std::vector<Mark>& marks, std::uint32_t k, Mark mark) {
+    if (k < marks.size()) marks[k] = worse(marks[k], mark);
+  }
+  void take(const Finding& f) {
+    const Mark mark = f.severity == Severity::Error ? Mark::Error : Mark::Warning;
+    const Subject& s = f.subject;
+    const bool object = s.object >= 0 && static_cast<std::size_t>(s.object) < object_.size();
+    const bool mesh = s.mesh >= 0 && static_cast<std::size_t>(s.mesh) < mesh_items_.size();
+    switch (s.what) {
+      case Subject::What::Nothing: break;
+      case Subject::What::File: raise(file_, f.file, mark); break;
+      case Subject::What::Object:
+        if (object) raise(object_, static_cast<std::uint32_t>(s.object), mark);
+        break;
+      case Subject::What::WirePoint:
+      case Subject::What::Feed:
+        if (object) {
+          Mark& m = points_[key(static_cast<std::uint32_t>(s.object), s.item)];
+          m = worse(m, mark);
+        }
+        break;
+      case Subject::What::MeshNode:
+        if (mesh) raise(mesh_items_[static_cast<std::size_t>(s.mesh)].nodes, s.item, mark);
+        break;
+      case Subject::What::MeshPatch:
+        if (mesh) raise(mesh_items_[static_cast<std::size_t>(s.mesh)].patches, s.item, mark);
+        break;
+      case Subject::What::MeshWire:
+        if (mesh) raise(mesh_items_[static_cast<std::size_t>(s.mesh)].wires, s.item, mark);
+        break;
+    }
+  }
+
+  struct MeshItems {
+    std::vector<Mark> nodes, patches, wires;
+  };
+  std::vector<Mark> file_, object_;
+  std::unordered_map<std::uint64_t, Mark> points_;
+  std::vector<MeshItems> mesh_items_;
+};
+
+std::uint32_t add_part(Scene& scene, std::int32_t object, std::string name, std::string type) {
+  ScenePart part;
+  part.object = object;
+  part.name = std::move(name);
+  part.type = std::move(type);
+  scene.parts.push_back(std::move(part));
+  return static_cast<std::uint32_t>(scene.parts.size() - 1);
+}
+
+// The wire records of a mesh placed by one use: those whose nodes the file defines.
+void add_mesh_wires(const Model& model, const Marks& marks, std::uint32_t u, std::uint32_t part, Mark whole,
+                    const std::vector<Mark>& node_mark, Scene& scene) {
+  const MeshUse& use = model.mesh_uses[u];
+  const auto mesh_index = static_cast<std::size_t>(use.mesh);
+  const Mesh& mesh = model.meshes[mesh_index].mesh;
+  if (mesh.wires.empty()) return;
+  std::unordered_map<int, std::uint32_t> node_of;
+  for (std::uint32_t n = 0; n < mesh.nodes.size(); ++n) node_of.emplace(mesh.nodes[n].number, n);
+  for (std::uint32_t w = 0; w < mesh.wires.size(); ++w) {
+    const MeshWire& mw = mesh.wires[w];
+    auto a = node_of.find(mw.nodes[0]);
+    auto b = node_of.find(mw.nodes[1]);
+    if (a == node_of.end() || b == node_of.end()) continue;
+    SceneWire sw;
+    sw.part = part;
+    sw.use = static_cast<std::int32_t>(u);
+    sw.index = w;
+    sw.nodes[0] = a->second;
+    sw.nodes[1] = b->second;
+    sw.number = mw.number;
+    sw.whole = worse(whole, marks.wire(mesh_index, w));
+    sw.mark = worse(sw.whole, worse(node_mark[a->second], node_mark[b->second]));
+    for (std::uint32_t k = 0; k < 2; ++k)
+      if (node_mark[sw.nodes[k]] != Mark::None) sw.marked_points.push_back(k);
+    scene.wires.push_back(sw);
+    ++scene.parts[part].wires;
+    ++scene.wire_segments;
+  }
+}
+
+// The patches (and wire records) of one placed mesh file.
+void add_mesh(const Model& model, const Marks& marks, std::uint32_t u, Scene& scene) {
+  const MeshUse& use = model.mesh_uses[u];
+  const auto mesh_index = static_cast<std::size_t>(use.mesh);
+  const MeshFile& mf = model.meshes[mesh_index];
+  const Mesh& mesh = mf.mesh;
+  const std::uint32_t part =
+      use.object >= 0 ? add_part(scene, use.object, model.objects[static_cast<std::size_t>(use.object)].name,
+                                 std::string(model.objects[static_cast<std::size_t>(use.object)].type))
+                      : add_part(scene, -1, model.files[mf.file].path, "mesh file");
+  const Mark whole = worse(marks.object(use.object), marks.file(mf.file));
+  std::vector<Mark> node_mark(mesh.nodes.size(), Mark::None);
+  for (std::uint32_t n = 0; n < mesh.nodes.size(); ++n) {
+    const V3 at = finite_point(&model.mesh_points[3 * (use.placed_first + n)]);
+    scene.box.add(at);
+    node_mark[n] = marks.node(mesh_index, n);
+    if (node_mark[n] != Mark::None) scene.rings.push_back({at, node_mark[n]});
+  }
+  for (std::uint32_t p = 0; p < mesh.patches.size(); ++p) {
+    const MeshPatch& patch = mesh.patches[p];
+    ScenePatch sp{part, u, p, worse(whole, marks.patch(mesh_index, p))};
+    bool complete = true;
+    for (int k = 0; k < patch.kind; ++k) {
+      const std::uint32_t node = mf.patch_index[patch.first + static_cast<std::uint32_t>(k)];
+      if (node == NONE) {
+        complete = false;
+        break;
+      }
+      sp.mark = worse(sp.mark, node_mark[node]);
+    }
+    if (!complete) continue;
+    scene.patches.push_back(sp);
+    ++scene.parts[part].patches;
+  }
+  add_mesh_wires(model, marks, u, part, whole, node_mark, scene);
+}
+
+void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& scene) {
+  const Wire& wire = model.wires[w];
+  const Object& o = model.objects[wire.object];
+  SceneWire sw;
+  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object), o.name, std::string(o.type));
+  sw.index = w;
+  sw.number = static_cast<int>(w + 1);
+  sw.whole = sw.mark = marks.object(static_cast<std::int32_t>(wire.object));
+  for (std::uint32_t k = 0; k < wire.count; ++k) {
+    const WirePoint& p = model.wire_points[wire.first + k];
+    scene.box.add(finite_point(p.placed));
+    const Mark m = marks.point(wire.object, k);
+    if (m == Mark::None) continue;
+    sw.mark = worse(sw.mark, m);
+    sw.marked_points.push_back(k);
+    scene.rings.push_back({finite_point(p.placed), m});
+  }
+  scene.wires.push_back(sw);
+  scene.parts[sw.part].wires = 1;
+  if (wire.count > 1) scene.wire_segments += wire.count - 1;
+}
+
+void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, Scene& scene) {
+  const Object& o = model.objects[g.object];
+  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object), o.name, std::string(o.type));
+  for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
+    SceneFeed sf;
+    sf.part = part;
+    sf.feed = i;
+    sf.number = static_cast<int>(i - g.first + 1);
+    sf.mark = worse(marks.object(static_cast<std::int32_t>(g.object)), marks.point(g.object, i - g.first));
+    scene.box.add(finite_point(model.feeds[i].placed));
+    scene.feeds.push_back(sf);
+  }
+  scene.parts[part].feeds = g.count;
+}
+
+}  // namespace
+
+V3 patch_node(const Model& model, const ScenePatch& patch, int k) {
+  const MeshUse& use = model.mesh_uses[patch.use];
+  const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
+  const std::uint32_t node = mf.patch_index[mf.mesh.patches[patch.patch].first + static_cast<std::uint32_t>(k)];
+  return finite_point(&model.mesh_points[3 * (use.placed_first + node)]);
+}
+
+int patch_kind(const Model& model, const ScenePatch& patch) {
+  const MeshUse& use = model.mesh_uses[patch.use];
+  return model.meshes[static_cast<std::size_t>(use.mesh)].mesh.patches[patch.patch].kind;
+}
+
+std::uint32_t wire_count(const Model& model, const SceneWire& wire) {
+  return wire.use >= 0 ? 2 : model.wires[wire.index].count;
+}
+
+V3 wire_point(const Model& model, const SceneWire& wire, std::uint32_t k) {
+  if (wire.use >= 0) {
+    const MeshUse& use = model.mesh_uses[static_cast<std::size_t>(wire.use)];
+    return finite_point(&model.mesh_points[3 * (use.placed_first + wire.nodes[k])]);
+  }
+  return finite_point(model.wire_points[model.wires[wire.index].first + k].placed);
+}
+
+Scene build_scene(const Model& model, const std::vector<Finding>& findings) {
+  const Marks marks(model, findings);
+  Scene scene;
+  for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u)
+    if (model.mesh_uses[u].mesh >= 0) add_mesh(model, marks, u, scene);
+  for (std::uint32_t w = 0; w < model.wires.size(); ++w) add_wire(model, marks, w, scene);
+  for (const VoltageGenerator& g : model.generators) add_feeds(model, marks, g, scene);
+  return scene;
+}
+
+std::string engineer_unit(const Model& model) {
+  static const char* const UNITS[] = {"m", "cm", "mm", "in", "ft"};
+  std::uint64_t count[5] = {0, 0, 0, 0, 0};
+  int first_met = -1;
+  int looked = 0;
+  TorReader reader;
+  SyntaxError error;
+  for (const Object& o : model.objects) {
+    if (o.kind != Kind::StraightWire && o.kind != Kind::CurvedWire && o.kind != Kind::GraspAngles &&
+        o.kind != Kind::CoorSys && o.kind != Kind::VoltageGenerator)
+      continue;
+    if (o.file >= model.files.size() || o.end > model.files[o.file].text.view().size()) continue;
+    if (++looked > 32) break;
+    reader.read(
+        o.text(model.files),
+        [&](const TorObject& tor) {
+          std::vector<const Value*> open{&tor.root};
+          while (!open.empty()) {
+            const Value* v = open.back();
+            open.pop_back();
+            for (const Value& c : tor.children(*v)) {
+              if (c.kind == ValueKind::Struct || c.kind == ValueKind::Sequence) open.push_back(&c);
+              if (c.kind != ValueKind::Number || c.unit.empty()) continue;
+              for (int u = 0; u < 5; ++u)
+                if (c.unit == UNITS[u]) {
+                  ++count[u];
+                  if (first_met < 0) first_met = u;
+                }
+            }
+          }
+        },
+        error);
+  }
+  if (first_met < 0) return "m";
+  int best = first_met;
+  for (int u = 0; u < 5; ++u)
+    if (count[u] > count[best]) best = u;
+  return UNITS[best];
+}
+
+}  // namespace model

@@ -1,0 +1,369 @@
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+#include <unordered_set>
+
+#include "mesh.h"
+#include "svg_sheet.h"
+
+namespace model::picture {
+
+namespace {
+
+// The classes of a line of colour c ("c3"), and of a patch's face as well ("c3 f3"
+// in front, "c3 b3" behind).
+std::string line_class(int c) {
+  std::string s = "c";
+  s += std::to_string(c);
+  return s;
+}
+std::string colour_classes(int c, bool front) {
+  std::string s = line_class(c);
+  s += front ? " f" : " b";
+  s += std::to_string(c);
+  return s;
+}
+
+class ViewPainter {
+ public:
+  ViewPainter(Sheet& s, const Placed& v) : s_(s), v_(v) {}
+  void run() { view(v_); }
+
+ private:
+  void view(const Placed& v) {
+    const ViewBox& f = v.frame;
+    s_.out += "<g id=\"" + std::string(v.view->id) + "\" class=\"view\" data-right=\"";
+    put_exact(s_.out, v.view->right.x);
+    s_.out += ' ';
+    put_exact(s_.out, v.view->right.y);
+    s_.out += ' ';
+    put_exact(s_.out, v.view->right.z);
+    s_.out += "\" data-up=\"";
+    put_exact(s_.out, v.view->up.x);
+    s_.out += ' ';
+    put_exact(s_.out, v.view->up.y);
+    s_.out += ' ';
+    put_exact(s_.out, v.view->up.z);
+    s_.out += "\" data-scale=\"";
+    put_exact(s_.out, v.scale);
+    s_.out += "\" data-origin=\"";
+    put_exact(s_.out, v.ox);
+    s_.out += ' ';
+    put_exact(s_.out, v.oy);
+    const bool large = v.view == &svg_views()[0];
+    s_.out += "\" stroke-width=\"";
+    s_.out += s_.reduced ? (large ? "1" : "0.8") : large ? "1.8" : "1.2";
+    s_.out += "\">\n";
+    s_.out += "<rect x=\"";
+    put_fixed(s_.out, f.x, 2);
+    s_.out += "\" y=\"";
+    put_fixed(s_.out, f.y, 2);
+    s_.out += "\" width=\"";
+    put_fixed(s_.out, f.w, 2);
+    s_.out += "\" height=\"";
+    put_fixed(s_.out, f.h, 2);
+    s_.out += "\" fill=\"none\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
+    s_.text(f.x + 8, f.y + 15, v.view->label, nullptr, large ? 13 : 11);
+    if (large && s_.reduced) s_.text(f.x + 8, f.y + 32, xml_text(reduced_note()), "note", 12);
+    if (s_.reduced)
+      draw_reduced(v, large);
+    else
+      draw_full(v, large);
+    rings(v, large);
+    scale_bar(v, large);
+    axes(v, large);
+    s_.out += "</g>\n";
+  }
+
+  std::string reduced_note() const {
+    return "Reduced detail for " +
+           plural(s_.scene.patches.size() + s_.scene.wire_segments + s_.scene.feeds.size(), "item", "items") +
+           ": lines of one colour merged at half pixels, patches by their corners, one dot per pixel";
+  }
+
+  void point_pair(const Placed& v, V3 p, int decimals) {
+    put_fixed(s_.out, v.sx(p), decimals);
+    s_.out += ' ';
+    put_fixed(s_.out, v.sy(p), decimals);
+  }
+
+  // Whether a finding is about segment k of a wire: about the wire as a whole or
+  // about one of the segment's ends.
+  static bool segment_marked(const SceneWire& w, std::uint32_t k) {
+    if (w.whole != Mark::None) return true;
+    for (std::uint32_t p : w.marked_points)
+      if (p == k || p == k + 1) return true;
+    return false;
+  }
+
+  // A red ring around every point a finding is about, each pixel once.
+  void rings(const Placed& v, bool large) {
+    if (s_.scene.rings.empty()) return;
+    const double r = large ? 7 : 5;
+    std::unordered_set<std::int64_t> seen;
+    std::string d;
+    for (const SceneRing& ring : s_.scene.rings) {
+      const auto x = static_cast<std::int64_t>(std::llround(std::clamp(v.sx(ring.at), -1e6, 1e6)));
+      const auto y = static_cast<std::int64_t>(std::llround(std::clamp(v.sy(ring.at), -1e6, 1e6)));
+      if (!seen.insert(x * 4194304 + y).second) continue;
+      d += 'M';
+      put_fixed(d, static_cast<double>(x) - r, 0);
+      d += ' ';
+      put_fixed(d, static_cast<double>(y), 0);
+      // Two half circles of radius r.
+      const std::string radius = std::to_string(static_cast<int>(r)), across = std::to_string(static_cast<int>(2 * r));
+      for (const char* sign : {"", "-"}) {
+        d += 'a';
+        d += radius;
+        d += ' ';
+        d += radius;
+        d += " 0 1 0 ";
+        d += sign;
+        d += across;
+        d += " 0";
+      }
+    }
+    s_.out += "<path class=\"ring\" d=\"" + d + "\"/>\n";
+  }
+
+  // Every patch and wire segment on its own, from the back to the front.
+  void draw_full(const Placed& v, bool large) {
+    struct Item {
+      double depth;
+      std::uint32_t kind;  // 0 patch, 1 wire segment
+      std::uint32_t index, segment;
+    };
+    std::vector<Item> items;
+    const V3 toward = v.toward();
+    for (std::uint32_t i = 0; i < s_.scene.patches.size(); ++i) {
+      double d = 0;
+      for (const V3& p : s_.outlines[i]) d += dot(p, toward);
+      items.push_back({d / static_cast<double>(s_.outlines[i].size()), 0, i, 0});
+    }
+    for (std::uint32_t i = 0; i < s_.scene.wires.size(); ++i) {
+      const std::uint32_t n = wire_count(s_.model, s_.scene.wires[i]);
+      for (std::uint32_t k = 0; k + 1 < n; ++k) {
+        const V3 a = wire_point(s_.model, s_.scene.wires[i], k), b = wire_point(s_.model, s_.scene.wires[i], k + 1);
+        items.push_back({0.5 * (dot(a, toward) + dot(b, toward)), 1, i, k});
+      }
+    }
+    std::stable_sort(items.begin(), items.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+    for (const Item& it : items) {
+      if (it.kind == 0) {
+        const ScenePatch& sp = s_.scene.patches[it.index];
+        const bool front = dot(s_.normals[it.index], toward) >= 0;
+        const int c = s_.groups[s_.group_of[sp.part]].colour;
+        s_.out += "<path class=\"p ";
+        s_.out += sp.mark != Mark::None ? (front ? "m mf" : "m mb") : colour_classes(c, front);
+        s_.out += "\" d=\"";
+        const std::vector<V3>& o = s_.outlines[it.index];
+        for (std::size_t k = 0; k < o.size(); ++k) {
+          s_.out += k == 0 ? "M" : "L";
+          point_pair(v, o[k], 2);
+        }
+        s_.out += "Z\"/>\n";
+      } else {
+        const SceneWire& w = s_.scene.wires[it.index];
+        s_.out += "<path class=\"w ";
+        s_.out += segment_marked(w, it.segment) ? std::string("mw") : line_class(s_.groups[s_.group_of[w.part]].colour);
+        s_.out += "\" d=\"M";
+        point_pair(v, wire_point(s_.model, w, it.segment), 2);
+        s_.out += "L";
+        point_pair(v, wire_point(s_.model, w, it.segment + 1), 2);
+        s_.out += "\"/>\n";
+      }
+    }
+    const double r = large ? 3.5 : 2.5;
+    for (const SceneFeed& s : s_.scene.feeds) {
+      const V3 p = feed_point(s_.model, s);
+      s_.out += "<circle class=\"";
+      s_.out += s.mark != Mark::None ? "dm" : "d";
+      s_.out += "\" cx=\"";
+      put_fixed(s_.out, v.sx(p), 2);
+      s_.out += "\" cy=\"";
+      put_fixed(s_.out, v.sy(p), 2);
+      s_.out += "\" r=\"";
+      put_fixed(s_.out, r, 1);
+      s_.out += "\"/>\n";
+    }
+  }
+
+  // The lines of one colour as one path at half-pixel positions, each line once;
+  // the patches by their corners; the feed points one dot per pixel.
+  void draw_reduced(const Placed& v, bool large) {
+    reduced_patches(v);
+    reduced_wires(v);
+    reduced_feeds(v, large);
+  }
+
+  static std::int64_t half(double x) { return static_cast<std::int64_t>(std::llround(std::clamp(x, -1e6, 1e6) * 2)); }
+  static void put_half(std::string& s, std::int64_t h) { put_fixed(s, static_cast<double>(h) / 2, 1); }
+
+  // Patches: per colour, back faces, front faces; marked ones apart.
+  void reduced_patches(const Placed& v) {
+    const V3 toward = v.toward();
+    const std::size_t classes = 2 * PALETTE_SIZE + 2;
+    std::vector<std::string> paths(classes);
+    std::unordered_set<std::string> seen;
+    std::string key;
+    for (const ScenePatch& sp : s_.scene.patches) {
+      const int kind = patch_kind(s_.model, sp);
+      const std::vector<int>& corners = patch_corners(kind);
+      V3 c[4];
+      for (std::size_t k = 0; k < corners.size(); ++k) c[k] = patch_node(s_.model, sp, corners[k]);
+      V3 n{};
+      for (std::size_t k = 0; k < corners.size(); ++k) n = n + cross(c[k], c[(k + 1) % corners.size()]);
+      const bool front = dot(n, toward) >= 0;
+      key.clear();
+      std::int64_t hx[4], hy[4];
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        hx[k] = half(v.sx(c[k]));
+        hy[k] = half(v.sy(c[k]));
+        key.append(reinterpret_cast<const char*>(&hx[k]), sizeof hx[k]);
+        key.append(reinterpret_cast<const char*>(&hy[k]), sizeof hy[k]);
+      }
+      const std::size_t cls =
+          sp.mark != Mark::None
+              ? 2 * PALETTE_SIZE + (front ? 1 : 0)
+              : 2 * static_cast<std::size_t>(s_.groups[s_.group_of[sp.part]].colour) + (front ? 1 : 0);
+      key += static_cast<char>(cls);
+      if (!seen.insert(key).second) continue;
+      std::string& d = paths[cls];
+      for (std::size_t k = 0; k < corners.size(); ++k) {
+        d += k == 0 ? "M" : "L";
+        put_half(d, hx[k]);
+        d += ' ';
+        put_half(d, hy[k]);
+      }
+      d += 'Z';
+    }
+    for (std::size_t cls = 0; cls < classes; ++cls) {
+      if (paths[cls].empty()) continue;
+      const bool front = cls % 2 == 1;
+      const std::size_t c = cls / 2;
+      s_.out += "<path class=\"p ";
+      s_.out += c == PALETTE_SIZE ? (front ? "m mf" : "m mb") : colour_classes(static_cast<int>(c), front);
+      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+    }
+  }
+
+  // Wires: per colour; marked ones apart, last.
+  void reduced_wires(const Placed& v) {
+    std::vector<std::string> paths(PALETTE_SIZE + 1);
+    std::unordered_set<Segment, SegmentHash> seen;
+    for (const SceneWire& w : s_.scene.wires) {
+      const std::uint32_t n = wire_count(s_.model, w);
+      for (std::uint32_t k = 0; k + 1 < n; ++k) {
+        const std::size_t cls =
+            segment_marked(w, k) ? PALETTE_SIZE : static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
+        const V3 a = wire_point(s_.model, w, k), b = wire_point(s_.model, w, k + 1);
+        std::int64_t ax = half(v.sx(a)), ay = half(v.sy(a)), bx = half(v.sx(b)), by = half(v.sy(b));
+        if (std::tie(bx, by) < std::tie(ax, ay)) {
+          std::swap(ax, bx);
+          std::swap(ay, by);
+        }
+        const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
+        if (!seen.insert(s).second) continue;
+        std::string& d = paths[cls];
+        d += 'M';
+        put_half(d, ax);
+        d += ' ';
+        put_half(d, ay);
+        d += 'L';
+        put_half(d, bx);
+        d += ' ';
+        put_half(d, by);
+      }
+    }
+    for (std::size_t cls = 0; cls <= PALETTE_SIZE; ++cls) {
+      if (paths[cls].empty()) continue;
+      s_.out += "<path class=\"w ";
+      s_.out += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
+      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+    }
+  }
+
+  // Feed points: a round dot on the centre of each pixel that holds one.
+  void reduced_feeds(const Placed& v, bool large) {
+    std::string paths[2];
+    std::unordered_set<std::int64_t> seen;
+    for (const SceneFeed& s : s_.scene.feeds) {
+      const V3 p = feed_point(s_.model, s);
+      const auto x = static_cast<std::int64_t>(std::floor(std::clamp(v.sx(p), -1e6, 1e6)));
+      const auto y = static_cast<std::int64_t>(std::floor(std::clamp(v.sy(p), -1e6, 1e6)));
+      const int cls = s.mark != Mark::None ? 1 : 0;
+      if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
+      std::string& d = paths[cls];
+      d += 'M';
+      put_fixed(d, static_cast<double>(x) + 0.5, 1);
+      d += ' ';
+      put_fixed(d, static_cast<double>(y) + 0.5, 1);
+      d += "h0";
+    }
+    for (int cls = 0; cls < 2; ++cls) {
+      if (paths[cls].empty()) continue;
+      s_.out += "<path class=\"";
+      s_.out += cls ? "dotsm" : "dots";
+      s_.out += "\" stroke-width=\"";
+      s_.out += large ? "2.5" : "1.8";
+      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+    }
+  }
+
+  // A bar of a round length in the engineer's unit (true length in the plane of
+  // the picture).
+  void scale_bar(const Placed& v, bool large) {
+    const double metres_per_pixel = 1 / v.scale;
+    const double want = 0.22 * v.aw * metres_per_pixel / s_.factor;  // in the unit
+    if (!(want > 0) || !std::isfinite(want)) return;
+    const double base = std::pow(10.0, std::floor(std::log10(want)));
+    double nice = base;
+    for (double m : {5.0, 2.0, 1.0})
+      if (m * base <= want * (1 + 1e-9)) {
+        nice = m * base;
+        break;
+      }
+    const double px = nice * s_.factor * v.scale;
+    const double x0 = v.frame.x + 12, y0 = v.frame.y + v.frame.h - (large ? 16 : 12);
+    s_.out += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\" d=\"M";
+    put_fixed(s_.out, x0, 2);
+    s_.out += ' ';
+    put_fixed(s_.out, y0 - 4, 2);
+    s_.out += 'v';
+    s_.out += '4';
+    s_.out += 'h';
+    put_fixed(s_.out, px, 2);
+    s_.out += "v-4\"/>\n";
+    s_.text(x0 + px + 6, y0, xml_text(num(nice, 6) + " " + s_.unit), nullptr, large ? 12 : 10);
+  }
+
+  void axes(const Placed& v, bool large) {
+    const double len = large ? 20 : 12;
+    const double cx = v.frame.x + v.frame.w - (large ? 40 : 30), cy = v.frame.y + v.frame.h - v.frame.bottom / 2;
+    static const char* const names[3] = {"x", "y", "z"};
+    const V3 dirs[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+    for (int k = 0; k < 3; ++k) {
+      const double dx = dot(dirs[k], v.view->right), dy = -dot(dirs[k], v.view->up);
+      if (std::hypot(dx, dy) < 0.1) continue;  // along the line of sight
+      s_.out += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1\" d=\"M";
+      put_fixed(s_.out, cx, 2);
+      s_.out += ' ';
+      put_fixed(s_.out, cy, 2);
+      s_.out += 'l';
+      put_fixed(s_.out, dx * len, 2);
+      s_.out += ' ';
+      put_fixed(s_.out, dy * len, 2);
+      s_.out += "\"/>\n";
+      s_.text(cx + dx * (len + 6) - 3, cy + dy * (len + 6) + 4, names[k], nullptr, 10);
+    }
+  }
+
+  Sheet& s_;
+  const Placed& v_;
+};
+
+}  // namespace
+
+void draw_view(Sheet& s, const Placed& v) { ViewPainter(s, v).run(); }
+
+}  // namespace model::picture
