@@ -21,17 +21,24 @@ bool positive_real(std::string_view text, double& value) {
   return true;
 }
 
+// A quantity: a non-negative number, then an optional unit of letters (blanks
+// allowed between them).  False when the number does not read.
+bool quantity(std::string_view text, float& number, std::string_view& unit) {
+  std::size_t split = text.size();
+  while (split > 0 && (std::isalpha(static_cast<unsigned char>(text[split - 1])) || text[split - 1] == ' ')) --split;
+  std::string_view digits = text.substr(0, split);
+  unit = text.substr(split);
+  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
+  while (!digits.empty() && digits.back() == ' ') digits.remove_suffix(1);
+  bool out_of_range = false;
+  return f32::parse_real(digits, number, out_of_range) && std::isfinite(number) && number >= 0;
+}
+
 // A length in metres: a number with an optional unit (m, cm, mm, in, ft).
 bool length(std::string_view text, double& metres) {
-  std::size_t split = text.size();
-  while (split > 0 && ((text[split - 1] >= 'a' && text[split - 1] <= 'z') || text[split - 1] == ' ')) --split;
-  std::string_view number = text.substr(0, split);
-  std::string_view unit = text.substr(split);
-  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
   float v = 0;
-  bool out_of_range = false;
-  if (!f32::parse_real(number, v, out_of_range) || !std::isfinite(v) || v < 0) return false;
+  std::string_view unit;
+  if (!quantity(text, v, unit)) return false;
   const float factor = unit.empty() ? 1.0f : model::length_factor(unit);
   if (factor == 0.0f) return false;
   // In metres as every length of the model is: rounded to 32 bits, so that a gap
@@ -40,17 +47,11 @@ bool length(std::string_view text, double& metres) {
   return true;
 }
 
-// A frequency in GHz: a number with an optional unit (Hz, kHz, MHz, GHz, THz).
+// A frequency in GHz: a positive number with an optional unit (Hz, kHz, MHz, GHz, THz).
 bool frequency(std::string_view text, double& ghz) {
-  std::size_t split = text.size();
-  while (split > 0 && (std::isalpha(static_cast<unsigned char>(text[split - 1])) || text[split - 1] == ' ')) --split;
-  std::string_view number = text.substr(0, split);
-  std::string_view unit = text.substr(split);
-  while (!unit.empty() && unit.front() == ' ') unit.remove_prefix(1);
-  while (!number.empty() && number.back() == ' ') number.remove_suffix(1);
   float v = 0;
-  bool out_of_range = false;
-  if (!f32::parse_real(number, v, out_of_range) || !std::isfinite(v) || !(v > 0)) return false;
+  std::string_view unit;
+  if (!quantity(text, v, unit) || !(v > 0)) return false;
   const double factor = unit.empty() ? 1.0 : model::ghz_factor(unit);
   if (factor == 0.0) return false;
   ghz = static_cast<double>(v) * factor;
