@@ -232,8 +232,8 @@ TEST(SweepRun, UsageErrorsWriteNothing) {
   };
   const std::string ok = "length=1";
   const Case cases[] = {
-      {{}, "missing operand: PROGRAM and TEMPLATE"},
-      {{"brenvik"}, "missing operand after 'brenvik': TEMPLATE"},
+      {{}, "missing file operand"},
+      {{"brenvik"}, "missing file operand after 'brenvik'"},
       {{"--param", ok, "brenvik", "t.ans", "more"}, "extra operand 'more'"},
       {{"--param", ok, "tmomview", "t.ans"},
        "'tmomview' is not a dialogue program: brenvik, altrosk, pelvaro, sundrel, quenlot or tmomjob"},
