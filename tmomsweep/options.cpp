@@ -98,7 +98,7 @@ CommandRules sweep_command(Options& o) {
   rules.dash_is_operand = true;
   rules.options = option_rules(o);
   rules.check = [&o](const std::vector<std::string>& operands) { return whole_command_fault(o, operands); };
-  rules.summary = "Run a dialogue program on the answer files of one template over its parameter values";
+  rules.summary = "Run a dialogue program over the parameter values of one answer-file template";
   rules.description = {
       "tmomsweep makes one answer file per member of the sweep from TEMPLATE, an answer file of PROGRAM "
       "(brenvik, altrosk, pelvaro, sundrel, quenlot or tmomjob) with placeholders {NAME} anywhere in its lines, "
