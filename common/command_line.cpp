@@ -53,7 +53,7 @@ void wrap_help(std::string& out, std::string_view text, std::size_t column, std:
 
 ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char* const* argv) {
   ParsedCommand parsed;
-  auto usage_error = [&parsed](std::string line) {
+  auto refuse = [&parsed](std::string line) {
     parsed.action = ParsedCommand::Action::USAGE_ERROR;
     parsed.error = std::move(line);
     return parsed;
@@ -63,7 +63,7 @@ ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char
     const std::string_view arg = argv[k];
     const bool is_option = !options_end && !arg.empty() && arg[0] == '-' && !(rules.dash_is_operand && arg == "-");
     if (!is_option) {
-      if (parsed.operands.size() == rules.max_operands) return usage_error("extra operand '" + std::string(arg) + "'");
+      if (parsed.operands.size() == rules.max_operands) return refuse("extra operand '" + std::string(arg) + "'");
       parsed.operands.emplace_back(arg);
       continue;
     }
@@ -78,7 +78,7 @@ ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char
     const std::size_t eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
     const OptionRule* option = name.size() > 2 && name.substr(0, 2) == "--" ? find_option(rules, name) : nullptr;
-    if (!option) return usage_error("unrecognized option '" + std::string(arg) + "'");
+    if (!option) return refuse("unrecognized option '" + std::string(arg) + "'");
     std::string_view value;
     if (!option->value_name.empty()) {
       if (eq != std::string_view::npos)
@@ -86,14 +86,21 @@ ParsedCommand parse_command_line(const CommandRules& rules, int argc, const char
       else if (k + 1 < argc)
         value = argv[++k];
       else
-        return usage_error("option '" + std::string(name) + "' requires an argument");
+        return refuse("option '" + std::string(name) + "' requires an argument");
     } else if (eq != std::string_view::npos) {
-      return usage_error("option '" + std::string(name) + "' doesn't allow an argument");
+      return refuse("option '" + std::string(name) + "' doesn't allow an argument");
     }
     if (!option->set(value))
-      return usage_error("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
+      return refuse("invalid argument '" + std::string(value) + "' for '" + std::string(name) + "'");
   }
-  if (rules.operand_required && parsed.operands.empty()) return usage_error("missing file operand");
+  if (parsed.operands.size() < rules.min_operands) {
+    if (parsed.operands.empty()) return refuse("missing file operand");
+    return refuse("missing file operand after '" + parsed.operands.back() + "'");
+  }
+  if (rules.check) {
+    std::string fault = rules.check(parsed.operands);
+    if (!fault.empty()) return refuse(std::move(fault));
+  }
   return parsed;
 }
 
@@ -125,12 +132,16 @@ int command_line_outcome(const CommandRules& rules, const ParsedCommand& parsed)
       std::printf("%s %s\n", rules.program.c_str(), TMOM_VERSION);
       return std::fflush(stdout) == 0 ? 0 : 1;
     case ParsedCommand::Action::USAGE_ERROR:
-      std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", rules.program.c_str(),
-                   parsed.error.c_str(), rules.program.c_str());
-      std::fflush(stderr);
-      return 2;
+      return usage_error(rules, parsed.error);
     case ParsedCommand::Action::RUN:
       break;
   }
   return -1;
+}
+
+int usage_error(const CommandRules& rules, std::string_view line) {
+  std::fprintf(stderr, "%s: %.*s\nTry '%s --help' for more information.\n", rules.program.c_str(),
+               static_cast<int>(line.size()), line.data(), rules.program.c_str());
+  std::fflush(stderr);
+  return 2;
 }

@@ -232,13 +232,15 @@ TEST(SweepRun, UsageErrorsWriteNothing) {
   };
   const std::string ok = "length=1";
   const Case cases[] = {
-      {{}, "missing operand: PROGRAM and TEMPLATE"},
-      {{"brenvik"}, "missing operand after 'brenvik': TEMPLATE"},
+      {{}, "missing file operand"},
+      {{"brenvik"}, "missing file operand after 'brenvik'"},
       {{"--param", ok, "brenvik", "t.ans", "more"}, "extra operand 'more'"},
       {{"--param", ok, "tmomview", "t.ans"},
        "'tmomview' is not a dialogue program: brenvik, altrosk, pelvaro, sundrel, quenlot or tmomjob"},
       {{"brenvik", "t.ans"}, "no parameter given: name one with --param or --params"},
       {{"--param", ok, "--bogus", "brenvik", "t.ans"}, "unrecognized option '--bogus'"},
+      // The first of a usage error, --help and --version decides.
+      {{"--bogus", "--help"}, "unrecognized option '--bogus'"},
       {{"--param", ok, "--jobs", "0", "brenvik", "t.ans"}, "invalid argument '0' for '--jobs'"},
       {{"--param", ok, "--jobs=2x", "brenvik", "t.ans"}, "invalid argument '2x' for '--jobs'"},
       {{"--param", ok, "--out=", "brenvik", "t.ans"}, "invalid argument '' for '--out'"},
@@ -272,6 +274,49 @@ TEST(SweepRun, UsageErrorsWriteNothing) {
     EXPECT_FALSE(dir.exists("sweep")) << c.line;
     EXPECT_FALSE(dir.exists("c.txt")) << c.line;
   }
+}
+
+// --help and --version as every program of the suite gives them: no operand is
+// needed, and no later argument is looked at.
+TEST(SweepRun, HelpAndVersion) {
+  TempDir dir;
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--help"}, {"brenvik", "--help", "--bogus"}}) {
+    const RunResult help = run_in(dir, "tmomsweep", "", args);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out.rfind("Usage: tmomsweep [OPTION]... PROGRAM TEMPLATE\n", 0), 0u) << help.out;
+    // The option texts in one column, wide enough for the longest option.
+    const std::size_t options = help.out.find("\n\nOptions:\n  --param NAME=VALUES   the values");
+    const std::size_t emit = help.out.find("\n  --emit-commands FILE  prepare every");
+    const std::size_t help_option = help.out.find("\n  --help                display this help and exit\n");
+    const std::size_t exit_status = help.out.find("\n\nExit status: 0 when every member");
+    ASSERT_NE(options, std::string::npos) << help.out;
+    EXPECT_LT(options, emit);
+    EXPECT_LT(emit, help_option);
+    EXPECT_LT(help_option, exit_status);
+    EXPECT_NE(exit_status, std::string::npos);
+    for (const std::string& line : lines_of(help.out)) EXPECT_LE(line.size(), 79u) << line;
+  }
+  const RunResult version = run_in(dir, "tmomsweep", "", {"--version", "--bogus"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("tmomsweep ") + TMOM_VERSION + "\n");
+  EXPECT_TRUE(files_of(dir).empty());
+}
+
+// '-' as the value of --emit-commands is standard output, not a file, an option
+// or an operand.
+TEST(SweepRun, CommandsOnStandardOutput) {
+  TempDir dir;
+  dir.write("t.ans", "3\n{length}\n");
+  const RunResult r = run_in(dir, "tmomsweep", "", {"--emit-commands", "-", "--param", "length=1,2", "brenvik", "t.ans"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const std::vector<std::string> lines = lines_of(r.out);
+  ASSERT_EQ(lines.size(), 2u) << r.out;
+  for (const std::string& line : lines)
+    EXPECT_NE(line.find("brenvik' answers.txt </dev/null >console.txt 2>errors.txt"), std::string::npos) << line;
+  EXPECT_FALSE(dir.exists("-"));
+  EXPECT_EQ(dir.read("sweep/2/answers.txt"), "3\n2\n");
 }
 
 // Faults of the files around the sweep stop it before a member runs (exit 1),

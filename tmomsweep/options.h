@@ -1,8 +1,10 @@
-// The command line of tmomsweep: every option is read here, in one table.
+// The command line of tmomsweep: its options, in one table for the common parser.
 #pragma once
 
 #include <string>
 #include <vector>
+
+#include "command_line.h"
 
 namespace tmomsweep {
 
@@ -29,18 +31,8 @@ struct Options {
 // The programs a sweep runs: those that ask questions.
 extern const char* const DIALOGUE_PROGRAMS[6];
 
-struct Parsed {
-  enum class Action { RUN, HELP, VERSION, USAGE_ERROR };
-  Action action = Action::RUN;
-  std::string error;  // the usage error's line
-  Options options;
-};
-
-// Reads the arguments from left to right; the first of --help, --version and a
-// usage error decides.
-Parsed parse_arguments(int argc, const char* const* argv);
-
-// The --help text.
-std::string help_text();
+// The command line: its options set `o`, and its check sets o.program and
+// o.template_file from the operands PROGRAM TEMPLATE.  `o` outlives the rules.
+CommandRules sweep_command(Options& o);
 
 }  // namespace tmomsweep

@@ -25,11 +25,6 @@ namespace tmomsweep {
 
 namespace {
 
-int usage_error(const std::string& line) {
-  std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM, line.c_str(), PROGRAM);
-  return 2;
-}
-
 int error(const std::string& message) {
   std::fprintf(stderr, "%s: error: %s\n", PROGRAM, message.c_str());
   std::fflush(stderr);
@@ -240,7 +235,7 @@ int interrupted(int sig) {
   return 128 + sig;
 }
 
-int sweep(const Options& o);
+int sweep(const CommandRules& rules, const Options& o);
 
 // The commands written to --emit-commands' file; a file that cannot be written
 // takes the folders just prepared away again.
@@ -266,25 +261,16 @@ int emit_commands(const Options& o, const RunSettings& settings, const std::vect
 }  // namespace
 
 int run(int argc, char** argv) {
-  const Parsed parsed = parse_arguments(argc, argv);
-  switch (parsed.action) {
-    case Parsed::Action::HELP:
-      std::fputs(help_text().c_str(), stdout);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case Parsed::Action::VERSION:
-      std::printf("%s %s\n", PROGRAM, TMOM_VERSION);
-      return std::fflush(stdout) == 0 ? 0 : 1;
-    case Parsed::Action::USAGE_ERROR:
-      return usage_error(parsed.error);
-    case Parsed::Action::RUN:
-      break;
-  }
-  return sweep(parsed.options);
+  Options options;
+  const CommandRules rules = sweep_command(options);
+  const ParsedCommand command = parse_command_line(rules, argc, argv);
+  if (const int status = command_line_outcome(rules, command); status >= 0) return status;
+  return sweep(rules, options);
 }
 
 namespace {
 
-int sweep(const Options& o) {
+int sweep(const CommandRules& rules, const Options& o) {
   std::string template_text;
   if (!read_whole(o.template_file, template_text))
     return error("cannot read the template " + o.template_file + ": " + reason_of(o.template_file));
@@ -293,7 +279,7 @@ int sweep(const Options& o) {
   std::string fault, unreadable;
   if (!make_members(o, template_text, s, t, fault, unreadable)) {
     if (!unreadable.empty()) return error("cannot read the parameter file " + unreadable + ": " + reason_of(unreadable));
-    return usage_error(fault);
+    return usage_error(rules, fault);
   }
   const std::vector<std::string> names = s.names;
   const std::vector<Member> members = numbered(o, s);

@@ -69,7 +69,7 @@ CommandRules tmomview_command(tmomview::Options& o) {
   rules.program = "tmomview";
   rules.operands = "FILE...";
   rules.max_operands = static_cast<std::size_t>(-1);
-  rules.operand_required = true;
+  rules.min_operands = 1;
   rules.dash_is_operand = true;
   rules.summary = "Summarise and check a GRASP MoM model that the generators wrote";
   rules.description = {
