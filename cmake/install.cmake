@@ -1,5 +1,6 @@
 # Installation: the programs to bin/, a manual page per program to share/man/man1/ (man/), the
-# examples, README and licence to share/doc/<project>/; and the Debian package (cpack -G DEB).
+# examples, README, licence and the JSON Schema of tmomview --json to share/doc/<project>/; and
+# the Debian package (cpack -G DEB).
 # Every program of TMOM_BUILD_PROGRAMS that has a target is covered, so a new program needs no
 # rule of its own: only its man/<program>.roff sections.
 include(GNUInstallDirs)
@@ -18,6 +19,8 @@ install(TARGETS ${TMOM_PROGRAM_TARGETS} RUNTIME DESTINATION ${CMAKE_INSTALL_BIND
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The JSON Schema of the document that tmomview --json prints, for the scripts that read it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tmomview-report.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 

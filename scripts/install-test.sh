@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix (cmake --install) and checks what lands there: each
-# program in bin/ with its manual page in share/man/man1/, the README, the licence and the examples
-# in share/doc/tmom_generators/.  Then runs every installed program, found by name on PATH, on the
-# installed examples in a scratch folder: each answer file is replayed and the run (console and
-# files) must equal the same run of the program in the build tree; a program without answer files
+# program in bin/ with its manual page in share/man/man1/, the README, the licence, the examples
+# and the JSON Schema of tmomview --json in share/doc/tmom_generators/.  Then runs every installed
+# program, found by name on PATH, on the installed examples in a scratch folder: each answer file
+# is replayed and the run (console and files) must equal the same run of the program in the build tree; a program without answer files
 # (the model reader) reads every TOR file those runs wrote, folder by folder, and must end with 0.
 # Usage: scripts/install-test.sh build-dir prefix program...
 set -euo pipefail
@@ -28,6 +28,8 @@ doc="$prefix/share/doc/tmom_generators"
 for f in README.md LICENSE; do
   cmp -s "$doc/$f" "$top/$f" || fail "$doc/$f is not the $f of the sources"
 done
+cmp -s "$doc/tmomview-report.schema.json" "$top/docs/tmomview-report.schema.json" ||
+  fail "$doc/tmomview-report.schema.json is not the JSON Schema of the sources"
 diff -r "$doc/examples" "$top/examples" >/dev/null || fail "$doc/examples are not the examples"
 export PATH="$prefix/bin:$PATH"
 for prog in "${programs[@]}"; do

@@ -268,7 +268,7 @@ TEST(Tmomview, OneJsonDocument) {
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(JsonCheck(r.out).document()) << r.out;
   for (const char* part : {"\"objects_by_type\": {\"tabulated_mesh\": 1, \"piecewise_straight_wire\": 1}",
-                           "\"area_m2\": 0.599999964", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
+                           "\"format_version\": 1, ", "\"area_m2\": 0.59999996", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
                            "{\"file\": \"missing.tor\", \"line\": null, \"severity\": \"error\", \"check\": \"file\", "
                            "\"message\": \"cannot be read: No such file or directory\"}",
                            "\"errors\": 1, \"warnings\": 0"})
@@ -323,3 +323,26 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
     EXPECT_FALSE(dir.exists("a.svg"));
   }
 }
+
+namespace {
+
+// Names of any bytes come out as UTF-8 (a well-formed sequence as it is, any other
+// byte as its Latin-1 character), and reals with the fewest digits that give the
+// 32-bit value back (2.5e7 mm is 25000.002 m: the product of the two 32-bit values
+// 2.5e7 and 0.001, rounded to 32 bits).
+TEST(Tmomview, JsonIsUtf8WithShortestReals) {
+  TempDir dir;
+  dir.write("n.tor",
+            "d\xE9part\xC3\xBC\xC3  piecewise_straight_wire\n(\n  nodes : sequence\n    (\n"
+            "     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0 m, y: 0.0 m, z: 0.1 m)\n    ),\n"
+            "  radius : 0.0008 m\n)\nw2  piecewise_straight_wire\n(\n  nodes : sequence\n    (\n"
+            "     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0 m, y: 0.0 m, z: 2.5e7 mm)\n    ),\n"
+            "  radius : 0.000025 m\n)\n");
+  RunResult r = run_in(dir, "tmomview", "", {"--json", "n.tor"});
+  EXPECT_TRUE(JsonCheck(r.out).document()) << r.out;
+  for (const char* part : {"\"wire\": \"d\xC3\xA9part\xC3\xBC\xC3\x83\"", "\"radius_m\": {\"min\": 2.5e-05, \"max\": 0.0008}",
+                           "\"length_m\": 25000.102", "\"max\": [0, 0, 25000.002]"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+}  // namespace

@@ -32,7 +32,35 @@ import sys
 import time
 import xml.etree.ElementTree as ET
 
+import jsonschema
 import vtk
+
+SCHEMA = [None]
+
+
+def check_json(label, text):
+    """A --json document: valid UTF-8, valid under the project's JSON Schema, and
+    every real the shortest decimal that reads back as the same 32-bit float."""
+    try:
+        raw = text if isinstance(text, str) else text.decode("utf-8")
+    except UnicodeDecodeError as e:
+        check(False, label + ": the JSON is valid UTF-8 (%s)" % e)
+        return None
+    reals = []
+    doc = json.loads(raw, parse_float=lambda t: reals.append(t) or float(t))
+    try:
+        jsonschema.validate(doc, SCHEMA[0])
+        check(True, label + ": the JSON is valid under its schema")
+    except jsonschema.ValidationError as e:
+        check(False, label + ": the JSON is valid under its schema: %s at %s" % (e.message, list(e.absolute_path)))
+    for t in reals:
+        v = float(t)
+        shortest = next(p for p in range(1, 10) if f32(float("%.*g" % (p, v))) == f32(v))
+        digits = len(t.split("e")[0].replace("-", "").replace(".", "").strip("0"))
+        if digits != shortest:
+            check(False, label + ": the real %s is a 32-bit value in %d digits" % (t, shortest))
+            break
+    return doc
 
 FAILED = []
 PASSED = [0]
@@ -439,7 +467,9 @@ def one_model(label, folder, model_file, tmomview, out, large=False):
     check(r.returncode == 0, label + ": tmomview exits 0 (%d: %s)" % (r.returncode, r.stderr.strip()))
     if r.returncode != 0:
         return
-    summary = json.loads(r.stdout)
+    summary = check_json(label, r.stdout)
+    if summary is None:
+        return
     centres = []
     cells, names, _ = check_vtu(label, vtu, summary, folder, centres, 997 if large else 1)
     if not large:
@@ -480,6 +510,7 @@ def examples(args):
             for m in models:
                 one_model("%s/%s" % (prog, m), dest, m, tmomview, dest)
     all_kinds(args)
+    faulty_json(args)
 
 
 def all_kinds(args):
@@ -516,6 +547,41 @@ def all_kinds(args):
     one_model("kinds.msh", work, "kinds.msh", tmomview, work)
 
 
+def faulty_json(args):
+    """--json on models that are wrong or odd: names of Latin-1 and of broken UTF-8
+    bytes, a syntax error, a mesh file that is missing, a curved wire, analysis
+    objects; each document valid, its names as UTF-8."""
+    tmomview = os.path.join(args.bin, "tmomview")
+    work = os.path.join(args.out, "json")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    wire = (b"%s  piecewise_straight_wire\n(\n  coor_sys  : ref(%s),\n  nodes     : sequence\n    (\n"
+            b"     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0008 m, y: 0.0 m, z: 0.1 m)\n    ),\n"
+            b"  radius    : 0.0001 m\n)\n")
+    cases = {
+        "latin1.tor": (wire % (b"d\xe9part", b"rep\xe8re"), "d\u00e9part"),
+        "broken_utf8.tor": (wire % (b"a\xc3", b"\xe2\x82cs\xf0\x9f\x98\x80"), "a\u00c3"),
+        "syntax.tor": (wire % (b"dipx", b"mycs") + b"x  curved_wire\n(\n  nodes  sequence(\n", "dipx"),
+        "mesh.tor": (b"plate  tabulated_mesh\n(\n  file_name  : missing.msh\n)\n", "plate"),
+    }
+    for name, (text, expect) in cases.items():
+        open(os.path.join(work, name), "wb").write(text)
+        r = subprocess.run([tmomview, "--json", name], cwd=work, capture_output=True)
+        doc = check_json("json " + name, r.stdout)
+        check(doc is not None and expect in json.dumps(doc, ensure_ascii=False),
+              "json %s: the name %r in the document" % (name, expect))
+    for f in ("all_objects", "two_cuts"):
+        dest = os.path.join(work, "tmomjob")
+        if not os.path.isdir(dest):
+            shutil.copytree(os.path.join(args.source, "examples", "tmomjob"), dest)
+        before = set(os.listdir(dest))
+        run([os.path.join(args.bin, "tmomjob")], dest, input="1\n%s.ans\n" % f)
+        for tor in sorted(set(os.listdir(dest)) - before):
+            if tor.endswith(".tor"):
+                r = subprocess.run([tmomview, "--json", tor], cwd=dest, capture_output=True)
+                check_json("json tmomjob/" + tor, r.stdout)
+
+
 def large(args):
     tmomview = os.path.join(args.bin, "tmomview")
     work = os.path.join(args.out, "large")
@@ -536,6 +602,9 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     args.bin, args.source, args.out = (os.path.abspath(p) for p in (args.bin, args.source, args.out))
+    with open(os.path.join(args.source, "docs", "tmomview-report.schema.json")) as f:
+        SCHEMA[0] = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(SCHEMA[0])
     os.makedirs(args.out, exist_ok=True)
     examples(args) if args.what == "examples" else large(args)
     print("%d passed, %d failed" % (PASSED[0], len(FAILED)))
