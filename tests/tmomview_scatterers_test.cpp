@@ -162,7 +162,7 @@ TEST(TmomviewScatterers, ARefusedObjectLeavesTheOutputAsItWas) {
   EXPECT_EQ(mesh.err, "plate.msh: error: this is a mesh file; give the TOR file of the element\n");
   const RunResult missing = run_in(dir, "tmomview", "", {"--scatterers", "bad.sca", "missing.tor"});
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.err, "missing.tor: error: cannot be read: No such file or directory\n");
+  EXPECT_EQ(missing.err, "tmomview: error: cannot read missing.tor: No such file or directory\n");
   EXPECT_FALSE(dir.exists("bad.sca"));
   // No temporary file is left behind by any of these runs.
   std::set<std::string> files;

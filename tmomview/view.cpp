@@ -8,6 +8,7 @@
 
 #include "model.h"
 #include "output.h"
+#include "svg.h"
 #include "views.h"
 #include "tor.h"
 
@@ -37,6 +38,11 @@ const char* const HELP =
     "                         base names as quenlot's answer file takes them\n"
     "  --vtu FILE.vtu         write the placed model as a VTK unstructured grid\n"
     "  --svg FILE.svg         write a picture of the placed model\n"
+    "                         (for either, FILE '-' is standard output; the report\n"
+    "                         then goes to standard error)\n"
+    "  --view VIEW            the picture's large view: iso (the default, from\n"
+    "                         (1, 1, 1)), top, front, side, or from an octant:\n"
+    "                         +x+y+z (as iso), +x+y-z, ... -x-y-z\n"
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
@@ -103,11 +109,29 @@ const OptionRule OPTIONS[] = {
      }},
     {"--vtu", true, [](Options& o, std::string_view v) { return !(o.vtu = std::string(v)).empty(); }},
     {"--svg", true, [](Options& o, std::string_view v) { return !(o.svg = std::string(v)).empty(); }},
+    {"--view", true,
+     [](Options& o, std::string_view v) {
+       o.view = v;
+       return model::svg_view(v) != nullptr;
+     }},
 };
 
-bool write_all(const std::string& text) {
+bool write_all(const std::string& text, std::FILE* to) {
   if (text.empty()) return true;
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fwrite(text.data(), 1, text.size(), to) == text.size();
+}
+
+// Whether the file just added could be read at all; if not, its one diagnostic
+// (the run then stops before any summary).
+bool input_read(const model::Model& m) {
+  const auto file = static_cast<std::uint32_t>(m.files.size() - 1);
+  if (m.findings.empty()) return true;
+  const model::Finding& f = m.findings.back();
+  const std::string_view said = "cannot be read: ";
+  if (f.file != file || f.check != model::Check::File || f.line != 0 || f.message.rfind(said, 0) != 0) return true;
+  std::fprintf(stderr, "%s: error: cannot read %s: %s\n", PROGRAM, m.files[file].path.c_str(),
+               f.message.c_str() + said.size());
+  return false;
 }
 
 }  // namespace
@@ -169,7 +193,8 @@ int run(int argc, char** argv) {
   // only cost time.
   static model::Model* const kept = new model::Model();
   model::Model& m = *kept;
-  for (const std::string& path : options.files) m.add_file(path);
+  for (const std::string& path : options.files)
+    if (!m.add_file(path) && !input_read(m)) return 1;
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the
@@ -193,8 +218,12 @@ int run(int argc, char** argv) {
            (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +
            "\n";
   }
-  if (!write_all(out) || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: error: write failure on standard output: %s\n", PROGRAM, std::strerror(errno));
+  // With a view written to standard output, the report goes to standard error.
+  const bool view_on_stdout = options.vtu == "-" || options.svg == "-";
+  std::FILE* const to = view_on_stdout ? stderr : stdout;
+  if (!write_all(out, to) || std::fflush(to) != 0) {
+    std::fprintf(stderr, "%s: error: write failure on standard %s: %s\n", PROGRAM, view_on_stdout ? "error" : "output",
+                 std::strerror(errno));
     return 1;
   }
   const bool failed = !written || m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);

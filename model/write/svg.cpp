@@ -189,6 +189,44 @@ const std::vector<SvgView>& svg_views() {
   return views;
 }
 
+const SvgView* svg_view(std::string_view name) {
+  struct Named {
+    std::string name, id, label;
+    SvgView view;
+  };
+  static const std::vector<Named> named = [] {
+    std::vector<Named> list;
+    const std::vector<SvgView>& v = svg_views();
+    list.push_back({"iso", "", "", v[0]});
+    // The large view of one of the small ones: the same directions, its own id.
+    for (std::size_t k = 1; k < 4; ++k) list.push_back({v[k].id, "large", v[k].label, v[k]});
+    const double r2 = std::sqrt(0.5), r6 = 1 / std::sqrt(6.0);
+    for (int sx : {1, -1})
+      for (int sy : {1, -1})
+        for (int sz : {1, -1}) {
+          auto sign = [](int s) { return s > 0 ? "+" : "-"; };
+          auto one = [](int s) { return s > 0 ? "1" : "-1"; };
+          const std::string octant = std::string(sign(sx)) + "x" + sign(sy) + "y" + sign(sz) + "z";
+          if (octant == "+x+y+z") {
+            list.push_back({octant, "", "", v[0]});
+            continue;
+          }
+          // Screen x along z x d, screen y along d x (z x d), d the octant's direction.
+          const SvgView view{nullptr, nullptr, {-sy * r2, sx * r2, 0}, {-sz * sx * r6, -sz * sy * r6, 2 * r6}};
+          list.push_back({octant, "large", octant + ", from (" + one(sx) + ", " + one(sy) + ", " + one(sz) + ")", view});
+        }
+    for (Named& n : list)
+      if (!n.id.empty()) {
+        n.view.id = n.id.c_str();
+        n.view.label = n.label.c_str();
+      }
+    return list;
+  }();
+  for (const Named& n : named)
+    if (n.name == name) return &n.view;
+  return nullptr;
+}
+
 std::string svg_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
                      const SvgOptions& options) {
   return Picture(model, scene, findings, options).draw();

@@ -50,7 +50,7 @@ class ViewPainter {
     put_exact(s_.out, v.ox);
     s_.out += ' ';
     put_exact(s_.out, v.oy);
-    const bool large = v.view == &svg_views()[0];
+    const bool large = &v == &s_.views.front();
     s_.out += "\" stroke-width=\"";
     s_.out += s_.reduced ? (large ? "1" : "0.8") : large ? "1.8" : "1.2";
     s_.out += "\">\n";
