@@ -32,7 +32,10 @@ import sys
 import time
 import xml.etree.ElementTree as ET
 
+import warnings
+
 import jsonschema
+import meshio
 import vtk
 
 SCHEMA = [None]
@@ -253,6 +256,45 @@ def sample(cell, k, n):
     return out
 
 
+def name_table(values):
+    """The names of a field data table: their UTF-8 bytes, each ended by a 0."""
+    check(not values or values[-1] == 0, "a table of names ends with a 0")
+    return [bytes(n).decode("utf-8") for n in _split_at_zero(values)]
+
+
+def _split_at_zero(values):
+    names, name = [], []
+    for v in values:
+        if v == 0:
+            names.append(name)
+            name = []
+        else:
+            name.append(v)
+    return names
+
+
+def check_meshio(label, vtu_path, grid_cells, names):
+    """The .vtu as meshio (python3-meshio) reads it: every cell in a block meshio
+    knows, in VTK's order, with the same cell data and names."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        try:
+            m = meshio.read(vtu_path)
+        except Exception as e:  # meshio raises its own errors and warnings
+            check(False, label + ": meshio reads the .vtu (%s)" % e)
+            return
+    check(True, label + ": meshio reads the .vtu")
+    got = []
+    for block in m.cells:
+        for nodes in block.data:
+            got.append(list(int(n) for n in nodes))
+    check(got == [c["ids"] for c in grid_cells], label + ": meshio's cells are VTK's, in the same order")
+    for key in ("object", "kind", "number", "finding"):
+        values = [int(v) for block in m.cell_data[key] for v in block]
+        check(values == [c[key] for c in grid_cells], label + ": meshio's cell data " + key)
+    check(name_table([int(v) for v in m.field_data["object_name"]]) == names, label + ": meshio's object names")
+
+
 def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     reader = vtk.vtkXMLUnstructuredGridReader()
     reader.SetFileName(vtu_path)
@@ -260,12 +302,12 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     check(reader.GetErrorCode() == 0, label + ": VTK reads the .vtu")
     grid = reader.GetOutput()
     field = grid.GetFieldData()
-    names = field.GetAbstractArray("object_name")
-    types = field.GetAbstractArray("type_name")
+    names = field.GetArray("object_name")
+    types = field.GetArray("type_name")
     part_type = field.GetArray("object_type")
     check(names is not None and types is not None and part_type is not None, label + ": field data of the parts")
-    names = [names.GetValue(k) for k in range(names.GetNumberOfValues())]
-    part_types = [types.GetValue(int(part_type.GetValue(k))) for k in range(part_type.GetNumberOfTuples())]
+    names, types = (name_table([int(a.GetValue(k)) for k in range(a.GetNumberOfValues())]) for a in (names, types))
+    part_types = [types[int(part_type.GetValue(k))] for k in range(part_type.GetNumberOfTuples())]
     check(len(names) == len(part_types), label + ": a name and a type per part")
 
     uses = lambda m: max(1, len(m["used_by"]))
@@ -276,14 +318,14 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
         for k, n in m["patches_by_nodes"].items():
             by_kind[int(k)] = by_kind.get(int(k), 0) + n * uses(m)
     feeds = sum(g["feeds"] for g in summary["voltage_generators"])
-    lines = summary["wires"]["count"] + sum(m["wires"] * uses(m) for m in summary["meshes"])
+    lines = summary["wires"]["segments"] + sum(m["wires"] * uses(m) for m in summary["meshes"])
     check(grid.GetNumberOfPoints() == points, label + ": %d points, %d expected" % (grid.GetNumberOfPoints(), points))
     expected_types = {}
     for kind, n in by_kind.items():
         t = {3: 5, 4: 9, 7: 69, 9: 70, 16: 70, 25: 70}[kind]
         expected_types[(t, kind)] = expected_types.get((t, kind), 0) + n
     if lines:
-        expected_types[(4, None)] = lines
+        expected_types[(3, 2)] = lines
     if feeds:
         expected_types[(1, 1)] = feeds
     cells = cells_of(grid, step)
@@ -291,7 +333,7 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     offsets = grid.GetCells().GetOffsetsArray()
     for i in range(grid.GetNumberOfCells()):
         t = grid.GetCellType(i)
-        k = (t, None if t == 4 else int(offsets.GetValue(i + 1) - offsets.GetValue(i)))
+        k = (t, int(offsets.GetValue(i + 1) - offsets.GetValue(i)))
         got_types[k] = got_types.get(k, 0) + 1
     check(got_types == expected_types, label + ": cell types and sizes %s, expected %s" % (got_types, expected_types))
     if summary["box"]["min"] is not None and grid.GetNumberOfPoints():
@@ -300,7 +342,7 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
         want = [f32(v) for v in summary["box"]["min"]], [f32(v) for v in summary["box"]["max"]]
         check(got == want, label + ": bounds %s, expected %s" % (got, want))
     check(all(0 <= c["object"] < len(names) for c in cells), label + ": every cell names a part")
-    kinds = {1: 2, 4: 1}
+    kinds = {1: 2, 3: 1}
     check(all(c["kind"] == kinds.get(c["type"], 0) for c in cells), label + ": the kind of every cell")
     for m in summary["meshes"]:
         for user in m["used_by"]:
@@ -472,6 +514,8 @@ def one_model(label, folder, model_file, tmomview, out, large=False):
         return
     centres = []
     cells, names, _ = check_vtu(label, vtu, summary, folder, centres, 997 if large else 1)
+    if not large:
+        check_meshio(label, vtu, cells, names)
     if not large:
         check_findings(label, cells, names, summary, folder)
     start = time.time()
