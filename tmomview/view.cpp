@@ -4,10 +4,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "model.h"
 #include "output.h"
+#include "scatterer_data.h"
 #include "svg.h"
 #include "views.h"
 #include "tor.h"
@@ -46,11 +48,14 @@ const char* const HELP =
     "  --help                 print this help and exit\n"
     "  --version              print the version and exit\n"
     "\n"
-    "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR\n"
-    "text.  A tabulated_mesh object's mesh file is read from the folder of the TOR\n"
-    "file that names it.  A file that is no regular file (a pipe, a device) is read\n"
-    "up to 256 MiB.  Coordinate systems that no FILE defines are taken as the\n"
-    "global frame.  Each finding is one line \"file:line: warning|error: message\".\n"
+    "A FILE whose first line is \"[version]\" is read as a mesh file, one that begins\n"
+    "with a count line (as --scatterers writes) as a scatterer data file, whose\n"
+    "records are checked against their objects, any other as TOR text.  A\n"
+    "tabulated_mesh object's mesh file is read from the folder of the file that\n"
+    "names it.  A file that is no regular file (a pipe, a device) is read up to 256\n"
+    "MiB.  Coordinate systems that no FILE defines are taken as the global frame.\n"
+    "Each finding is one line \"file:line: warning|error: message\"; a FILE that\n"
+    "cannot be read at all stops the run with one line on standard error.\n"
     "\n"
     "Exit status: 0 when there is no error, 1 when a file cannot be read or written\n"
     "or a check finds an error (with --werror also a warning), 2 for a usage error.\n";
@@ -134,6 +139,39 @@ bool input_read(const model::Model& m) {
   return false;
 }
 
+// The scatterer data file just read (the data file that --scatterers writes),
+// whose text the model reads as the TOR text of its records.
+std::optional<model::ScattererData> just_read;
+
+model::FileReader input_reader() {
+  return [base = model::file_system_reader()](const std::string& path, model::FileText& text, std::string& reason) {
+    if (!base(path, text, reason)) return false;
+    if (model::looks_like_scatterer_data(text)) {
+      just_read = model::read_scatterer_data(text);
+      text.assign(just_read->tor_text);
+    }
+    return true;
+  };
+}
+
+// Reads one FILE into the model: false when it cannot be read at all (its one
+// line written).  A scatterer data file's records are checked against its objects.
+bool add_input(model::Model& m, const std::string& path) {
+  just_read.reset();
+  if (!m.add_file(path) && !input_read(m)) return false;
+  if (just_read) {
+    const auto file = static_cast<std::uint32_t>(m.files.size() - 1);
+    for (model::Finding f : just_read->findings) {
+      f.file = file;
+      m.findings.push_back(std::move(f));
+    }
+    std::vector<model::Finding> records = model::check_scatterer_records(m, file, *just_read);
+    m.findings.insert(m.findings.end(), records.begin(), records.end());
+    just_read.reset();
+  }
+  return true;
+}
+
 }  // namespace
 
 int parse_arguments(int argc, char** argv, Options& options) {
@@ -191,10 +229,10 @@ int run(int argc, char** argv) {
 
   // The model lives to the end of the process: freeing it piece by piece would
   // only cost time.
-  static model::Model* const kept = new model::Model();
+  static model::Model* const kept = new model::Model(input_reader());
   model::Model& m = *kept;
   for (const std::string& path : options.files)
-    if (!m.add_file(path) && !input_read(m)) return 1;
+    if (!add_input(m, path)) return 1;
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the

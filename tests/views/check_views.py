@@ -553,8 +553,26 @@ def examples(args):
             models = tors if tors else [f for f in made if f.endswith(".msh")]
             for m in models:
                 one_model("%s/%s" % (prog, m), dest, m, tmomview, dest)
+            if prog in ("brenvik", "altrosk", "sundrel"):
+                for m in tors:
+                    element_data(prog, dest, m, tmomview)
     all_kinds(args)
     faulty_json(args)
+
+
+def element_data(prog, folder, tor, tmomview):
+    """The scatterer data file of an element, read back: the element's objects, no finding."""
+    sca = os.path.splitext(tor)[0] + ".sca"
+    label = "%s/%s" % (prog, sca)
+    r = run([tmomview, "--scatterers", sca, tor], folder)
+    check(r.returncode == 0, label + ": written (%s)" % r.stderr.strip())
+    element = subprocess.run([tmomview, "--json", tor], cwd=folder, capture_output=True)
+    data = subprocess.run([tmomview, "--json", sca], cwd=folder, capture_output=True)
+    check(data.returncode == 0, label + ": read back with exit status 0 (%d)" % data.returncode)
+    a, b = check_json(label + " (TOR)", element.stdout), check_json(label, data.stdout)
+    if a is not None and b is not None:
+        check(a["objects_by_type"] == b["objects_by_type"] and a["wires"] == b["wires"] and a["errors"] == b["errors"] == 0,
+              label + ": the element's objects and no error")
 
 
 def all_kinds(args):
