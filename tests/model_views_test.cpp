@@ -504,13 +504,33 @@ TEST(Svg, ItemsWithFindingsInRed) {
   const std::string svg = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g});
   for (const char* id : {"iso", "top", "front", "side"}) {
     const std::string v = view_text(svg, id);
-    // The segments on both sides of the point the finding is about, a ring round it.
+    // The segments on both sides of the point the finding is about in the wire's
+    // colour over a wide red line, each right after its red line; a ring round
+    // the point.
     EXPECT_EQ(count(v, "<path class=\"w mw\""), 2u) << id;
-    EXPECT_EQ(count(v, "<path class=\"w c1\""), 2u) << id;
+    EXPECT_EQ(count(v, "<path class=\"w c1\""), 4u) << id;
+    for (std::size_t at = v.find("<path class=\"w mw\""); at != std::string::npos; at = v.find("<path class=\"w mw\"", at + 1))
+      EXPECT_EQ(v.compare(v.find('\n', at) + 1, 19, "<path class=\"w c1\" "), 0) << id;
     EXPECT_EQ(count(v, "<path class=\"ring\""), 1u) << id;
-    EXPECT_EQ(count(v, "<path class=\"p m m"), 1u) << id;
+    // The patch in its part's colour with a red edge.
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0 m\"") + count(v, "<path class=\"p c0 b0 m\""), 1u) << id;
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0\"") + count(v, "<path class=\"p c0 b0\""), 1u) << id;
   }
-  EXPECT_NE(svg.find("Findings: 1 error, 1 warning; the items they touch are drawn in red"), std::string::npos);
+  EXPECT_NE(svg.find("Findings: 1 error, 1 warning; the items they touch are outlined in red"), std::string::npos);
+  EXPECT_NE(svg.find(".m{stroke:#d40000;stroke-width:1.6}"), std::string::npos);
+  // At reduced detail alike: the marked patch in its colour's path with a red
+  // edge, the marked segments once more in a wide red path under their colour's.
+  model::SvgOptions reduced;
+  reduced.full_detail_limit = 1;
+  const std::string r = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g}, reduced);
+  for (const char* id : {"iso", "top"}) {
+    const std::string v = view_text(r, id);
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0 m\"") + count(v, "<path class=\"p c0 b0 m\""), 1u) << id;
+    const std::size_t red = v.find("<path class=\"w mw\" d=\"");
+    ASSERT_NE(red, std::string::npos) << id;
+    EXPECT_LT(red, v.find("<path class=\"w c1\"")) << id;
+    EXPECT_EQ(count(v.substr(red, v.find("\"/>", red) - red), "M"), 2u) << id;
+  }
   EXPECT_NE(svg.find("a.tor:" + std::to_string(m->wire_points[2].line) + ": warning: too short<"), std::string::npos);
   EXPECT_NE(svg.find("<tspan class=\"red\">(1 item with findings)</tspan>"), std::string::npos);
 }

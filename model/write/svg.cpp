@@ -57,7 +57,7 @@ class Picture {
     s_.out += ".p{stroke-width:0.5;stroke-linejoin:round}\n";
     s_.out += ".w{fill:none;stroke-linecap:round;stroke-linejoin:round}\n";
     s_.out += ".d{fill:#000000;stroke:#ffffff;stroke-width:1}\n";
-    s_.out += ".dm{fill:" + std::string(RED) + ";stroke:#ffffff;stroke-width:1}\n";
+    s_.out += ".dm{fill:#000000;stroke:" + std::string(RED) + ";stroke-width:2}\n";
     s_.out += ".dots{fill:none;stroke:#000000;stroke-linecap:round}\n";
     s_.out += ".dotsm{fill:none;stroke:" + std::string(RED) + ";stroke-linecap:round}\n";
     for (int c = 0; c < PALETTE_SIZE; ++c) {
@@ -65,8 +65,10 @@ class Picture {
       s_.out += ".c" + k + "{stroke:" + PALETTE[c] + "}.f" + k + "{fill:" + lighter(PALETTE[c], 0.72) + "}.b" + k +
                 "{fill:" + lighter(PALETTE[c], 0.9) + "}\n";
     }
-    s_.out += ".m{stroke:" + std::string(RED) + ";stroke-width:1.2}.mf{fill:#ffc8c8}.mb{fill:#ffe6e6}\n";
-    s_.out += ".mw{stroke:" + std::string(RED) + ";stroke-width:2.6}\n";
+    // What a finding touches keeps its part's colour, outlined in red: a patch's
+    // edge, a wide red line under a wire's segment, a red ring round a feed's dot.
+    s_.out += ".m{stroke:" + std::string(RED) + ";stroke-width:1.6}\n";
+    s_.out += ".mw{stroke:" + std::string(RED) + ";stroke-width:4.2}\n";
     s_.out += ".ring{fill:none;stroke:" + std::string(RED) + ";stroke-width:1.5}\n";
     s_.out +=
         "text{fill:#222222}.small{font-size:11px}.note{fill:#a04000;font-size:12px}.red{fill:" + std::string(RED) +
@@ -161,7 +163,7 @@ class Picture {
     }
     s_.text(x, y,
             xml_text("Findings: " + plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings") +
-                     "; the items they touch are drawn in red"),
+                     "; the items they touch are outlined in red"),
             "red", 12, "font-weight=\"bold\"");
     y += 18;
     for (const std::string& row : finding_text_) {

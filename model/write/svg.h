@@ -1,10 +1,11 @@
-// A picture of the placed model as one self-contained SVG file: a large
-// isometric view and three small orthographic views (top, front, side), wires as
-// lines, patches as lightly filled faces with thin edges (back faces lighter),
-// feed points as dots, a scale bar in the engineer's unit and the axes in each
-// view, the file names, a legend of the parts and the findings, with every item
-// that a finding touches drawn in red.  A model of more items than a browser
-// draws quickly one by one is drawn at reduced detail, and the picture says so.
+// A picture of the placed model as one self-contained SVG file: a large view
+// (isometric unless asked otherwise) and three small orthographic views (top,
+// front, side), wires as lines, patches as lightly filled faces with thin edges
+// (back faces lighter), feed points as dots, a scale bar in the engineer's unit
+// and the axes in each view, the file names, a legend of the parts and the
+// findings, with every item that a finding touches outlined in red (keeping its
+// part's colour).  A model of more items than a browser draws quickly one by one
+// is drawn at reduced detail, and the picture says so.
 #pragma once
 
 #include <cstddef>

@@ -496,8 +496,9 @@ def check_picture(label, pic, cells, patch_centres, reduced, on_wires=True):
             check(got != "background", label + ": iso: patch %d drawn over its centre (%s)" % (c["number"], got))
             if c["finding"]:
                 x, y = pic.pixel_of("top", centre)
-                check(nearest(pic.at(x, y), refs) in ("face mf", "face mb"),
-                      label + ": top: patch %d with a finding drawn in red" % c["number"])
+                got = nearest(pic.at(x, y), refs)
+                check(got.startswith("face ") and got[5:] not in ("mf", "mb"),
+                      label + ": top: patch %d with a finding keeps its part's colour (%s)" % (c["number"], got))
 
 
 def one_model(label, folder, model_file, tmomview, out, large=False):
