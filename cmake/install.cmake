@@ -1,5 +1,6 @@
 # Installation: the programs to bin/, a manual page per program to share/man/man1/ (man/,
-# gzipped), the examples, README, copyright (the licence, machine-readable) and changelog to
+# gzipped), the examples, README, copyright (the licence, machine-readable), changelog and the
+# JSON Schema of tmomview --json to
 # share/doc/tmom-generators/; and the Debian package (cpack -G DEB; scripts/package.sh makes it
 # with Debian's build flags).  Every program of TMOM_BUILD_PROGRAMS that has a target is
 # covered, so a new program needs no rule of its own: only its man/<program>.roff sections.
@@ -63,6 +64,8 @@ add_custom_target(doc_changelog ALL DEPENDS ${PROJECT_BINARY_DIR}/doc/changelog.
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_BINARY_DIR}/doc/copyright
               ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The JSON Schema of the document that tmomview --json prints, for the scripts that read it.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/tmomview-report.schema.json DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 add_subdirectory(${PROJECT_SOURCE_DIR}/man ${PROJECT_BINARY_DIR}/man)
 

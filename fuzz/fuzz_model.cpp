@@ -1,7 +1,8 @@
 // The model reader of tmomview on any bytes: the input up to its first NUL byte is
-// the file named on the command line (TOR text, or a mesh file when it begins
-// with "[version]"), the rest the mesh file that any tabulated_mesh names.  The
-// first byte picks the options of the checks.  Reading, the checks, the summary,
+// the file named on the command line (TOR text, a mesh file when it begins with
+// "[version]", a scatterer data file when it begins with a count line), the rest
+// the mesh file that any tabulated_mesh names.  The first byte picks the options
+// of the checks.  Reading, the checks, the summary,
 // the JSON report, the VTK file and the picture must never crash; a syntax error
 // must give a line.
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "harness.h"
 #include "model.h"
 #include "report.h"
+#include "scatterer_data.h"
 #include "scene.h"
 #include "svg.h"
 #include "vtu.h"
@@ -24,9 +26,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool has_mesh = nul != std::string::npos;
   const std::string mesh = has_mesh ? input.substr(nul + 1) : std::string();
 
+  // A scatterer data file is read as tmomview reads it: its TOR text, one line
+  // for each of its lines, and its records against its objects.
+  const bool data_file = model::looks_like_scatterer_data(first);
+  const model::ScattererData records = data_file ? model::read_scatterer_data(first) : model::ScattererData{};
+  if (data_file) {
+    std::size_t a = 0, b = 0;
+    for (char c : first) a += c == '\n';
+    for (char c : records.tor_text) b += c == '\n';
+    if (b != a + (first.empty() || first.back() == '\n' ? 0 : 1)) std::abort();
+  }
   model::Model m([&](const std::string& path, model::FileText& text, std::string& reason) {
     if (path == "input.tor") {
-      text.assign(first);
+      text.assign(data_file ? records.tor_text : first);
       return true;
     }
     if (!has_mesh) {
@@ -37,6 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return true;
   });
   m.add_file("input.tor");
+  if (data_file)
+    for (const model::Finding& f : model::check_scatterer_records(m, 0, records))
+      if (f.line == 0 || f.message.empty()) std::abort();
   m.finish();
   for (const model::Finding& f : m.findings)
     if (f.check == model::Check::Syntax && f.line == 0) std::abort();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a build into a scratch prefix (cmake --install) and checks what lands there: each
 # program in bin/ with its gzipped manual page in share/man/man1/, the README, the copyright file
-# (with the licence), the changelog and the examples in share/doc/tmom-generators/.  Then runs every installed program, found by name on PATH, on the
+# (with the licence), the changelog, the examples and the JSON Schema of tmomview --json in
+# share/doc/tmom-generators/.  Then runs every installed program, found by name on PATH, on the
 # installed examples in a scratch folder: each answer file is replayed and the run (console and
 # files) must equal the same run of the program in the build tree; a program without answer files
 # (the model reader) reads every TOR file those runs wrote, folder by folder, and must end with 0.
@@ -29,6 +30,8 @@ cmp -s "$doc/README.md" "$top/README.md" || fail "$doc/README.md is not the READ
 grep -q "^License: Expat$" "$doc/copyright" || fail "$doc/copyright names no licence"
 grep -qF "$(sed -n 5p "$top/LICENSE")" "$doc/copyright" || fail "$doc/copyright lacks the licence text"
 gzip -dc "$doc/changelog.gz" | head -1 | grep -q "^tmom-generators (" || fail "$doc/changelog.gz is no changelog"
+cmp -s "$doc/tmomview-report.schema.json" "$top/docs/tmomview-report.schema.json" ||
+  fail "$doc/tmomview-report.schema.json is not the JSON Schema of the sources"
 diff -r "$doc/examples" "$top/examples" >/dev/null || fail "$doc/examples are not the examples"
 export PATH="$prefix/bin:$PATH"
 for prog in "${programs[@]}"; do

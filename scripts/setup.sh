@@ -11,9 +11,12 @@ command -v ninja >/dev/null 2>&1 || need+=(ninja-build)
 command -v groff >/dev/null 2>&1 || need+=(groff-base)
 command -v dpkg-shlibdeps >/dev/null 2>&1 || need+=(dpkg-dev)
 command -v file >/dev/null 2>&1 || need+=(file)
-# Test-only tools: VTK's reader (for Debian's own python3) and an SVG renderer, for
-# the files of tmomview --vtu and --svg.
+# Test-only tools: VTK's reader and meshio (for Debian's own python3), an SVG
+# renderer, for the files of tmomview --vtu and --svg, and a JSON Schema validator
+# for its --json.
 /usr/bin/python3 -c 'import vtk' >/dev/null 2>&1 || need+=(python3-vtk9)
+/usr/bin/python3 -c 'import meshio' >/dev/null 2>&1 || need+=(python3-meshio)
+/usr/bin/python3 -c 'import jsonschema' >/dev/null 2>&1 || need+=(python3-jsonschema)
 command -v rsvg-convert >/dev/null 2>&1 || need+=(librsvg2-bin)
 # GNU parallel, which runs the commands that tmomsweep --emit-commands writes.
 command -v parallel >/dev/null 2>&1 || need+=(parallel)

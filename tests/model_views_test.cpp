@@ -282,9 +282,10 @@ TEST(Vtu, PointsCellsAndTheirData) {
                       "header_type=\"UInt64\">\n",
                       0),
             0u);
-  // 20 mesh nodes, 2 wire points, 2 feeds; 2 patches, 2 wires, 2 feeds.
+  // 20 mesh nodes, 2 wire points, 2 feeds; 2 patches, 2 wires (the mesh's and the
+  // wire object, a line each), 2 feeds.
   EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"24\" NumberOfCells=\"6\">"), std::string::npos);
-  EXPECT_EQ(array_text(vtu, "types"), "70 9 4 4 1 1");
+  EXPECT_EQ(array_text(vtu, "types"), "70 9 3 3 1 1");
   // Node 4 j + i + 1 is point 16 - (4 j + i + 1): the grid's corners 1, 4, 16, 13
   // are points 15, 12, 0, 3.
   EXPECT_EQ(array_text(vtu, "connectivity"), "15 12 0 3 14 13 8 4 2 1 11 7 10 9 6 5 16 17 18 19 16 17 20 21 22 23");
@@ -297,13 +298,52 @@ TEST(Vtu, PointsCellsAndTheirData) {
   const std::string points = array_text(vtu, "Points");
   EXPECT_EQ(points.substr(0, 12), "3 3 0 2 3 0 ");
   EXPECT_NE(points.find(" 0 0 0.5 3 0 0.5 1 0 0.5 2 0 0.5"), std::string::npos) << points;
-  // The names of the parts, each a line of its bytes ended by 0; their types.
+  // The names of the parts, each a line of its bytes ended by 0, as unsigned bytes
+  // (no String array: meshio reads none); their types.
   EXPECT_EQ(array_text(vtu, "object_name"), "112 108 97 116 101 0 119 0 118 103 0");
+  EXPECT_NE(vtu.find("<Array type=\"UInt8\" Name=\"object_name\" NumberOfTuples=\"11\" format=\"ascii\">"),
+            std::string::npos);
+  EXPECT_NE(vtu.find("<Array type=\"UInt8\" Name=\"kind_name\" NumberOfTuples=\"16\" format=\"ascii\">"),
+            std::string::npos);
+  EXPECT_EQ(vtu.find("String"), std::string::npos);
   EXPECT_EQ(array_text(vtu, "object_type"), "0 1 2");
   EXPECT_NE(vtu.find("<Array type=\"Int32\" Name=\"object_type\" NumberOfTuples=\"3\" format=\"ascii\">"),
             std::string::npos);
   const std::string end = "    </Piece>\n  </UnstructuredGrid>\n</VTKFile>\n";
   EXPECT_EQ(vtu.substr(vtu.size() - end.size()), end);
+}
+
+// A wire of n points is n - 1 line cells over its n points, each with the wire's
+// number and worst finding; a name's bytes above 127 are unsigned.
+TEST(Vtu, AWireIsALineCellPerSegment) {
+  auto m = whole_model(wire_object("w\xE9", {"0 0 0.5", "1 0 0.5", "2 0 0.5", "3 0 0.5"}));
+  const model::Finding g = about(model::Severity::Warning, model::Subject::wire_point(1, 3), 0);
+  const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {g}));
+  EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"26\" NumberOfCells=\"8\">"), std::string::npos);
+  EXPECT_EQ(array_text(vtu, "types"), "70 9 3 3 3 3 1 1");
+  EXPECT_EQ(array_text(vtu, "connectivity"),
+            "15 12 0 3 14 13 8 4 2 1 11 7 10 9 6 5 16 17 18 19 16 17 20 21 21 22 22 23 24 25");
+  EXPECT_EQ(array_text(vtu, "offsets"), "16 20 22 24 26 28 29 30");
+  EXPECT_EQ(array_text(vtu, "node"), "16 15 14 13 12 11 10 9 8 7 6 5 4 3 2 1 17 18 19 20 1 2 3 4 1 2");
+  EXPECT_EQ(array_text(vtu, "number"), "1 2 1 1 1 1 1 2");
+  EXPECT_EQ(array_text(vtu, "finding"), "0 0 0 1 1 1 0 0");
+  EXPECT_EQ(array_text(vtu, "object_name"), "112 108 97 116 101 0 119 233 0 118 103 0");
+}
+
+// ASCII up to 100,000 points, base64 binary from 100,001 on (the small tables of
+// the names of types, kinds and findings stay ASCII).
+TEST(Vtu, BinaryFromMoreThan100000Points) {
+  for (const std::size_t points : {std::size_t{100000}, std::size_t{100001}}) {
+    std::vector<std::string> xyz;
+    for (std::size_t k = 0; k < points; ++k) xyz.push_back(std::to_string(k) + " 0 0");
+    auto m = model_of({{"a.tor", wire_object("w", xyz)}}, {"a.tor"});
+    const std::string vtu = model::vtu_text(*m, model::build_scene(*m, {}));
+    EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"" + std::to_string(points) + "\""), std::string::npos);
+    const bool binary = points > 100000;
+    const std::string format = binary ? "binary" : "ascii";
+    for (const char* array : {"Name=\"Points\" NumberOfComponents=\"3\"", "Name=\"connectivity\"", "Name=\"finding\""})
+      EXPECT_NE(vtu.find(std::string(array) + " format=\"" + format + "\""), std::string::npos) << array << " " << points;
+  }
 }
 
 TEST(Vtu, NumbersInTheirShortestExactForm) {
@@ -338,7 +378,7 @@ TEST(Vtu, BinaryArraysCarryTheirByteCount) {
   EXPECT_EQ(first[1], 3.0f);
   const std::vector<unsigned char> types = base64(array_text(vtu, "types"));
   EXPECT_EQ(std::vector<unsigned char>(types.begin() + 8, types.end()),
-            (std::vector<unsigned char>{70, 9, 4, 4, 1, 1}));
+            (std::vector<unsigned char>{70, 9, 3, 3, 1, 1}));
   const std::vector<unsigned char> names = base64(array_text(vtu, "object_name"));
   EXPECT_EQ(std::string(names.begin() + 8, names.end()), std::string("plate\0w\0vg\0", 11));
   // Automatic: ASCII up to the limit.
@@ -464,13 +504,33 @@ TEST(Svg, ItemsWithFindingsInRed) {
   const std::string svg = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g});
   for (const char* id : {"iso", "top", "front", "side"}) {
     const std::string v = view_text(svg, id);
-    // The segments on both sides of the point the finding is about, a ring round it.
+    // The segments on both sides of the point the finding is about in the wire's
+    // colour over a wide red line, each right after its red line; a ring round
+    // the point.
     EXPECT_EQ(count(v, "<path class=\"w mw\""), 2u) << id;
-    EXPECT_EQ(count(v, "<path class=\"w c1\""), 2u) << id;
+    EXPECT_EQ(count(v, "<path class=\"w c1\""), 4u) << id;
+    for (std::size_t at = v.find("<path class=\"w mw\""); at != std::string::npos; at = v.find("<path class=\"w mw\"", at + 1))
+      EXPECT_EQ(v.compare(v.find('\n', at) + 1, 19, "<path class=\"w c1\" "), 0) << id;
     EXPECT_EQ(count(v, "<path class=\"ring\""), 1u) << id;
-    EXPECT_EQ(count(v, "<path class=\"p m m"), 1u) << id;
+    // The patch in its part's colour with a red edge.
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0 m\"") + count(v, "<path class=\"p c0 b0 m\""), 1u) << id;
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0\"") + count(v, "<path class=\"p c0 b0\""), 1u) << id;
   }
-  EXPECT_NE(svg.find("Findings: 1 error, 1 warning; the items they touch are drawn in red"), std::string::npos);
+  EXPECT_NE(svg.find("Findings: 1 error, 1 warning; the items they touch are outlined in red"), std::string::npos);
+  EXPECT_NE(svg.find(".m{stroke:#d40000;stroke-width:1.6}"), std::string::npos);
+  // At reduced detail alike: the marked patch in its colour's path with a red
+  // edge, the marked segments once more in a wide red path under their colour's.
+  model::SvgOptions reduced;
+  reduced.full_detail_limit = 1;
+  const std::string r = model::svg_text(*m, model::build_scene(*m, {f, g}), {f, g}, reduced);
+  for (const char* id : {"iso", "top"}) {
+    const std::string v = view_text(r, id);
+    EXPECT_EQ(count(v, "<path class=\"p c0 f0 m\"") + count(v, "<path class=\"p c0 b0 m\""), 1u) << id;
+    const std::size_t red = v.find("<path class=\"w mw\" d=\"");
+    ASSERT_NE(red, std::string::npos) << id;
+    EXPECT_LT(red, v.find("<path class=\"w c1\"")) << id;
+    EXPECT_EQ(count(v.substr(red, v.find("\"/>", red) - red), "M"), 2u) << id;
+  }
   EXPECT_NE(svg.find("a.tor:" + std::to_string(m->wire_points[2].line) + ": warning: too short<"), std::string::npos);
   EXPECT_NE(svg.find("<tspan class=\"red\">(1 item with findings)</tspan>"), std::string::npos);
 }

@@ -337,10 +337,20 @@ TEST(Tmomview, MeshFilesFromTheFolderOfTheirTorFile) {
 }
 
 TEST(Tmomview, FilesThatCannotBeRead) {
-  RunResult missing = view({"a.tor", "missing.tor"});
-  EXPECT_EQ(missing.status, 1);
-  EXPECT_NE(missing.out.find("\nmissing.tor: error: cannot be read: No such file or directory\n"), std::string::npos)
-      << missing.out;
+  // An input that cannot be read is the one diagnostic, before any summary, with
+  // --json and with views alike; nothing is written.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"a.tor", "missing.tor"}, {"--json", "missing.tor", "a.tor"},
+        {"--svg", "m.svg", "--vtu", "m.vtu", "a.tor", "missing.tor"}}) {
+    RunResult missing = view(args);
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.out, "");
+    EXPECT_EQ(missing.err, "tmomview: error: cannot read missing.tor: No such file or directory\n");
+  }
+  RunResult folder = view({"a.tor", "."});
+  EXPECT_EQ(folder.status, 1);
+  EXPECT_EQ(folder.out, "");
+  EXPECT_EQ(folder.err, "tmomview: error: cannot read .: Is a directory\n");
   RunResult bad = view({"--", "bad.tor"});
   EXPECT_EQ(bad.status, 1);
   // The error with its line and a caret under its column; the checks still run.
@@ -369,7 +379,6 @@ TEST(Tmomview, InputsThatAreNoRegularFiles) {
     std::string line;  // a line of the output
   };
   const Case cases[] = {
-      {{"/dev/zero"}, 1, "/dev/zero: error: " + beyond},
       {{"z.tor"}, 1, "z.tor:4: error: mesh file '/dev/zero' " + beyond},
       {{"a.tor", "idle"}, 0, "files: a.tor (2 objects), idle (0 objects), plate.msh (mesh)\n"},
       {{"/dev/null"}, 0, "files: /dev/null (0 objects)\n"},
@@ -380,6 +389,10 @@ TEST(Tmomview, InputsThatAreNoRegularFiles) {
     EXPECT_NE(r.out.find(c.line), std::string::npos) << r.out;
     EXPECT_EQ(r.err, "") << c.args[0];
   }
+  const RunResult zero = run_in(dir, "tmomview", "", {"/dev/zero"});
+  EXPECT_EQ(zero.status, 1);
+  EXPECT_EQ(zero.out, "");
+  EXPECT_EQ(zero.err, "tmomview: error: cannot read /dev/zero: " + beyond.substr(std::string("cannot be read: ").size()));
 }
 
 // Running out of memory is the one line the generators write, and exit status 1.
@@ -476,13 +489,13 @@ class JsonCheck {
 };
 
 TEST(Tmomview, OneJsonDocument) {
-  RunResult r = view({"--json", "--gap", "2mm", "a.tor", "missing.tor"});
+  RunResult r = view({"--json", "--gap", "2mm", "a.tor", "bad.tor"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(JsonCheck(r.out).document()) << r.out;
   for (const char* part : {"\"objects_by_type\": {\"tabulated_mesh\": 1, \"piecewise_straight_wire\": 1}",
-                           "\"area_m2\": 0.599999964", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
-                           "{\"file\": \"missing.tor\", \"line\": null, \"severity\": \"error\", \"check\": \"file\", "
-                           "\"message\": \"cannot be read: No such file or directory\"}",
+                           "\"format_version\": 1, ", "\"area_m2\": 0.59999996", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
+                           "{\"file\": \"bad.tor\", \"line\": 3, \"column\": 10, \"severity\": \"error\", \"check\": "
+                           "\"syntax\", \"message\": \"expected ':' after 'nodes'\"}",
                            "\"errors\": 1, \"warnings\": 0"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   EXPECT_EQ(r.out.back(), '\n');
@@ -535,3 +548,26 @@ TEST(Tmomview, AnInterruptEndsTheRun) {
     EXPECT_FALSE(dir.exists("a.svg"));
   }
 }
+
+namespace {
+
+// Names of any bytes come out as UTF-8 (a well-formed sequence as it is, any other
+// byte as its Latin-1 character), and reals with the fewest digits that give the
+// 32-bit value back (2.5e7 mm is 25000.002 m: the product of the two 32-bit values
+// 2.5e7 and 0.001, rounded to 32 bits).
+TEST(Tmomview, JsonIsUtf8WithShortestReals) {
+  TempDir dir;
+  dir.write("n.tor",
+            "d\xE9part\xC3\xBC\xC3  piecewise_straight_wire\n(\n  nodes : sequence\n    (\n"
+            "     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0 m, y: 0.0 m, z: 0.1 m)\n    ),\n"
+            "  radius : 0.0008 m\n)\nw2  piecewise_straight_wire\n(\n  nodes : sequence\n    (\n"
+            "     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0 m, y: 0.0 m, z: 2.5e7 mm)\n    ),\n"
+            "  radius : 0.000025 m\n)\n");
+  RunResult r = run_in(dir, "tmomview", "", {"--json", "n.tor"});
+  EXPECT_TRUE(JsonCheck(r.out).document()) << r.out;
+  for (const char* part : {"\"wire\": \"d\xC3\xA9part\xC3\xBC\xC3\x83\"", "\"radius_m\": {\"min\": 2.5e-05, \"max\": 0.0008}",
+                           "\"length_m\": 25000.102", "\"max\": [0, 0, 25000.002]"})
+    EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+}
+
+}  // namespace

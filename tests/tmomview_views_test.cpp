@@ -123,11 +123,85 @@ TEST(TmomviewViews, AnExistingFileIsReplacedWhole) {
 
 TEST(TmomviewViews, AModelReadInPartIsStillDrawn) {
   Dir d;
-  const RunResult r = d.run({"--vtu", "m.vtu", "--svg", "m.svg", "a.tor", "missing.tor"});
+  d.dir.write("bad.tor", "w  curved_wire\n(\n  nodes  sequence()\n)\n");
+  const RunResult r = d.run({"--vtu", "m.vtu", "--svg", "m.svg", "a.tor", "bad.tor"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(d.dir.read("m.vtu").find("NumberOfCells=\"2\""), std::string::npos);
   const std::string svg = d.dir.read("m.svg");
-  EXPECT_NE(svg.find("missing.tor: error: cannot be read: No such file or directory"), std::string::npos);
+  EXPECT_NE(svg.find("bad.tor:3:10: error: expected &apos;:&apos; after &apos;nodes&apos;"), std::string::npos);
+}
+
+// "-" writes a view to standard output, and the report then to standard error.
+TEST(TmomviewViews, ToStandardOutput) {
+  Dir d;
+  ASSERT_EQ(d.run({"--svg", "m.svg", "--vtu", "m.vtu", "a.tor"}).status, 0);
+  const RunResult plain = d.run({"a.tor"});
+  const RunResult json = d.run({"--json", "a.tor"});
+  const struct {
+    std::vector<std::string> args;
+    std::string out, err;
+  } cases[] = {
+      {{"--svg", "-", "a.tor"}, d.dir.read("m.svg"), plain.out},
+      {{"--vtu=-", "--json", "a.tor"}, d.dir.read("m.vtu"), json.out},
+      {{"--vtu", "-", "--svg", "n.svg", "a.tor"}, d.dir.read("m.vtu"), plain.out},
+  };
+  for (const auto& c : cases) {
+    const RunResult r = d.run(c.args);
+    EXPECT_EQ(r.status, 0) << c.args[0];
+    EXPECT_EQ(r.out, c.out) << c.args[0];
+    EXPECT_EQ(r.err, c.err) << c.args[0];
+  }
+  EXPECT_EQ(d.dir.read("n.svg"), d.dir.read("m.svg"));
+  EXPECT_FALSE(d.dir.exists("-"));
+  const RunResult both = d.run({"--vtu", "-", "--svg", "-", "a.tor"});
+  EXPECT_EQ(both.status, 1);
+  EXPECT_EQ(both.out, "");
+  EXPECT_EQ(both.err, "tmomview: error: cannot write -: --vtu and --svg name the same file\n" + plain.out);
+  // A file of that name is written through its path.
+  ASSERT_EQ(d.run({"--svg", "./-", "a.tor"}).status, 0);
+  EXPECT_EQ(d.dir.read("-"), d.dir.read("m.svg"));
+}
+
+// --view chooses the large view; the small ones stay.  An octant is named by the
+// signs of the direction the viewer looks from.
+TEST(TmomviewViews, TheLargeView) {
+  Dir d;
+  ASSERT_EQ(d.run({"--svg", "iso.svg", "a.tor"}).status, 0);
+  const std::string iso = d.dir.read("iso.svg");
+  for (const char* same : {"iso", "+x+y+z"}) {
+    ASSERT_EQ(d.run({"--view", same, "--svg", "v.svg", "a.tor"}).status, 0);
+    EXPECT_EQ(d.dir.read("v.svg"), iso) << same;
+  }
+  const struct {
+    const char* view;
+    std::string group, label;
+  } cases[] = {
+      {"top", "<g id=\"large\" class=\"view\" data-right=\"1 0 0\" data-up=\"0 1 0\"", ">top (x right, y up)<"},
+      {"side", "<g id=\"large\" class=\"view\" data-right=\"0 1 0\" data-up=\"0 0 1\"", ">side (y right, z up)<"},
+      // From (1, -1, -1): x to the lower right, y to the lower left, z up.
+      {"+x-y-z",
+       "<g id=\"large\" class=\"view\" data-right=\"0.7071067811865476 0.7071067811865476 0\" data-up=\"0.4082482904638631 "
+       "-0.4082482904638631 0.8164965809277261\"",
+       ">+x-y-z, from (1, -1, -1)<"},
+      {"-x-y+z",
+       "<g id=\"large\" class=\"view\" data-right=\"0.7071067811865476 -0.7071067811865476 0\" data-up=\"0.4082482904638631 "
+       "0.4082482904638631 0.8164965809277261\"",
+       ">-x-y+z, from (-1, -1, 1)<"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(d.run({"--view=" + std::string(c.view), "--svg", "v.svg", "a.tor"}).status, 0);
+    const std::string svg = d.dir.read("v.svg");
+    EXPECT_NE(svg.find(c.group), std::string::npos) << c.view << "\n" << svg.substr(0, 3000);
+    EXPECT_NE(svg.find(c.label), std::string::npos) << c.view;
+    for (const char* small : {"<g id=\"top\"", "<g id=\"front\"", "<g id=\"side\""})
+      EXPECT_NE(svg.find(small), std::string::npos) << c.view;
+    EXPECT_EQ(svg.find("<g id=\"iso\""), std::string::npos) << c.view;
+  }
+  for (const char* wrong : {"", "x+y+z", "+x+y", "+y+x+z", "ISO", "+x+y+z+"}) {
+    const RunResult r = d.run({"--view", wrong, "--svg", "v.svg", "a.tor"});
+    EXPECT_EQ(r.status, 2) << wrong;
+    EXPECT_EQ(r.err, "tmomview: invalid argument '" + std::string(wrong) + "' for '--view'\nTry 'tmomview --help' for more information.\n");
+  }
 }
 
 // A straight wire of `points` nodes 1 mm apart, radius 0.1 mm: so many points for
@@ -159,7 +233,9 @@ TEST(TmomviewViews, TheSwitchesOfFormatAndDetail) {
     const RunResult r = run_in(dir, "tmomview", "", {"--vtu", "w.vtu", "--svg", "w.svg", "w.tor"});
     EXPECT_EQ(r.status, 0) << r.err;
     const std::string vtu = dir.read("w.vtu");
-    EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"" + std::to_string(c.points) + "\" NumberOfCells=\"1\">"),
+    // One line cell per segment.
+    EXPECT_NE(vtu.find("<Piece NumberOfPoints=\"" + std::to_string(c.points) + "\" NumberOfCells=\"" +
+                       std::to_string(c.points - 1) + "\">"),
               std::string::npos);
     EXPECT_EQ(vtu.find(" format=\"binary\"") != std::string::npos, c.binary);
     const std::string svg = dir.read("w.svg");

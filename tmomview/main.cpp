@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "f32.h"
 #include "model.h"
+#include "svg.h"
 #include "view.h"
 
 namespace {
@@ -75,11 +76,12 @@ CommandRules tmomview_command(tmomview::Options& o) {
   rules.description = {
       "tmomview reads the TOR files (and mesh files) that the generators write, prints what the model holds "
       "and checks it before the analysis.",
-      "A FILE whose first line is \"[version]\" is read as a mesh file, any other as TOR text. A "
-      "tabulated_mesh object's mesh file is read from the folder of the TOR file that names it. A file that is no "
-      "regular file (a pipe, a device) is read up to 256 MiB. Coordinate "
-      "systems that no FILE defines are taken as the global frame. Each finding is one line "
-      "\"file:line: warning|error: message\"."};
+      "A FILE whose first line is \"[version]\" is read as a mesh file, one that begins with a count line (as "
+      "--scatterers writes) as a scatterer data file, whose records are checked against their objects, any other "
+      "as TOR text. A tabulated_mesh object's mesh file is read from the folder of the file that names it. A file "
+      "that is no regular file (a pipe, a device) is read up to 256 MiB. Coordinate systems that no FILE defines "
+      "are taken as the global frame. Each finding is one line \"file:line: warning|error: message\"; a FILE that "
+      "cannot be read at all stops the run with one line on standard error."};
   rules.options = {
       {"--json", "", "print the summary and the findings as one JSON document",
        [&o](std::string_view) { return o.json = true; }},
@@ -98,9 +100,19 @@ CommandRules tmomview_command(tmomview::Options& o) {
        "write the objects of one element's TOR FILE to OUT as the scatterer data file that quenlot copies per "
        "element, and print the number of scatterers and their base names as quenlot's answer file takes them",
        [&o](std::string_view v) { return o.scatterers = name(o.scatterers_out, v); }},
-      {"--vtu", "FILE.vtu", "write the placed model as a VTK unstructured grid",
+      {"--vtu", "FILE.vtu",
+       "write the placed model as a VTK unstructured grid (FILE '-': standard output, the report then goes to "
+       "standard error)",
        [&o](std::string_view v) { return name(o.vtu, v); }},
-      {"--svg", "FILE.svg", "write a picture of the placed model", [&o](std::string_view v) { return name(o.svg, v); }},
+      {"--svg", "FILE.svg", "write a picture of the placed model (FILE '-' as for --vtu)",
+       [&o](std::string_view v) { return name(o.svg, v); }},
+      {"--view", "VIEW",
+       "the picture's large view: iso (the default, from (1, 1, 1)), top, front, side, or from an octant: "
+       "+x+y+z (as iso), +x+y-z, ... -x-y-z",
+       [&o](std::string_view v) {
+         o.view = v;
+         return model::svg_view(v) != nullptr;
+       }},
       {"--html", "FILE.html",
        "write one self-contained page that draws the model in a web browser (turn, pick, hide parts, list the "
        "findings)",

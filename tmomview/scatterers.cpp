@@ -73,7 +73,7 @@ int write_scatterers(const Options& options) {
   model::FileText text;
   std::string reason;
   if (!text.load(path, reason)) {
-    std::fprintf(stderr, "%s: error: cannot be read: %s\n", path.c_str(), reason.c_str());
+    std::fprintf(stderr, "%s: error: cannot read %s: %s\n", PROGRAM, path.c_str(), reason.c_str());
     return 1;
   }
   if (model::looks_like_mesh(text)) {

@@ -5,10 +5,13 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "interrupt.h"
 #include "model.h"
+#include "scatterer_data.h"
+#include "svg.h"
 #include "views.h"
 #include "tor.h"
 
@@ -18,9 +21,55 @@ namespace {
 
 constexpr const char* PROGRAM = "tmomview";
 
-bool print_report(const std::string& text) {
+bool print_report(const std::string& text, std::FILE* to) {
   if (text.empty()) return true;
-  return std::fwrite(text.data(), 1, text.size(), stdout) == text.size();
+  return std::fwrite(text.data(), 1, text.size(), to) == text.size();
+}
+
+// Whether the file just added could be read at all; if not, its one diagnostic
+// (the run then stops before any summary).
+bool input_read(const model::Model& m) {
+  const auto file = static_cast<std::uint32_t>(m.files.size() - 1);
+  if (m.findings.empty()) return true;
+  const model::Finding& f = m.findings.back();
+  const std::string_view said = "cannot be read: ";
+  if (f.file != file || f.check != model::Check::File || f.line != 0 || f.message.rfind(said, 0) != 0) return true;
+  std::fprintf(stderr, "%s: error: cannot read %s: %s\n", PROGRAM, m.files[file].path.c_str(),
+               f.message.c_str() + said.size());
+  return false;
+}
+
+// The scatterer data file just read (the data file that --scatterers writes),
+// whose text the model reads as the TOR text of its records.
+std::optional<model::ScattererData> just_read;
+
+model::FileReader input_reader() {
+  return [base = model::file_system_reader()](const std::string& path, model::FileText& text, std::string& reason) {
+    if (!base(path, text, reason)) return false;
+    if (model::looks_like_scatterer_data(text)) {
+      just_read = model::read_scatterer_data(text);
+      text.assign(just_read->tor_text);
+    }
+    return true;
+  };
+}
+
+// Reads one FILE into the model: false when it cannot be read at all (its one
+// line written).  A scatterer data file's records are checked against its objects.
+bool add_input(model::Model& m, const std::string& path) {
+  just_read.reset();
+  if (!m.add_file(path) && !input_read(m)) return false;
+  if (just_read) {
+    const auto file = static_cast<std::uint32_t>(m.files.size() - 1);
+    for (model::Finding f : just_read->findings) {
+      f.file = file;
+      m.findings.push_back(std::move(f));
+    }
+    std::vector<model::Finding> records = model::check_scatterer_records(m, file, *just_read);
+    m.findings.insert(m.findings.end(), records.begin(), records.end());
+    just_read.reset();
+  }
+  return true;
 }
 
 }  // namespace
@@ -31,9 +80,10 @@ int run(const Options& options) {
 
   // The model lives to the end of the process: freeing it piece by piece would
   // only cost time.
-  static model::Model* const kept = new model::Model();
+  static model::Model* const kept = new model::Model(input_reader());
   model::Model& m = *kept;
-  for (const std::string& path : options.files) m.add_file(path);
+  for (const std::string& path : options.files)
+    if (!add_input(m, path)) return 1;
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the
@@ -57,8 +107,12 @@ int run(const Options& options) {
            (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +
            "\n";
   }
-  if (!print_report(out) || std::fflush(stdout) != 0) {
-    std::fprintf(stderr, "%s: error: write failure on standard output: %s\n", PROGRAM, std::strerror(errno));
+  // With a view written to standard output, the report goes to standard error.
+  const bool view_on_stdout = options.vtu == "-" || options.svg == "-";
+  std::FILE* const to = view_on_stdout ? stderr : stdout;
+  if (!print_report(out, to) || std::fflush(to) != 0) {
+    std::fprintf(stderr, "%s: error: write failure on standard %s: %s\n", PROGRAM, view_on_stdout ? "error" : "output",
+                 std::strerror(errno));
     return 1;
   }
   const bool failed = !written || m.read_failed() || t.errors > 0 || (options.report.werror && t.warnings > 0);

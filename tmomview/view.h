@@ -10,8 +10,9 @@ namespace tmomview {
 
 struct Options {
   bool json = false;
-  std::string vtu, svg;  // files to write: the model for VTK, its picture
+  std::string vtu, svg;  // files to write: the model for VTK, its picture ("-": standard output)
   std::string html;      // the page that draws the model in a browser
+  std::string view = "iso";  // the picture's large view (--view)
   model::ReportOptions report;
   std::vector<std::string> files;
   bool scatterers = false;     // --scatterers OUT: write quenlot's scatterer data file

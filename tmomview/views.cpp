@@ -1,6 +1,8 @@
 #include "views.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "html.h"
 #include "output.h"
@@ -34,12 +36,20 @@ bool write_views(const Options& options, const model::Model& model, const std::v
     ok = false;
   };
   auto write = [&](const std::string& path, const std::string& text) {
+    if (path == "-") {
+      // "-": standard output (the report then goes to standard error).
+      if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return;
+      std::fprintf(stderr, "tmomview: error: write failure on standard output: %s\n", std::strerror(errno));
+      ok = false;
+      return;
+    }
     std::string reason;
     if (!files.write(path, text, reason)) failed(path, reason);
   };
   if (!options.vtu.empty()) write(options.vtu, model::vtu_text(model, scene));
   if (!options.svg.empty()) {
     model::SvgOptions svg;
+    svg.view = options.view;
     for (const std::string& f : options.files) svg.title += (svg.title.empty() ? "" : ", ") + f;
     write(options.svg, model::svg_text(model, scene, findings, svg));
   }

@@ -133,6 +133,21 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
+// The length of the well-formed UTF-8 sequence that `s` starts with (a lead byte
+// and its continuation bytes, no overlong form, no surrogate, nothing above
+// U+10FFFF); 0 when it starts with none.
+std::size_t utf8_length(std::string_view s) {
+  const auto c = static_cast<unsigned char>(s[0]);
+  const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+  if (n == 0 || s.size() < n) return 0;
+  for (std::size_t k = 1; k < n; ++k)
+    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0;
+  const auto c1 = static_cast<unsigned char>(s[1]);
+  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+    return 0;
+  return n;
+}
+
 // A JSON document written piece by piece.
 class Json {
  public:
@@ -160,18 +175,20 @@ class Json {
     fresh_ = false;
     return *this;
   }
-  // A value that is a 32-bit float is written with the fewest digits that give
-  // it back; any other with nine.
+  // A real as the shortest decimal that reads back as the same 32-bit float, in
+  // fixed notation from 1e-4 to below 1e17 in the digits' reach (0.0008, 2.5e-05;
+  // the rule of printf's %g), -0 as 0 (the lengths, areas and angles of the model are 32-bit values; a sum or an
+  // area formed in double is rounded to 32 bits first); null when it is not
+  // finite as a 32-bit float.
   Json& number(double v) {
     comma();
-    if (!std::isfinite(v)) {
+    const auto f = static_cast<float>(v);
+    if (!std::isfinite(f)) {
       out_ += "null";
-    } else if (static_cast<double>(static_cast<float>(v)) == v) {
-      char buffer[32];
-      const auto r = std::to_chars(buffer, buffer + sizeof buffer, static_cast<float>(v));
-      out_.append(buffer, r.ptr);
     } else {
-      out_ += num(v, 9);
+      char buffer[32];
+      const auto r = std::to_chars(buffer, buffer + sizeof buffer, f == 0.0f ? 0.0f : f, std::chars_format::general);
+      out_.append(buffer, r.ptr);
     }
     fresh_ = false;
     return *this;
@@ -215,10 +232,26 @@ class Json {
     if (!fresh_ && !out_.empty()) out_ += ", ";
     fresh_ = false;
   }
+  // A JSON string, valid UTF-8 whatever the bytes: a well-formed UTF-8 sequence
+  // as it is, any other byte as the Latin-1 character of its value.
   void string(std::string_view v) {
     out_ += '"';
-    for (char ch : v) {
-      const auto c = static_cast<unsigned char>(ch);
+    std::size_t i = 0;
+    while (i < v.size()) {
+      const auto c = static_cast<unsigned char>(v[i]);
+      if (c >= 0x80) {
+        const std::size_t n = utf8_length(v.substr(i));
+        if (n > 0) {
+          out_.append(v.substr(i, n));
+          i += n;
+        } else {
+          out_ += static_cast<char>(0xC0 | (c >> 6));
+          out_ += static_cast<char>(0x80 | (c & 0x3F));
+          ++i;
+        }
+        continue;
+      }
+      ++i;
       switch (c) {
         case '"':
           out_ += "\\\"";
@@ -536,6 +569,7 @@ std::string report_json(const Model& model, const std::vector<Finding>& findings
   const Summary s = summarize(model, options);
   Json j;
   j.open('{');
+  j.key("format_version").integer(JSON_FORMAT_VERSION);
   json_files(j, model, s);
   json_meshes(j, model, s);
   json_wires(j, model, s);

@@ -25,6 +25,11 @@ Tally tally(const std::vector<Finding>& findings);
 // The summary text (without the findings).
 std::string summary_text(const Model& model, const ReportOptions& options);
 
+// The version of the JSON document's layout (its "format_version"), raised with
+// any change that a script reading it would notice; docs/tmomview-report.schema.json
+// describes it.
+inline constexpr int JSON_FORMAT_VERSION = 1;
+
 // The whole report as JSON: the summary and the findings.
 std::string report_json(const Model& model, const std::vector<Finding>& findings, const ReportOptions& options);
 

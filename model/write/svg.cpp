@@ -57,7 +57,7 @@ class Picture {
     s_.out += ".p{stroke-width:0.5;stroke-linejoin:round}\n";
     s_.out += ".w{fill:none;stroke-linecap:round;stroke-linejoin:round}\n";
     s_.out += ".d{fill:#000000;stroke:#ffffff;stroke-width:1}\n";
-    s_.out += ".dm{fill:" + std::string(RED) + ";stroke:#ffffff;stroke-width:1}\n";
+    s_.out += ".dm{fill:#000000;stroke:" + std::string(RED) + ";stroke-width:2}\n";
     s_.out += ".dots{fill:none;stroke:#000000;stroke-linecap:round}\n";
     s_.out += ".dotsm{fill:none;stroke:" + std::string(RED) + ";stroke-linecap:round}\n";
     for (int c = 0; c < PALETTE_SIZE; ++c) {
@@ -65,8 +65,10 @@ class Picture {
       s_.out += ".c" + k + "{stroke:" + PALETTE[c] + "}.f" + k + "{fill:" + lighter(PALETTE[c], 0.72) + "}.b" + k +
                 "{fill:" + lighter(PALETTE[c], 0.9) + "}\n";
     }
-    s_.out += ".m{stroke:" + std::string(RED) + ";stroke-width:1.2}.mf{fill:#ffc8c8}.mb{fill:#ffe6e6}\n";
-    s_.out += ".mw{stroke:" + std::string(RED) + ";stroke-width:2.6}\n";
+    // What a finding touches keeps its part's colour, outlined in red: a patch's
+    // edge, a wide red line under a wire's segment, a red ring round a feed's dot.
+    s_.out += ".m{stroke:" + std::string(RED) + ";stroke-width:1.6}\n";
+    s_.out += ".mw{stroke:" + std::string(RED) + ";stroke-width:4.2}\n";
     s_.out += ".ring{fill:none;stroke:" + std::string(RED) + ";stroke-width:1.5}\n";
     s_.out +=
         "text{fill:#222222}.small{font-size:11px}.note{fill:#a04000;font-size:12px}.red{fill:" + std::string(RED) +
@@ -161,7 +163,7 @@ class Picture {
     }
     s_.text(x, y,
             xml_text("Findings: " + plural(errors, "error", "errors") + ", " + plural(warnings, "warning", "warnings") +
-                     "; the items they touch are drawn in red"),
+                     "; the items they touch are outlined in red"),
             "red", 12, "font-weight=\"bold\"");
     y += 18;
     for (const std::string& row : finding_text_) {
@@ -187,6 +189,44 @@ const std::vector<SvgView>& svg_views() {
       {"side", "side (y right, z up)", {0, 1, 0}, {0, 0, 1}},
   };
   return views;
+}
+
+const SvgView* svg_view(std::string_view name) {
+  struct Named {
+    std::string name, id, label;
+    SvgView view;
+  };
+  static const std::vector<Named> named = [] {
+    std::vector<Named> list;
+    const std::vector<SvgView>& v = svg_views();
+    list.push_back({"iso", "", "", v[0]});
+    // The large view of one of the small ones: the same directions, its own id.
+    for (std::size_t k = 1; k < 4; ++k) list.push_back({v[k].id, "large", v[k].label, v[k]});
+    const double r2 = std::sqrt(0.5), r6 = 1 / std::sqrt(6.0);
+    for (int sx : {1, -1})
+      for (int sy : {1, -1})
+        for (int sz : {1, -1}) {
+          auto sign = [](int s) { return s > 0 ? "+" : "-"; };
+          auto one = [](int s) { return s > 0 ? "1" : "-1"; };
+          const std::string octant = std::string(sign(sx)) + "x" + sign(sy) + "y" + sign(sz) + "z";
+          if (octant == "+x+y+z") {
+            list.push_back({octant, "", "", v[0]});
+            continue;
+          }
+          // Screen x along z x d, screen y along d x (z x d), d the octant's direction.
+          const SvgView view{nullptr, nullptr, {-sy * r2, sx * r2, 0}, {-sz * sx * r6, -sz * sy * r6, 2 * r6}};
+          list.push_back({octant, "large", octant + ", from (" + one(sx) + ", " + one(sy) + ", " + one(sz) + ")", view});
+        }
+    for (Named& n : list)
+      if (!n.id.empty()) {
+        n.view.id = n.id.c_str();
+        n.view.label = n.label.c_str();
+      }
+    return list;
+  }();
+  for (const Named& n : named)
+    if (n.name == name) return &n.view;
+  return nullptr;
 }
 
 std::string svg_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,

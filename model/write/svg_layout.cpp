@@ -96,7 +96,9 @@ class Layout {
   }
 
   void place_views() {
-    const std::vector<SvgView>& views = svg_views();
+    const std::vector<SvgView>& defaults = svg_views();
+    const SvgView* large = svg_view(s_.options.view);
+    const SvgView* const views[4] = {large ? large : &defaults[0], &defaults[1], &defaults[2], &defaults[3]};
     const ViewBox frames[4] = {{8, 64, 784, 624, 40, 40},
                                {800, 64, 392, 200, 20, 30},
                                {800, 276, 392, 200, 20, 30},
@@ -105,8 +107,7 @@ class Layout {
     for (int v = 0; v < 4; ++v) lo[v][0] = lo[v][1] = INF, hi[v][0] = hi[v][1] = -INF;
     each_point([&](V3 p) {
       for (int v = 0; v < 4; ++v) {
-        const double a = dot(p, views[static_cast<std::size_t>(v)].right),
-                     b = dot(p, views[static_cast<std::size_t>(v)].up);
+        const double a = dot(p, views[v]->right), b = dot(p, views[v]->up);
         lo[v][0] = std::min(lo[v][0], a), hi[v][0] = std::max(hi[v][0], a);
         lo[v][1] = std::min(lo[v][1], b), hi[v][1] = std::max(hi[v][1], b);
       }
@@ -114,7 +115,7 @@ class Layout {
     double fit[4];
     for (int v = 0; v < 4; ++v) {
       Placed p;
-      p.view = &views[static_cast<std::size_t>(v)];
+      p.view = views[v];
       p.frame = frames[v];
       const double margin = 12;
       p.ax = p.frame.x + margin;

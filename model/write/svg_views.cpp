@@ -50,7 +50,7 @@ class ViewPainter {
     put_exact(s_.out, v.ox);
     s_.out += ' ';
     put_exact(s_.out, v.oy);
-    const bool large = v.view == &svg_views()[0];
+    const bool large = &v == &s_.views.front();
     s_.out += "\" stroke-width=\"";
     s_.out += s_.reduced ? (large ? "1" : "0.8") : large ? "1.8" : "1.2";
     s_.out += "\">\n";
@@ -154,7 +154,8 @@ class ViewPainter {
         const bool front = dot(s_.normals[it.index], toward) >= 0;
         const int c = s_.groups[s_.group_of[sp.part]].colour;
         s_.out += "<path class=\"p ";
-        s_.out += sp.mark != Mark::None ? (front ? "m mf" : "m mb") : colour_classes(c, front);
+        s_.out += colour_classes(c, front);
+        if (sp.mark != Mark::None) s_.out += " m";
         s_.out += "\" d=\"";
         const std::vector<V3>& o = s_.outlines[it.index];
         for (std::size_t k = 0; k < o.size(); ++k) {
@@ -163,14 +164,18 @@ class ViewPainter {
         }
         s_.out += "Z\"/>\n";
       } else {
+        // A segment with a finding: a wide red line under its line of its part's colour.
         const SceneWire& w = s_.scene.wires[it.index];
-        s_.out += "<path class=\"w ";
-        s_.out += segment_marked(w, it.segment) ? std::string("mw") : line_class(s_.groups[s_.group_of[w.part]].colour);
-        s_.out += "\" d=\"M";
-        point_pair(v, wire_point(s_.model, w, it.segment), 2);
-        s_.out += "L";
-        point_pair(v, wire_point(s_.model, w, it.segment + 1), 2);
-        s_.out += "\"/>\n";
+        const bool marked = segment_marked(w, it.segment);
+        for (int pass = marked ? 0 : 1; pass < 2; ++pass) {
+          s_.out += "<path class=\"w ";
+          s_.out += pass == 0 ? std::string("mw") : line_class(s_.groups[s_.group_of[w.part]].colour);
+          s_.out += "\" d=\"M";
+          point_pair(v, wire_point(s_.model, w, it.segment), 2);
+          s_.out += "L";
+          point_pair(v, wire_point(s_.model, w, it.segment + 1), 2);
+          s_.out += "\"/>\n";
+        }
       }
     }
     const double r = large ? 3.5 : 2.5;
@@ -202,7 +207,8 @@ class ViewPainter {
   // Patches: per colour, back faces, front faces; marked ones apart.
   void reduced_patches(const Placed& v) {
     const V3 toward = v.toward();
-    const std::size_t classes = 2 * PALETTE_SIZE + 2;
+    // Per colour, back and front, then the same with findings (a red edge).
+    const std::size_t classes = 4 * PALETTE_SIZE;
     std::vector<std::string> paths(classes);
     std::unordered_set<std::string> seen;
     std::string key;
@@ -222,10 +228,8 @@ class ViewPainter {
         key.append(reinterpret_cast<const char*>(&hx[k]), sizeof hx[k]);
         key.append(reinterpret_cast<const char*>(&hy[k]), sizeof hy[k]);
       }
-      const std::size_t cls =
-          sp.mark != Mark::None
-              ? 2 * PALETTE_SIZE + (front ? 1 : 0)
-              : 2 * static_cast<std::size_t>(s_.groups[s_.group_of[sp.part]].colour) + (front ? 1 : 0);
+      const std::size_t cls = (sp.mark != Mark::None ? 2 * PALETTE_SIZE : 0) +
+                              2 * static_cast<std::size_t>(s_.groups[s_.group_of[sp.part]].colour) + (front ? 1 : 0);
       key += static_cast<char>(cls);
       if (!seen.insert(key).second) continue;
       std::string& d = paths[cls];
@@ -240,42 +244,46 @@ class ViewPainter {
     for (std::size_t cls = 0; cls < classes; ++cls) {
       if (paths[cls].empty()) continue;
       const bool front = cls % 2 == 1;
-      const std::size_t c = cls / 2;
+      const std::size_t c = cls / 2 % PALETTE_SIZE;
       s_.out += "<path class=\"p ";
-      s_.out += c == PALETTE_SIZE ? (front ? "m mf" : "m mb") : colour_classes(static_cast<int>(c), front);
+      s_.out += colour_classes(static_cast<int>(c), front);
+      if (cls >= 2 * PALETTE_SIZE) s_.out += " m";
       s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
     }
   }
 
-  // Wires: per colour; marked ones apart, last.
+  // Wires: per colour; the marked ones also in one wide red path under them.
   void reduced_wires(const Placed& v) {
     std::vector<std::string> paths(PALETTE_SIZE + 1);
     std::unordered_set<Segment, SegmentHash> seen;
     for (const SceneWire& w : s_.scene.wires) {
       const std::uint32_t n = wire_count(s_.model, w);
       for (std::uint32_t k = 0; k + 1 < n; ++k) {
-        const std::size_t cls =
-            segment_marked(w, k) ? PALETTE_SIZE : static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
+        const std::size_t colour = static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
         const V3 a = wire_point(s_.model, w, k), b = wire_point(s_.model, w, k + 1);
         std::int64_t ax = half(v.sx(a)), ay = half(v.sy(a)), bx = half(v.sx(b)), by = half(v.sy(b));
         if (std::tie(bx, by) < std::tie(ax, ay)) {
           std::swap(ax, bx);
           std::swap(ay, by);
         }
-        const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
-        if (!seen.insert(s).second) continue;
-        std::string& d = paths[cls];
-        d += 'M';
-        put_half(d, ax);
-        d += ' ';
-        put_half(d, ay);
-        d += 'L';
-        put_half(d, bx);
-        d += ' ';
-        put_half(d, by);
+        for (const std::size_t cls : {colour, segment_marked(w, k) ? PALETTE_SIZE : colour}) {
+          const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
+          if (!seen.insert(s).second) continue;
+          std::string& d = paths[cls];
+          d += 'M';
+          put_half(d, ax);
+          d += ' ';
+          put_half(d, ay);
+          d += 'L';
+          put_half(d, bx);
+          d += ' ';
+          put_half(d, by);
+        }
       }
     }
-    for (std::size_t cls = 0; cls <= PALETTE_SIZE; ++cls) {
+    // The red one first, under the others.
+    for (std::size_t k = 0; k <= PALETTE_SIZE; ++k) {
+      const std::size_t cls = (k + PALETTE_SIZE) % (PALETTE_SIZE + 1);
       if (paths[cls].empty()) continue;
       s_.out += "<path class=\"w ";
       s_.out += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
@@ -291,21 +299,23 @@ class ViewPainter {
       const V3 p = feed_point(s_.model, s);
       const auto x = static_cast<std::int64_t>(std::floor(std::clamp(v.sx(p), -1e6, 1e6)));
       const auto y = static_cast<std::int64_t>(std::floor(std::clamp(v.sy(p), -1e6, 1e6)));
-      const int cls = s.mark != Mark::None ? 1 : 0;
-      if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
-      std::string& d = paths[cls];
-      d += 'M';
-      put_fixed(d, static_cast<double>(x) + 0.5, 1);
-      d += ' ';
-      put_fixed(d, static_cast<double>(y) + 0.5, 1);
-      d += "h0";
+      // Every dot black; one with a finding on a wider red dot as well.
+      for (const int cls : {0, s.mark != Mark::None ? 1 : 0}) {
+        if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
+        std::string& d = paths[cls];
+        d += 'M';
+        put_fixed(d, static_cast<double>(x) + 0.5, 1);
+        d += ' ';
+        put_fixed(d, static_cast<double>(y) + 0.5, 1);
+        d += "h0";
+      }
     }
-    for (int cls = 0; cls < 2; ++cls) {
+    for (const int cls : {1, 0}) {
       if (paths[cls].empty()) continue;
       s_.out += "<path class=\"";
       s_.out += cls ? "dotsm" : "dots";
       s_.out += "\" stroke-width=\"";
-      s_.out += large ? "2.5" : "1.8";
+      s_.out += cls ? (large ? "4.5" : "3.8") : large ? "2.5" : "1.8";
       s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
     }
   }

@@ -116,21 +116,22 @@ void put_array(std::string& out, const char* type, const char* name, int compone
   out += "        </DataArray>\n";
 }
 
-// A table of names in the field data: the bytes of each name followed by a 0, in
+// A table of names in the field data: the bytes of each name followed by a 0, as
+// one array of unsigned bytes (a String array would be read by VTK alone), in
 // ASCII as numbers (one name a line), in binary as they are.
 void put_names(std::string& out, const char* name, const std::vector<std::string>& names, bool binary) {
-  out += "      <Array type=\"String\" Name=\"";
+  std::vector<unsigned char> data(sizeof(std::uint64_t));
+  for (const std::string& s : names) {
+    data.insert(data.end(), s.begin(), s.end());
+    data.push_back(0);
+  }
+  const std::uint64_t bytes = data.size() - sizeof bytes;
+  out += "      <Array type=\"UInt8\" Name=\"";
   out += name;
   out += "\" NumberOfTuples=\"";
-  put_int(out, static_cast<long long>(names.size()));
+  put_int(out, static_cast<long long>(bytes));
   out += binary ? "\" format=\"binary\">\n" : "\" format=\"ascii\">\n";
   if (binary) {
-    std::vector<unsigned char> data(sizeof(std::uint64_t));
-    for (const std::string& s : names) {
-      data.insert(data.end(), s.begin(), s.end());
-      data.push_back(0);
-    }
-    const std::uint64_t bytes = data.size() - sizeof bytes;
     std::memcpy(data.data(), &bytes, sizeof bytes);
     out += "        ";
     put_base64(out, data.data(), data.size());
@@ -139,7 +140,7 @@ void put_names(std::string& out, const char* name, const std::vector<std::string
     for (const std::string& s : names) {
       out += "        ";
       for (char c : s) {
-        put_int(out, static_cast<signed char>(c));
+        put_int(out, static_cast<unsigned char>(c));
         out += ' ';
       }
       out += "0\n";
@@ -206,19 +207,26 @@ void add_cells(const Model& model, const Scene& scene, Grid& grid) {
     for (int k : c.order)
       grid.connectivity.push_back(grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
   }
+  // A wire is a line cell per segment, each with the wire's number and its worst
+  // finding; the segments of a wire object share its points.
   for (const SceneWire& sw : scene.wires) {
-    grid.cell(VTK_POLY_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
     if (sw.use >= 0) {
+      grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
       grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
       grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
       continue;
     }
     const Wire& w = model.wires[sw.index];
+    const auto first = static_cast<std::int64_t>(grid.node_number.size());
     for (std::uint32_t k = 0; k < w.count; ++k) {
-      grid.connectivity.push_back(static_cast<std::int64_t>(grid.node_number.size()));
       const float* p = model.wire_points[w.first + k].placed;
       grid.points.insert(grid.points.end(), p, p + 3);
       grid.node_number.push_back(static_cast<std::int32_t>(k + 1));
+    }
+    for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
+      grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
+      grid.connectivity.push_back(first + k);
+      grid.connectivity.push_back(first + k + 1);
     }
   }
   for (const SceneFeed& sf : scene.feeds) {

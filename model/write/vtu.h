@@ -1,6 +1,7 @@
 // The placed model as a VTK XML unstructured grid (.vtu): every patch one cell of
-// its own order, every wire a poly-line, every feed point a vertex, with the part,
-// kind, number and finding of each cell and the node number of each point.
+// its own order, every wire segment a line, every feed point a vertex, with the
+// part, kind, number and finding of each cell and the node number of each point;
+// cells and arrays that VTK and meshio both read.
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ namespace model {
 // VTK's cell type numbers.
 enum VtkCellType : int {
   VTK_VERTEX = 1,
-  VTK_POLY_LINE = 4,
+  VTK_LINE = 3,
   VTK_TRIANGLE = 5,
   VTK_QUAD = 9,
   VTK_LAGRANGE_TRIANGLE = 69,

@@ -32,7 +32,38 @@ import sys
 import time
 import xml.etree.ElementTree as ET
 
+import warnings
+
+import jsonschema
+import meshio
 import vtk
+
+SCHEMA = [None]
+
+
+def check_json(label, text):
+    """A --json document: valid UTF-8, valid under the project's JSON Schema, and
+    every real the shortest decimal that reads back as the same 32-bit float."""
+    try:
+        raw = text if isinstance(text, str) else text.decode("utf-8")
+    except UnicodeDecodeError as e:
+        check(False, label + ": the JSON is valid UTF-8 (%s)" % e)
+        return None
+    reals = []
+    doc = json.loads(raw, parse_float=lambda t: reals.append(t) or float(t))
+    try:
+        jsonschema.validate(doc, SCHEMA[0])
+        check(True, label + ": the JSON is valid under its schema")
+    except jsonschema.ValidationError as e:
+        check(False, label + ": the JSON is valid under its schema: %s at %s" % (e.message, list(e.absolute_path)))
+    for t in reals:
+        v = float(t)
+        shortest = next(p for p in range(1, 10) if f32(float("%.*g" % (p, v))) == f32(v))
+        digits = len(t.split("e")[0].replace("-", "").replace(".", "").strip("0"))
+        if digits != shortest:
+            check(False, label + ": the real %s is a 32-bit value in %d digits" % (t, shortest))
+            break
+    return doc
 
 FAILED = []
 PASSED = [0]
@@ -225,6 +256,45 @@ def sample(cell, k, n):
     return out
 
 
+def name_table(values):
+    """The names of a field data table: their UTF-8 bytes, each ended by a 0."""
+    check(not values or values[-1] == 0, "a table of names ends with a 0")
+    return [bytes(n).decode("utf-8") for n in _split_at_zero(values)]
+
+
+def _split_at_zero(values):
+    names, name = [], []
+    for v in values:
+        if v == 0:
+            names.append(name)
+            name = []
+        else:
+            name.append(v)
+    return names
+
+
+def check_meshio(label, vtu_path, grid_cells, names):
+    """The .vtu as meshio (python3-meshio) reads it: every cell in a block meshio
+    knows, in VTK's order, with the same cell data and names."""
+    with warnings.catch_warnings():
+        warnings.simplefilter("error")
+        try:
+            m = meshio.read(vtu_path)
+        except Exception as e:  # meshio raises its own errors and warnings
+            check(False, label + ": meshio reads the .vtu (%s)" % e)
+            return
+    check(True, label + ": meshio reads the .vtu")
+    got = []
+    for block in m.cells:
+        for nodes in block.data:
+            got.append(list(int(n) for n in nodes))
+    check(got == [c["ids"] for c in grid_cells], label + ": meshio's cells are VTK's, in the same order")
+    for key in ("object", "kind", "number", "finding"):
+        values = [int(v) for block in m.cell_data[key] for v in block]
+        check(values == [c[key] for c in grid_cells], label + ": meshio's cell data " + key)
+    check(name_table([int(v) for v in m.field_data["object_name"]]) == names, label + ": meshio's object names")
+
+
 def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     reader = vtk.vtkXMLUnstructuredGridReader()
     reader.SetFileName(vtu_path)
@@ -232,12 +302,12 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     check(reader.GetErrorCode() == 0, label + ": VTK reads the .vtu")
     grid = reader.GetOutput()
     field = grid.GetFieldData()
-    names = field.GetAbstractArray("object_name")
-    types = field.GetAbstractArray("type_name")
+    names = field.GetArray("object_name")
+    types = field.GetArray("type_name")
     part_type = field.GetArray("object_type")
     check(names is not None and types is not None and part_type is not None, label + ": field data of the parts")
-    names = [names.GetValue(k) for k in range(names.GetNumberOfValues())]
-    part_types = [types.GetValue(int(part_type.GetValue(k))) for k in range(part_type.GetNumberOfTuples())]
+    names, types = (name_table([int(a.GetValue(k)) for k in range(a.GetNumberOfValues())]) for a in (names, types))
+    part_types = [types[int(part_type.GetValue(k))] for k in range(part_type.GetNumberOfTuples())]
     check(len(names) == len(part_types), label + ": a name and a type per part")
 
     uses = lambda m: max(1, len(m["used_by"]))
@@ -248,14 +318,14 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
         for k, n in m["patches_by_nodes"].items():
             by_kind[int(k)] = by_kind.get(int(k), 0) + n * uses(m)
     feeds = sum(g["feeds"] for g in summary["voltage_generators"])
-    lines = summary["wires"]["count"] + sum(m["wires"] * uses(m) for m in summary["meshes"])
+    lines = summary["wires"]["segments"] + sum(m["wires"] * uses(m) for m in summary["meshes"])
     check(grid.GetNumberOfPoints() == points, label + ": %d points, %d expected" % (grid.GetNumberOfPoints(), points))
     expected_types = {}
     for kind, n in by_kind.items():
         t = {3: 5, 4: 9, 7: 69, 9: 70, 16: 70, 25: 70}[kind]
         expected_types[(t, kind)] = expected_types.get((t, kind), 0) + n
     if lines:
-        expected_types[(4, None)] = lines
+        expected_types[(3, 2)] = lines
     if feeds:
         expected_types[(1, 1)] = feeds
     cells = cells_of(grid, step)
@@ -263,7 +333,7 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
     offsets = grid.GetCells().GetOffsetsArray()
     for i in range(grid.GetNumberOfCells()):
         t = grid.GetCellType(i)
-        k = (t, None if t == 4 else int(offsets.GetValue(i + 1) - offsets.GetValue(i)))
+        k = (t, int(offsets.GetValue(i + 1) - offsets.GetValue(i)))
         got_types[k] = got_types.get(k, 0) + 1
     check(got_types == expected_types, label + ": cell types and sizes %s, expected %s" % (got_types, expected_types))
     if summary["box"]["min"] is not None and grid.GetNumberOfPoints():
@@ -272,7 +342,7 @@ def check_vtu(label, vtu_path, summary, folder, cells_out, step=1):
         want = [f32(v) for v in summary["box"]["min"]], [f32(v) for v in summary["box"]["max"]]
         check(got == want, label + ": bounds %s, expected %s" % (got, want))
     check(all(0 <= c["object"] < len(names) for c in cells), label + ": every cell names a part")
-    kinds = {1: 2, 4: 1}
+    kinds = {1: 2, 3: 1}
     check(all(c["kind"] == kinds.get(c["type"], 0) for c in cells), label + ": the kind of every cell")
     for m in summary["meshes"]:
         for user in m["used_by"]:
@@ -432,8 +502,9 @@ def check_picture(label, pic, cells, patch_centres, reduced, on_wires=True):
             check(got != "background", label + ": iso: patch %d drawn over its centre (%s)" % (c["number"], got))
             if c["finding"]:
                 x, y = pic.pixel_of("top", centre)
-                check(nearest(pic.at(x, y), refs) in ("face mf", "face mb"),
-                      label + ": top: patch %d with a finding drawn in red" % c["number"])
+                got = nearest(pic.at(x, y), refs)
+                check(got.startswith("face ") and got[5:] not in ("mf", "mb"),
+                      label + ": top: patch %d with a finding keeps its part's colour (%s)" % (c["number"], got))
 
 
 def one_model(label, folder, model_file, tmomview, out, large=False):
@@ -445,9 +516,13 @@ def one_model(label, folder, model_file, tmomview, out, large=False):
     check(r.returncode == 0, label + ": tmomview exits 0 (%d: %s)" % (r.returncode, r.stderr.strip()))
     if r.returncode != 0:
         return
-    summary = json.loads(r.stdout)
+    summary = check_json(label, r.stdout)
+    if summary is None:
+        return
     centres = []
     cells, names, _ = check_vtu(label, vtu, summary, folder, centres, 997 if large else 1)
+    if not large:
+        check_meshio(label, vtu, cells, names)
     if not large:
         check_findings(label, cells, names, summary, folder)
     start = time.time()
@@ -485,7 +560,26 @@ def examples(args):
             models = tors if tors else [f for f in made if f.endswith(".msh")]
             for m in models:
                 one_model("%s/%s" % (prog, m), dest, m, tmomview, dest)
+            if prog in ("brenvik", "altrosk", "sundrel"):
+                for m in tors:
+                    element_data(prog, dest, m, tmomview)
     all_kinds(args)
+    faulty_json(args)
+
+
+def element_data(prog, folder, tor, tmomview):
+    """The scatterer data file of an element, read back: the element's objects, no finding."""
+    sca = os.path.splitext(tor)[0] + ".sca"
+    label = "%s/%s" % (prog, sca)
+    r = run([tmomview, "--scatterers", sca, tor], folder)
+    check(r.returncode == 0, label + ": written (%s)" % r.stderr.strip())
+    element = subprocess.run([tmomview, "--json", tor], cwd=folder, capture_output=True)
+    data = subprocess.run([tmomview, "--json", sca], cwd=folder, capture_output=True)
+    check(data.returncode == 0, label + ": read back with exit status 0 (%d)" % data.returncode)
+    a, b = check_json(label + " (TOR)", element.stdout), check_json(label, data.stdout)
+    if a is not None and b is not None:
+        check(a["objects_by_type"] == b["objects_by_type"] and a["wires"] == b["wires"] and a["errors"] == b["errors"] == 0,
+              label + ": the element's objects and no error")
 
 
 def all_kinds(args):
@@ -522,6 +616,41 @@ def all_kinds(args):
     one_model("kinds.msh", work, "kinds.msh", tmomview, work)
 
 
+def faulty_json(args):
+    """--json on models that are wrong or odd: names of Latin-1 and of broken UTF-8
+    bytes, a syntax error, a mesh file that is missing, a curved wire, analysis
+    objects; each document valid, its names as UTF-8."""
+    tmomview = os.path.join(args.bin, "tmomview")
+    work = os.path.join(args.out, "json")
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    wire = (b"%s  piecewise_straight_wire\n(\n  coor_sys  : ref(%s),\n  nodes     : sequence\n    (\n"
+            b"     struct(x: 0.0 m, y: 0.0 m, z: 0.0 m),\n     struct(x: 0.0008 m, y: 0.0 m, z: 0.1 m)\n    ),\n"
+            b"  radius    : 0.0001 m\n)\n")
+    cases = {
+        "latin1.tor": (wire % (b"d\xe9part", b"rep\xe8re"), "d\u00e9part"),
+        "broken_utf8.tor": (wire % (b"a\xc3", b"\xe2\x82cs\xf0\x9f\x98\x80"), "a\u00c3"),
+        "syntax.tor": (wire % (b"dipx", b"mycs") + b"x  curved_wire\n(\n  nodes  sequence(\n", "dipx"),
+        "mesh.tor": (b"plate  tabulated_mesh\n(\n  file_name  : missing.msh\n)\n", "plate"),
+    }
+    for name, (text, expect) in cases.items():
+        open(os.path.join(work, name), "wb").write(text)
+        r = subprocess.run([tmomview, "--json", name], cwd=work, capture_output=True)
+        doc = check_json("json " + name, r.stdout)
+        check(doc is not None and expect in json.dumps(doc, ensure_ascii=False),
+              "json %s: the name %r in the document" % (name, expect))
+    for f in ("all_objects", "two_cuts"):
+        dest = os.path.join(work, "tmomjob")
+        if not os.path.isdir(dest):
+            shutil.copytree(os.path.join(args.source, "examples", "tmomjob"), dest)
+        before = set(os.listdir(dest))
+        run([os.path.join(args.bin, "tmomjob")], dest, input="1\n%s.ans\n" % f)
+        for tor in sorted(set(os.listdir(dest)) - before):
+            if tor.endswith(".tor"):
+                r = subprocess.run([tmomview, "--json", tor], cwd=dest, capture_output=True)
+                check_json("json tmomjob/" + tor, r.stdout)
+
+
 def large(args):
     tmomview = os.path.join(args.bin, "tmomview")
     work = os.path.join(args.out, "large")
@@ -542,6 +671,9 @@ def main():
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
     args.bin, args.source, args.out = (os.path.abspath(p) for p in (args.bin, args.source, args.out))
+    with open(os.path.join(args.source, "docs", "tmomview-report.schema.json")) as f:
+        SCHEMA[0] = json.load(f)
+    jsonschema.Draft202012Validator.check_schema(SCHEMA[0])
     os.makedirs(args.out, exist_ok=True)
     examples(args) if args.what == "examples" else large(args)
     print("%d passed, %d failed" % (PASSED[0], len(FAILED)))
