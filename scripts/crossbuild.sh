@@ -88,6 +88,7 @@ run_all() {
   local list=("$out"/cases/generated/*/)
   [ -n "$limit" ] && list=("${list[@]:0:$limit}")
   for c in "${list[@]}"; do
+    [ -n "$skip_threaded" ] && [ -e "$c/threaded" ] && continue
     cp -r "$c" "$dir/generated/"
   done
   for c in "$dir"/generated/*/; do
@@ -105,6 +106,7 @@ run_all() {
 
 status=0
 reference=""
+skip_threaded=""
 for entry in "${builds[@]}"; do
   IFS='|' read -r name cxx type lto flags <<<"$entry"
   cmake_args=(-DCMAKE_CXX_COMPILER="$cxx" -DTMOM_TESTS=OFF)
@@ -157,7 +159,14 @@ for entry in "${cross[@]}"; do
       status=1
     fi
   fi
+  # Debian 12's qemu-i386 hangs when an i686 program starts a thread (a program that
+  # does no more than start and join one hangs too), so the i386 build leaves out the
+  # cases whose feed entries quenlot computes on a second thread; those entries are
+  # the same function's as in every other case, which i386 runs one after another.
+  skip_threaded=""
+  [ "$arch" = i386 ] && skip_threaded=1
   run_all "$out/$name/bin" "$out/run/$name" "$cross_cases" "$qemu" -L "/usr/$triplet"
+  skip_threaded=""
   if ! python3 "$top/scripts/crosscases.py" compare-part "$out/run/$reference" "$out/run/$name" "$name"; then
     status=1
   else

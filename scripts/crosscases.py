@@ -223,6 +223,8 @@ def quenlot(case):
     large = rng.random() < 0.05
     if large:
         available = rng.randint(1024, 1300)
+        # Marks the case for runners that cannot start a thread (see crossbuild.sh).
+        case.files["threaded"] = "quenlot computes this array's feed entries on a second thread\n"
     unit = UNITS[rng.randint(1, 5)]
     positions(case, "array.isp", available, unit, rng.uniform(0.1, 2.0), "Array of the cross-build check")
     elements = available if large else rng.randint(1, available)
