@@ -495,13 +495,22 @@ TEST(Tmomview, OneJsonDocument) {
   for (const char* part : {"\"objects_by_type\": {\"tabulated_mesh\": 1, \"piecewise_straight_wire\": 1}",
                            "\"format_version\": 1, ", "\"area_m2\": 0.59999996", "\"radius_m\": {\"min\": 0.001, \"max\": 0.001}", "\"undefined\": [\"dipole_cs\"]",
                            "{\"file\": \"bad.tor\", \"line\": 3, \"column\": 10, \"severity\": \"error\", \"check\": "
-                           "\"syntax\", \"message\": \"expected ':' after 'nodes'\"}",
+                           "\"syntax\", \"message\": \"expected ':' after 'nodes'\", \"subject\": {\"kind\": \"place\", "
+                           "\"object\": null}}",
                            "\"errors\": 1, \"warnings\": 0"})
     EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
   EXPECT_EQ(r.out.back(), '\n');
   RunResult clean = view({"--json", "a.tor"});
   EXPECT_EQ(clean.status, 0);
   EXPECT_TRUE(JsonCheck(clean.out).document()) << clean.out;
+  // A finding about a wire names the wire and the point it stands at.
+  RunResult wire = view({"--json", "--min-segment-ratio", "100", "a.tor"});
+  EXPECT_NE(wire.out.find("\"check\": \"wire-segment\", \"message\": \"piecewise_straight_wire 'dipole_x': segment"),
+            std::string::npos)
+      << wire.out;
+  EXPECT_NE(wire.out.find("\"subject\": {\"kind\": \"wire-point\", \"object\": \"dipole_x\", \"item\": "),
+            std::string::npos)
+      << wire.out;
 }
 
 }  // namespace

@@ -522,6 +522,32 @@ void json_analysis(Json& j, const Model& model, const Summary& s) {
   j.close('}');
 }
 
+// What a finding is about: the kind of subject, the object's name (null for a
+// mesh file's record, a file or a place only) and the item's number (from 1) in
+// its object or mesh file.
+void json_subject(Json& j, const Model& model, const Subject& s) {
+  using What = Subject::What;
+  const char* kind = "place";
+  switch (s.what) {
+    case What::Nothing: kind = "place"; break;
+    case What::File: kind = "file"; break;
+    case What::Object: kind = "object"; break;
+    case What::WirePoint: kind = "wire-point"; break;
+    case What::Feed: kind = "feed"; break;
+    case What::MeshNode: kind = "mesh-node"; break;
+    case What::MeshPatch: kind = "mesh-patch"; break;
+    case What::MeshWire: kind = "mesh-wire"; break;
+  }
+  j.key("subject").open('{').key("kind").str(kind).key("object");
+  if (s.object >= 0 && static_cast<std::size_t>(s.object) < model.objects.size())
+    j.str(model.objects[static_cast<std::size_t>(s.object)].name);
+  else
+    j.null();
+  const bool item = s.what != What::Nothing && s.what != What::File && s.what != What::Object;
+  if (item) j.key("item").integer(static_cast<long long>(s.item) + 1);
+  j.close('}');
+}
+
 // The findings and their tally.
 void json_findings(Json& j, const Model& model, const std::vector<Finding>& findings, const ReportOptions& options) {
   j.key("findings").open('[');
@@ -539,6 +565,7 @@ void json_findings(Json& j, const Model& model, const std::vector<Finding>& find
         .str(check_name(f.check))
         .key("message")
         .str(f.message);
+    json_subject(j, model, f.subject);
     j.close('}');
   }
   j.close(']');
