@@ -540,7 +540,10 @@ bool TorReader::read_word_value(Value& v) {
   Open& top = stack_.back();
   float number = 0.0f;
   bool out_of_range = false;
-  if (f32::parse_real(word, number, out_of_range)) {
+  // The common forms of a number are read here, in the loop; any other word goes
+  // to the general reader (which reads those forms the same way).
+  if ((!word.empty() && f32::read_common_form(word, number) == word.size()) ||
+      f32::parse_real(word, number, out_of_range)) {
     v.kind = ValueKind::Number;
     v.text = word;
     v.number = number;
