@@ -131,8 +131,8 @@ bool FileText::load(const std::string& path, std::string& reason) {
                      : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-  // In pages of 2 MiB where the system has them: a large file then costs the
-  // kernel a few hundred page faults instead of one per 4 KiB.
+  // In pages of 2 MiB where the system has them: the kernel then takes one page
+  // fault per 2 MiB of a large file instead of one per 4 KiB.
   if (size >= HUGE_PAGE) ::madvise(memory, size, MADV_HUGEPAGE);
 #endif
   std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
