@@ -93,6 +93,10 @@ int read_at_places(int fd, char* to, std::size_t size) {
 
 }  // namespace
 
+namespace {
+constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
+}  // namespace
+
 bool FileText::load(const std::string& path, std::string& reason) {
   clear();
   // Not blocking in open: a pipe without a writer opens (and reads as empty).
@@ -126,6 +130,11 @@ bool FileText::load(const std::string& path, std::string& reason) {
                      ? nullptr
                      : ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (memory == MAP_FAILED) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+  // In pages of 2 MiB where the system has them: the kernel then takes one page
+  // fault per 2 MiB of a large file instead of one per 4 KiB.
+  if (size >= HUGE_PAGE) ::madvise(memory, size, MADV_HUGEPAGE);
+#endif
   std::unique_ptr<char, Release> bytes(static_cast<char*>(memory), Release{size});
   const int read = read_at_places(fd, bytes.get(), size);
   if (read > 0) {

@@ -130,6 +130,12 @@ std::string_view TorReader::scan_word() {
   }
   if (p_ >= end_ || *p_ != '\n' || p_ == start || !continues_after_cut(p_))
     return std::string_view(start, static_cast<std::size_t>(p_ - start));
+  return join_cut_word(start);
+}
+
+// A word that a writer cut at column 80 or 120: its pieces put together (p_ is
+// at the line end after the first piece).
+std::string_view TorReader::join_cut_word(const char* start) {
   std::string joined(start, p_);
   while (p_ < end_ && *p_ == '\n' && continues_after_cut(p_)) {
     new_line(p_);
@@ -540,7 +546,10 @@ bool TorReader::read_word_value(Value& v) {
   Open& top = stack_.back();
   float number = 0.0f;
   bool out_of_range = false;
-  if (f32::parse_real(word, number, out_of_range)) {
+  // The common forms of a number are read here, in the loop; any other word goes
+  // to the general reader (which reads those forms the same way).
+  if ((!word.empty() && f32::read_common_form(word, number) == word.size()) ||
+      f32::parse_real(word, number, out_of_range)) {
     v.kind = ValueKind::Number;
     v.text = word;
     v.number = number;

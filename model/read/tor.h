@@ -167,12 +167,13 @@ class TorReader {
   bool fail_before_header(const char* at);
   // Scanning helpers.
   void skip_blanks();                  // blanks and tabs on the current line
-  bool skip_space(bool& crossed_line);  // also line ends; false at the end of the text
+  TMOM_READER_STEP bool skip_space(bool& crossed_line);  // also line ends; false at the end of the text
   void new_line(const char* newline);   // p_ points at a '\n'
   std::uint32_t column(const char* at) const;
   std::size_t line_length(const char* newline) const;
   bool continues_after_cut(const char* newline) const;
-  std::string_view scan_word();
+  TMOM_READER_STEP std::string_view scan_word();
+  std::string_view join_cut_word(const char* start);
   bool scan_ref_name(const char* open, std::string_view& name);
   std::string_view store(std::string text);
   bool looks_like_member_name(const char* at) const;
