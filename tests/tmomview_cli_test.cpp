@@ -359,6 +359,17 @@ TEST(Tmomview, FilesThatCannotBeRead) {
             std::string::npos)
       << bad.out;
   EXPECT_EQ(bad.err, "");
+  // A file that is no object text (a megabyte of NUL bytes): the bytes about the
+  // column of its error (here the end of the line) are shown, control bytes as '?'.
+  TempDir zeros;
+  zeros.write("z.tor", std::string(1 << 20, '\0'));
+  RunResult z = run_in(zeros, "tmomview", "", {"z.tor"});
+  EXPECT_EQ(z.status, 1);
+  EXPECT_NE(z.out.find("z.tor:1:1048577: error: expected '(' after the object header '" + std::string(60, '?') +
+                       "...'\n  " + std::string(80, '?') + "\n  " + std::string(80, ' ') + "^\n"),
+            std::string::npos)
+      << z.out.substr(0, 2000);
+  EXPECT_LT(z.out.size(), 2000u);
 }
 
 // A device or a pipe is read up to a bound, a pipe without a writer as empty (its
