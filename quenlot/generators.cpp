@@ -227,7 +227,8 @@ class EntryWorker {
   EntryWorker(const EntryWorker&) = delete;
   EntryWorker& operator=(const EntryWorker&) = delete;
 
-  // The length of the text of one element's entries, without its line end.
+  // The length of the text of one element's entries, without its line end (asked
+  // before the thread has work).
   std::size_t length() const { return writer_.length(); }
 
   // Hands the elements [first, last) of a batch over, the batch's values and text
@@ -294,8 +295,10 @@ class EntryWorkers {
   explicit EntryWorkers(const ArrayRun& cycle) : feeds_(cycle.feeds) {
     const unsigned count = std::clamp(processors(), 3u, 5u) - 1;
     for (unsigned k = 0; k < count; ++k) workers_.push_back(std::make_unique<EntryWorker>(cycle));
+    length_ = workers_.front()->length();
   }
-  std::size_t length() const { return workers_.front()->length(); }
+  // The length of the text of one element's entries, without its line end.
+  std::size_t length() const { return length_; }
   // Hands a batch over to be computed; one at a time.  Its values and text are
   // given their room here, so that the workers allocate nothing (and throw nothing).
   void start(Batch& batch) {
@@ -312,6 +315,7 @@ class EntryWorkers {
  private:
   const int feeds_;
   std::vector<std::unique_ptr<EntryWorker>> workers_;
+  std::size_t length_ = 0;
 };
 
 // Every element's text ends in a line end, so a batch's text is written as the
