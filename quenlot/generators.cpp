@@ -216,7 +216,12 @@ class EntryWorker {
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    thread_ = std::thread([this] { run(); });
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);  // the run's thread takes them again
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~EntryWorker() {
