@@ -574,23 +574,6 @@ void write_line(int channel, std::string_view text) {
   end_line(channel, u);
 }
 
-void write_lines(int channel, std::string_view lines) {
-  if (lines.empty() || lines.back() != '\n') std::abort();
-  Channel& u = channel_or_abort(channel);
-  // Large enough to be written at once: what the buffer holds goes first.
-  constexpr std::size_t AT_ONCE = OUTPUT_BUFFER / 4;
-  if (lines.size() >= AT_ONCE) {
-    if (!drain(u)) write_failed(channel);
-    if (u.out.reserves) reserve_output_space(u.out, lines.size());
-    if (!write_fully(u.fd, lines)) write_failed(channel);
-  } else {
-    put(channel, u, lines.data(), lines.size());
-  }
-  u.line_open = false;
-  if (u.each_line && !drain(u)) write_failed(channel);
-  if (pending_interrupt) Stop::interrupted();
-}
-
 void write_open(int channel, std::string_view text) {
   Channel& u = channel_or_abort(channel);
   put(channel, u, text.data(), text.size());

@@ -164,8 +164,8 @@ void write_feed_points(ArrayRun& run) {
 // Large arrays: the entries are computed and their text made on threads of their
 // own, a batch of elements ahead of the one being written, while the run's own
 // thread reads the records and does all input and output.  The text is made where
-// it is computed and crosses to the run's thread only to be written, which hands it
-// to its files in whole batches.
+// it is computed and crosses to the run's thread only to be written, a batch at a
+// time.
 namespace {
 
 // A count that one thread raises and another waits to see raised.  The waiter
@@ -323,12 +323,11 @@ class EntryWorkers {
   std::size_t length_ = 0;
 };
 
-// Every element's text ends in a line end, so a batch's text is written as the
-// lines of one element after another would be.
+// The lines of a batch's elements, one element after another (the last line end
+// is the one writing adds).
 void write_batch(const Batch& batch) {
   if (batch.inputs.empty()) return;
-  write_lines(CONSOLE_OUT, batch.text);
-  write_lines(ARRAY_TOR_CHANNEL, batch.text);
+  EntryWriter::write_text(std::string_view(batch.text).substr(0, batch.text.size() - 1));
 }
 
 // The entries of a whole cycle with one batch computed while the one before is
@@ -347,9 +346,10 @@ void write_feed_points_ahead(ArrayRun& run) {
     return;
   }
   EntryWorkers& workers = *started;
-  // A batch's text about as large as an output's buffer, of a few hundred elements.
-  const std::size_t batch_size = std::clamp((std::size_t{1} << 20) / (workers.length() + 1), std::size_t{64},
-                                            std::size_t{512});
+  // A batch's text about a quarter of an output's buffer: each share stays in its
+  // thread's cache until it is written, and the buffer takes whole batches.
+  const std::size_t batch_size = std::clamp((std::size_t{1} << 18) / (workers.length() + 1), std::size_t{64},
+                                            std::size_t{256});
   Batch* reading = &batches[0];
   Batch* pending = nullptr;  // handed over and not yet written
   int index = 1;

@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int ELEMENTS = 1100;  // more than two batches of 512 (the batch of a few feeds)
+constexpr int ELEMENTS = 1100;  // more than four batches of 256
 constexpr int FEEDS = 2;
 
 std::string positions() {
@@ -79,7 +79,7 @@ TEST(QuenlotLargeStop, AnExcitationRecordThatStopsTheRunEndsTheFilesAtTheElement
   };
   const std::vector<Case> cases = {
       {"first batch", 3, excitation(3, "3 abc 0.0"), "list-directed I/O syntax error"},
-      {"second batch, while the first is computed", 600, excitation(600, "600 q 0.0"),
+      {"second batch, while the first is computed", 300, excitation(300, "300 q 0.0"),
        "list-directed I/O syntax error"},
       {"at a batch's first record", 513, excitation(513, "513 x"), "list-directed I/O syntax error"},
       {"the file runs out in the last batch", 1050, excitation(0, "", 1049), "end-of-file during read"},
