@@ -323,11 +323,11 @@ class EntryWorkers {
   std::size_t length_ = 0;
 };
 
-// The lines of a batch's elements, one element after another (the last line end
-// is the one writing adds).
+// The lines of a batch's elements, one element after another.
 void write_batch(const Batch& batch) {
   if (batch.inputs.empty()) return;
-  EntryWriter::write_text(std::string_view(batch.text).substr(0, batch.text.size() - 1));
+  write_lines(CONSOLE_OUT, batch.text);
+  write_lines(ARRAY_TOR_CHANNEL, batch.text);
 }
 
 // The entries of a whole cycle with one batch computed while the one before is
