@@ -583,6 +583,25 @@ void write_line(int channel, std::string_view text) {
   end_line(channel, u);
 }
 
+void write_lines(int channel, std::string_view lines) {
+  if (lines.empty() || lines.back() != '\n') std::abort();
+  Channel& u = channel_or_abort(channel);
+  // A large text to a device or a pipe goes there at once, after what the buffer
+  // holds, without being copied into it.  A regular file takes it through the
+  // buffer, so that its writes stay those of whole buffers: written past it, a
+  // file's pages cost more when it later replaces another (the rename).
+  constexpr std::size_t AT_ONCE = OUTPUT_BUFFER / 8;
+  if (lines.size() >= AT_ONCE && !u.has_id) {
+    if (!drain(u)) write_failed(channel);
+    if (!write_fully(u.fd, lines)) write_failed(channel);
+  } else {
+    put(channel, u, lines.data(), lines.size());
+  }
+  u.line_open = false;
+  if (u.each_line && !drain(u)) write_failed(channel);
+  if (pending_interrupt) Stop::interrupted();
+}
+
 void write_open(int channel, std::string_view text) {
   Channel& u = channel_or_abort(channel);
   put(channel, u, text.data(), text.size());

@@ -93,6 +93,11 @@ class InputReplay {
 // Writes text and ends the line.  Text may hold line ends.
 void write_line(int channel, std::string_view text);
 
+// Writes lines, each ended by a line end, as write_line would write them one by
+// one; a large text to a device or a pipe goes there at once, past the channel's
+// buffer.  An interrupt is noticed after the last of them.
+void write_lines(int channel, std::string_view lines);
+
 // Writes text and leaves the line open (a prompt): the next output to the
 // channel continues on the same line.
 void write_open(int channel, std::string_view text);

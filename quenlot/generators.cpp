@@ -1,12 +1,13 @@
 // Voltage generators: every feed of every element placed in array_coor_sys and
 // driven by the element excitation times the feed's normalised weight.
 #include <pthread.h>
+#include <sched.h>
 #include <signal.h>
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -116,14 +117,24 @@ class EntryWriter {
       entries_.F(9, 3).t("),");
     }
   }
-  void write(const float* values) {
-    if (feeds_ <= 0) return;
+  // The text of one element's entries (without the line end that writing adds),
+  // valid until the next fill; every element's text has the same length.
+  std::string_view fill(const float* values) {
     for (int g = 0; g < feeds_; ++g) {
       const float* v = values + 5 * static_cast<std::size_t>(g);
       entries_.fill_from(5 * static_cast<std::size_t>(g), v[0], v[1], v[2], v[3], v[4]);
     }
-    write_line(CONSOLE_OUT, entries_.text());
-    write_line(ARRAY_TOR_CHANNEL, entries_.text());
+    return entries_.text();
+  }
+  void write(const float* values) {
+    if (feeds_ > 0) write_text(fill(values));
+  }
+  // The length of every element's text.
+  std::size_t length() const { return entries_.text().size(); }
+  // Writes the text of one element's entries.
+  static void write_text(std::string_view text) {
+    write_line(CONSOLE_OUT, text);
+    write_line(ARRAY_TOR_CHANNEL, text);
   }
 
  private:
@@ -150,139 +161,224 @@ void write_feed_points(ArrayRun& run) {
 
 }  // namespace
 
-// Large arrays: the values of the entries are computed on a thread of their own,
-// a batch of elements ahead of the one being written, while the run's own thread
-// reads the records, writes the lines and does all input and output.
+// Large arrays: the entries are computed and their text made on threads of their
+// own, a batch of elements ahead of the one being written, while the run's own
+// thread reads the records and does all input and output.  The text is made where
+// it is computed and crosses to the run's thread only to be written, a batch at a
+// time.
 namespace {
 
+// A count that one thread raises and another waits to see raised.  The waiter
+// looks for a while before it sleeps, giving way to any other thread meanwhile:
+// waking a sleeping thread costs the thread that wakes it (on virtual processors,
+// more than the entries of a hundred elements), and the next batch is usually
+// handed over well within that while.
+class Signal {
+ public:
+  void raise() {
+    count_.fetch_add(1, std::memory_order_release);
+    count_.notify_one();  // no call into the kernel when nobody sleeps
+  }
+  unsigned count() const { return count_.load(std::memory_order_acquire); }
+  // Waits until the count is past `seen` and returns it.
+  unsigned wait_past(unsigned seen) const {
+    constexpr auto LOOK = std::chrono::microseconds(300);
+    const auto until = std::chrono::steady_clock::now() + LOOK;
+    for (unsigned k = 1;; ++k) {
+      const unsigned now = count();
+      if (now != seen) return now;
+      if (k % 8 == 0 && std::chrono::steady_clock::now() > until) break;
+      std::this_thread::yield();
+    }
+    for (;;) {
+      count_.wait(seen, std::memory_order_acquire);
+      const unsigned now = count();
+      if (now != seen) return now;
+    }
+  }
+
+ private:
+  std::atomic<unsigned> count_{0};
+};
+
+// Elements whose input is read before they are handed over together.
+struct Batch {
+  std::vector<ElementInput> inputs;
+  std::vector<float> values;
+  std::string text;  // the lines of each element's entries, one element after another
+};
+
+// One thread that computes and lays out a share of each batch.
 class EntryWorker {
  public:
-  static constexpr std::size_t BATCH = 256;
-
-  struct Batch {
-    std::vector<ElementInput> inputs;
-    std::vector<float> values;
-  };
-
-  EntryWorker(const std::vector<Feed>& feeds, int count) : feeds_(feeds), count_(count) {
+  explicit EntryWorker(const ArrayRun& cycle) : feeds_(cycle.feed_table), count_(cycle.feeds), writer_(cycle) {
     // The thread takes no signal: an interrupt always reaches the run's own thread.
     sigset_t all, before;
     sigfillset(&all);
     pthread_sigmask(SIG_BLOCK, &all, &before);
-    thread_ = std::thread([this] { run(); });
+    try {
+      thread_ = std::thread([this] { run(); });
+    } catch (...) {
+      pthread_sigmask(SIG_SETMASK, &before, nullptr);  // the run's thread takes them again
+      throw;
+    }
     pthread_sigmask(SIG_SETMASK, &before, nullptr);
   }
   ~EntryWorker() {
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      quit_ = true;
-    }
-    work_.notify_one();
+    quit_.store(true, std::memory_order_relaxed);
+    start_.raise();
     thread_.join();
   }
   EntryWorker(const EntryWorker&) = delete;
   EntryWorker& operator=(const EntryWorker&) = delete;
 
-  // Hands a batch over to be computed; one at a time.  Its values are given their
-  // room here, so that the worker allocates nothing (and throws nothing).
-  void start(Batch& batch) {
-    batch.values.resize(batch.inputs.size() * 5 * static_cast<std::size_t>(count_));
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      batch_ = &batch;
-      done_ = false;
-    }
-    work_.notify_one();
+  // The length of the text of one element's entries, without its line end (asked
+  // before the thread has work).
+  std::size_t length() const { return writer_.length(); }
+
+  // Hands the elements [first, last) of a batch over, the batch's values and text
+  // given their room; one share at a time.
+  void start(Batch& batch, std::size_t first, std::size_t last) {
+    batch_ = &batch;
+    first_ = first;
+    last_ = last;
+    ++started_;
+    start_.raise();
   }
-  // Waits until the batch handed over is computed.
+  // Waits until the share handed over is computed.
   void finish() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    finished_.wait(lock, [this] { return done_; });
-    batch_ = nullptr;
+    for (unsigned seen = done_.count(); seen != started_;) seen = done_.wait_past(seen);
   }
 
  private:
   void run() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    for (;;) {
-      work_.wait(lock, [this] { return quit_ || (batch_ && !done_); });
-      if (quit_) return;
-      Batch& batch = *batch_;
-      lock.unlock();
-      compute(batch);
-      lock.lock();
-      done_ = true;
-      finished_.notify_one();
+    for (unsigned seen = 0;;) {
+      seen = start_.wait_past(seen);
+      if (quit_.load(std::memory_order_relaxed)) return;
+      compute(*batch_, first_, last_);
+      done_.raise();
     }
   }
-  void compute(Batch& batch) const {
+  void compute(Batch& batch, std::size_t first, std::size_t last) {
     const std::size_t per_element = 5 * static_cast<std::size_t>(count_);
-    for (std::size_t k = 0; k < batch.inputs.size(); ++k)
-      compute_entries(feeds_, count_, batch.inputs[k], batch.values.data() + k * per_element);
+    const std::size_t length = writer_.length();
+    for (std::size_t k = first; k < last; ++k) {
+      float* values = batch.values.data() + k * per_element;
+      compute_entries(feeds_, count_, batch.inputs[k], values);
+      char* text = batch.text.data() + k * (length + 1);
+      writer_.fill(values).copy(text, length);
+      text[length] = '\n';
+    }
   }
 
   const std::vector<Feed>& feeds_;
   const int count_;
-  std::mutex mutex_;
-  std::condition_variable work_, finished_;
+  EntryWriter writer_;  // the thread's own
+  // The share handed over: set before start_ is raised, read after it is seen.
   Batch* batch_ = nullptr;
-  bool done_ = true;
-  bool quit_ = false;
+  std::size_t first_ = 0, last_ = 0;
+  unsigned started_ = 0;  // the shares handed over, counted by the run's thread
+  Signal start_, done_;
+  std::atomic<bool> quit_{false};
   std::thread thread_;
 };
 
-// The entries of a whole cycle with the values of one batch computed while those of
-// the batch before are written.  A stop while the records are read (a record that
-// is not a number, a file that runs out) comes after every element before it is
-// written, as one after another would have it.
+// The processors this run may use.
+unsigned processors() {
+#ifdef __linux__
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+#endif
+  return std::thread::hardware_concurrency();
+}
+
+// The workers of a cycle, each computing its share of every batch: one processor
+// is the run's own, and up to four work beside it (more gain little).  Two at the
+// least, since one alone makes the text more slowly than the run writes it.
+class EntryWorkers {
+ public:
+  explicit EntryWorkers(const ArrayRun& cycle) : feeds_(cycle.feeds) {
+    const unsigned count = std::clamp(processors(), 3u, 5u) - 1;
+    for (unsigned k = 0; k < count; ++k) workers_.push_back(std::make_unique<EntryWorker>(cycle));
+    length_ = workers_.front()->length();
+  }
+  // The length of the text of one element's entries, without its line end.
+  std::size_t length() const { return length_; }
+  // Hands a batch over to be computed; one at a time.  Its values and text are
+  // given their room here, so that the workers allocate nothing (and throw nothing).
+  void start(Batch& batch) {
+    const std::size_t n = batch.inputs.size(), shares = workers_.size();
+    batch.values.resize(n * 5 * static_cast<std::size_t>(feeds_));
+    batch.text.resize(n * (length() + 1));
+    for (std::size_t k = 0; k < shares; ++k) workers_[k]->start(batch, n * k / shares, n * (k + 1) / shares);
+  }
+  // Waits until the batch handed over is computed.
+  void finish() {
+    for (auto& worker : workers_) worker->finish();
+  }
+
+ private:
+  const int feeds_;
+  std::vector<std::unique_ptr<EntryWorker>> workers_;
+  std::size_t length_ = 0;
+};
+
+// The lines of a batch's elements, one element after another.
+void write_batch(const Batch& batch) {
+  if (batch.inputs.empty()) return;
+  write_lines(CONSOLE_OUT, batch.text);
+  write_lines(ARRAY_TOR_CHANNEL, batch.text);
+}
+
+// The entries of a whole cycle with one batch computed while the one before is
+// written.  A stop while the records are read (a record that is not a number, a
+// file that runs out) comes after every element before it is written, as one
+// after another would have it.
 void write_feed_points_ahead(ArrayRun& run) {
-  // The batches outlive the worker, which may still be computing one of them.
-  EntryWorker::Batch batches[2];
-  std::unique_ptr<EntryWorker> started;
+  // The batches outlive the workers, which may still be computing one of them.
+  Batch batches[2];
+  std::unique_ptr<EntryWorkers> started;
   try {
-    started = std::make_unique<EntryWorker>(run.feed_table, run.feeds);
+    started = std::make_unique<EntryWorkers>(run);
   } catch (const std::system_error&) {
-    // No thread to be had: one element after another.
+    // No threads to be had: one element after another.
     write_feed_points(run);
     return;
   }
-  EntryWorker& worker = *started;
-  EntryWriter writer(run);
-  const std::size_t per_element = 5 * static_cast<std::size_t>(run.feeds);
-  EntryWorker::Batch* reading = &batches[0];
-  // The batch handed to the worker and not yet written.
-  EntryWorker::Batch* pending = nullptr;
-  auto write_batch = [&](const EntryWorker::Batch& batch) {
-    const float* values = batch.values.data();
-    for (std::size_t k = 0; k < batch.inputs.size(); ++k, values += per_element) writer.write(values);
-  };
+  EntryWorkers& workers = *started;
+  // A batch's text about a quarter of an output's buffer: each share stays in its
+  // thread's cache until it is written, and the buffer takes whole batches.
+  const std::size_t batch_size = std::clamp((std::size_t{1} << 18) / (workers.length() + 1), std::size_t{64},
+                                            std::size_t{256});
+  Batch* reading = &batches[0];
+  Batch* pending = nullptr;  // handed over and not yet written
   int index = 1;
   while (index <= run.elements) {
     reading->inputs.clear();
     try {
-      for (; index <= run.elements && reading->inputs.size() < EntryWorker::BATCH; ++index)
+      for (; index <= run.elements && reading->inputs.size() < batch_size; ++index)
         reading->inputs.push_back(read_input(run, index));
     } catch (const Stop&) {
       // Every element read before the stop is written: the batch on its way, then
       // those of the batch being read.
       if (pending) {
-        worker.finish();
+        workers.finish();
         write_batch(*pending);
       }
-      worker.start(*reading);
-      worker.finish();
+      workers.start(*reading);
+      workers.finish();
       write_batch(*reading);
       throw;
     }
     // The batch just read is computed while the one before is written.
-    if (pending) worker.finish();
-    worker.start(*reading);
+    if (pending) workers.finish();
+    workers.start(*reading);
     if (pending) write_batch(*pending);
     pending = reading;
     reading = reading == &batches[0] ? &batches[1] : &batches[0];
   }
   if (pending) {
-    worker.finish();
+    workers.finish();
     write_batch(*pending);
   }
 }
@@ -291,9 +387,9 @@ void write_feed_points_ahead(ArrayRun& run) {
 // come from files (read ahead, a keyboard or a pipe would see its lines taken
 // before the elements before them are written).
 bool compute_ahead(const ArrayRun& run) {
+  constexpr int LARGE = 1024;
   const bool records_from_file = !run.records.empty() || channel_reads_file(POSITIONS_CHANNEL);
-  return run.feeds > 0 && static_cast<std::size_t>(run.elements) >= 4 * EntryWorker::BATCH && records_from_file &&
-         channel_reads_file(EXCITATION_CHANNEL);
+  return run.feeds > 0 && run.elements >= LARGE && records_from_file && channel_reads_file(EXCITATION_CHANNEL);
 }
 
 }  // namespace

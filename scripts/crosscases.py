@@ -219,7 +219,7 @@ def quenlot(case):
     case.name("array.isp")
     available = rng.randint(1, 30)
     # Now and then an array large enough for its feed entries to be computed a
-    # batch ahead on a second thread.
+    # batch ahead on threads beside the run's.
     large = rng.random() < 0.05
     if large:
         available = rng.randint(1024, 1300)

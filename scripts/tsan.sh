@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the programs and the tests of how a run stops (a failure, an interrupt, a
 # write failure, what stays in the files) with ThreadSanitizer, and runs those tests:
-# quenlot computes a large array's feed entries on a second thread.
+# quenlot computes a large array's feed entries on threads beside the run's.
 # Usage: scripts/tsan.sh [build-dir] [extra cmake arguments...]    (default build-tsan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"

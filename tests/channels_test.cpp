@@ -1,5 +1,6 @@
 #include "channels.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -110,6 +111,29 @@ TEST(Channels, AFullDeviceIsAWriteFailure) {
   EXPECT_EQ(stop, "write failure, unit 41, file /dev/full");
 }
 
+// A pipe takes large groups of lines at once, past the buffer, in their place
+// among the lines before and after them.
+TEST(Channels, LinesWrittenAtOnceToAPipeComeInOrder) {
+  ConsoleFixture fx;
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_GE(::fcntl(ends[1], F_SETPIPE_SZ, 1 << 20), 1 << 20);  // the whole output fits
+  open_output(41, "/proc/self/fd/" + std::to_string(ends[1]));
+  ::close(ends[1]);
+  const std::string large = std::string(200 << 10, 'x') + "\n" + std::string(1000, 'y') + "\n";
+  write_line(41, "before");
+  write_lines(41, large);
+  write_lines(41, "small\ngroup\n");
+  write_lines(41, large);
+  write_line(41, "after");
+  close_channel(41);
+  std::string got;
+  char block[65536];
+  for (ssize_t n; (n = ::read(ends[0], block, sizeof block)) > 0;) got.append(block, static_cast<std::size_t>(n));
+  ::close(ends[0]);
+  EXPECT_TRUE(got == "before\n" + large + "small\ngroup\n" + large + "after\n");
+}
+
 }  // namespace
 
 // Output files that would replace a file, and the files a run reads.
@@ -192,23 +216,37 @@ TEST(ChannelsOutputs, ALargeOutputHoldsEveryByteAndNoSpacePastItsEnd) {
     expected.append(line).push_back('\n');
     lines.push_back(std::move(line));
   }
-  for (bool existing : {false, true}) {
-    for (bool at_stop : {false, true}) {
-      SCOPED_TRACE(std::string(existing ? "over an existing file" : "a new file") +
-                   (at_stop ? ", closed at a stop" : ", closed by the program"));
-      ConsoleFixture fx;
-      if (existing) fx.dir().write("big.tor", "old\n");
-      open_output(41, fx.dir().file("big.tor"));
-      for (const std::string& line : lines) write_line(41, line);
-      if (!at_stop) close_channel(41);
-      close_all_channels(at_stop);
-      EXPECT_TRUE(fx.dir().read("big.tor") == expected);
-      struct stat st;
-      ASSERT_EQ(::stat(fx.dir().file("big.tor").c_str(), &st), 0);
-      // The blocks of the bytes, with room for the file system's own extent blocks.
-      const auto size = static_cast<std::uint64_t>(st.st_size);
-      EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, (size + 4095) / 4096 * 4096 + 16384);
-      EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"big.tor"});
+  // The same lines also in groups written at once: some small enough to join the
+  // buffer, some large enough to go out past it, after what the buffer holds.
+  std::vector<std::string> groups(1);
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    groups.back().append(lines[k]).push_back('\n');
+    if (k % 997 == 0 || groups.back().size() > (300u << 10)) groups.emplace_back();
+  }
+  if (groups.back().empty()) groups.pop_back();
+  for (bool grouped : {false, true}) {
+    for (bool existing : {false, true}) {
+      for (bool at_stop : {false, true}) {
+        SCOPED_TRACE(std::string(existing ? "over an existing file" : "a new file") +
+                     (at_stop ? ", closed at a stop" : ", closed by the program") + (grouped ? ", in groups" : ""));
+        ConsoleFixture fx;
+        if (existing) fx.dir().write("big.tor", "old\n");
+        open_output(41, fx.dir().file("big.tor"));
+        if (grouped) {
+          for (const std::string& group : groups) write_lines(41, group);
+        } else {
+          for (const std::string& line : lines) write_line(41, line);
+        }
+        if (!at_stop) close_channel(41);
+        close_all_channels(at_stop);
+        EXPECT_TRUE(fx.dir().read("big.tor") == expected);
+        struct stat st;
+        ASSERT_EQ(::stat(fx.dir().file("big.tor").c_str(), &st), 0);
+        // The blocks of the bytes, with room for the file system's own extent blocks.
+        const auto size = static_cast<std::uint64_t>(st.st_size);
+        EXPECT_LE(static_cast<std::uint64_t>(st.st_blocks) * 512, (size + 4095) / 4096 * 4096 + 16384);
+        EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"big.tor"});
+      }
     }
   }
 }
@@ -325,12 +363,14 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
   write_line(41, "first");
   pending_interrupt = SIGTERM;
   EXPECT_EQ(interrupt_of([] { write_line(41, Line("second").nl().t("third")); }), "interrupted 15");
+  EXPECT_EQ(interrupt_of([] { write_lines(41, "fourth\nfifth\n"); }), "interrupted 15");
+  EXPECT_EQ(interrupt_of([] { write_lines(41, std::string(400 << 10, 'y') + "\n"); }), "interrupted 15");
   std::string line;
   EXPECT_EQ(interrupt_of([&] { read_line(CONSOLE_IN, line); }), "interrupted 15");
   EXPECT_EQ(interrupt_of([&] { open_input(32, fx.dir().file("a.tor")); }), "interrupted 15");
   pending_interrupt = 0;
   close_all_channels(true);
-  EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\n");
+  EXPECT_EQ(fx.dir().read("a.tor"), "first\nsecond\nthird\nfourth\nfifth\n" + std::string(400 << 10, 'y') + "\n");
   EXPECT_EQ(names_in(fx.dir()), std::set<std::string>{"a.tor"});
 }
 
@@ -340,6 +380,7 @@ TEST(ChannelsOutputs, AnInterruptStopsTheRunAfterTheLineBeingWrittenOrAtTheNextR
 TEST(ChannelsOutputs, AWriteFailureDropsEveryOutputStillOpen) {
   const std::vector<std::pair<const char*, std::function<void()>>> failures = {
       {"a line that fills the buffer", [] { write_line(42, std::string(3 << 20, 'x')); }},
+      {"lines written at once", [] { write_lines(42, std::string(400 << 10, 'x') + "\n"); }},
       {"a flush", [] { flush_channel(42); }},
       {"the close of its channel", [] { close_channel(42); }},
       {"the normal end", [] { close_all_channels(false); }},
