@@ -443,11 +443,8 @@ TEST(SweepRun, StrictIsPassedToEveryMember) {
 pid_t start_sweep(const TempDir& dir, const std::vector<std::string>& args) {
   const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomsweep";
   const std::string err = dir.file(".stderr");
-  std::vector<std::string> words{"tmomsweep"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = exec_argv("tmomsweep", args, words);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -502,11 +499,8 @@ std::string at_terminal(const TempDir& dir, const std::vector<std::string>& args
   ::cfmakeraw(&mode);
   ::tcsetattr(slave, TCSANOW, &mode);
   const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomsweep";
-  std::vector<std::string> words{"tmomsweep"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = exec_argv("tmomsweep", args, words);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(master);

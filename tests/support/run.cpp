@@ -76,6 +76,16 @@ std::map<std::string, std::string> files_of(const TempDir& dir) {
   return files;
 }
 
+std::vector<char*> exec_argv(const std::string& argv0, const std::vector<std::string>& args,
+                             std::vector<std::string>& words) {
+  words = {argv0};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
 namespace {
 std::string quote(const std::string& s) {
   std::string q = "'";
