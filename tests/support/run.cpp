@@ -86,8 +86,7 @@ std::vector<char*> exec_argv(const std::string& argv0, const std::vector<std::st
   return argv;
 }
 
-namespace {
-std::string quote(const std::string& s) {
+std::string shell_quoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
     if (c == '\'')
@@ -97,13 +96,13 @@ std::string quote(const std::string& s) {
   }
   return q + "'";
 }
-}  // namespace
 
 RunResult run_in(const TempDir& dir, const std::string& name, const std::string& console,
                  const std::vector<std::string>& args) {
   dir.write(".console", console);
-  std::string cmd = "cd " + quote(dir.path()) + " && " + quote(std::string(TMOM_BIN_DIR) + "/" + name);
-  for (const auto& a : args) cmd += " " + quote(a);
+  std::string cmd =
+      "cd " + shell_quoted(dir.path()) + " && " + shell_quoted(std::string(TMOM_BIN_DIR) + "/" + name);
+  for (const auto& a : args) cmd += " " + shell_quoted(a);
   cmd += " < .console > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;

@@ -56,5 +56,8 @@ void copy_example(const TempDir& dir, const std::string& prog);
 std::vector<char*> exec_argv(const std::string& argv0, const std::vector<std::string>& args,
                              std::vector<std::string>& words);
 
+// A word for the shell: `s` between single quotes.
+std::string shell_quoted(const std::string& s);
+
 // Every regular file of a folder by name (hidden files left out).
 std::map<std::string, std::string> files_of(const TempDir& dir);
