@@ -3,6 +3,8 @@
 // again; Ctrl-D still stops; answer files stop as they do anywhere.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,6 +28,7 @@ struct Session {
   std::string answers;
   std::vector<std::string> lines;
   RunResult reference;
+  TempDir dir;
 
   void run_without_mistakes() {
     copy_example(clean, "brenvik");
@@ -36,9 +39,24 @@ struct Session {
     ASSERT_EQ(reference.status, 0) << reference.err;
   }
 
-  // The typed session in `dir` saved exactly the accepted answers, and its other
-  // files are those of the session without mistakes.
-  void expect_same_files(const TempDir& dir) const {
+  // The session typed at the keyboard, in a folder of its own, saving its answers.
+  RunResult type(const std::string& typed) {
+    copy_example(dir, "brenvik");
+    return run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  }
+
+  // The console output of the session without mistakes, each of `prompts` (the
+  // questions asked again, in order) written twice.
+  std::string asked_again(std::initializer_list<const char*> prompts) const {
+    std::string expected = reference.out;
+    std::size_t from = 0;
+    for (const char* prompt : prompts) repeat_prompt(expected, prompt, from);
+    return expected;
+  }
+
+  // The typed session saved exactly the accepted answers, and its other files
+  // are those of the session without mistakes.
+  void expect_same_files() const {
     EXPECT_EQ(dir.read("saved.ans"), answers);
     std::map<std::string, std::string> files = files_of(dir);
     files.erase("saved.ans");
@@ -60,9 +78,7 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
                       "\n" + "1.5\n";
   for (std::size_t k = 8; k < lines.size(); ++k) typed += lines[k] + "\n";
 
-  TempDir dir;
-  copy_example(dir, "brenvik");
-  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  RunResult r = session.type(typed);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "brenvik: 'x' is not a number; enter an integer\n"
@@ -72,15 +88,12 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
             "brenvik: '1.5' is not an integer; enter an integer\n");
 
   // The console output of the session without mistakes, each refused prompt written twice.
-  std::string expected = session.reference.out;
-  std::size_t from = 0;
-  for (const char* prompt : {" Enter 1 for file inputs ", " Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
-                             " Enter Dipole length ", " Enter Pole Tilt Angle toward Ground, Rotation from X-axis ",
-                             " Enter number of Dipoles 1 single 2 Crossed "})
-    repeat_prompt(expected, prompt, from);
-  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.out, session.asked_again({" Enter 1 for file inputs ", " Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                                        " Enter Dipole length ",
+                                        " Enter Pole Tilt Angle toward Ground, Rotation from X-axis ",
+                                        " Enter number of Dipoles 1 single 2 Crossed "}));
 
-  session.expect_same_files(dir);
+  session.expect_same_files();
 }
 
 // The slips of answers asked again in a whole session: a name longer than its
@@ -99,20 +112,15 @@ TEST(ProgramsTerminal, SlipsAreAskedAgainInASession) {
     if (k == 11) typed += "1\n";
     typed += lines[k] + "\n";
   }
-  TempDir dir;
-  copy_example(dir, "brenvik");
-  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  RunResult r = session.type(typed);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "brenvik: the name has 45 characters; enter at most 40\n"
             "brenvik: '5' is not asked for: one value is asked; for 1.5 write a point, not a comma\n"
             "brenvik: '1' is neither yes nor no: answer yes or no\n");
-  std::string expected = session.reference.out;
-  std::size_t from = 0;
-  for (const char* prompt : {" Enter TOR file addition output file ", " Enter Dipole length ", " Include circular cup? "})
-    repeat_prompt(expected, prompt, from);
-  EXPECT_EQ(r.out, expected);
-  session.expect_same_files(dir);
+  EXPECT_EQ(r.out, session.asked_again(
+                       {" Enter TOR file addition output file ", " Enter Dipole length ", " Include circular cup? "}));
+  session.expect_same_files();
 }
 
 struct Mistake {
