@@ -9,7 +9,7 @@
 #include <string>
 
 #include "checks.h"
-#include "harness.h"
+#include "harness_model.h"
 #include "model.h"
 #include "report.h"
 #include "scatterer_data.h"
@@ -19,12 +19,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const unsigned options = data[0];
-  const std::string input = bytes_of(data + 1, size - 1);
-  const std::size_t nul = input.find('\0');
-  const std::string first = input.substr(0, nul);
-  const bool has_mesh = nul != std::string::npos;
-  const std::string mesh = has_mesh ? input.substr(nul + 1) : std::string();
+  const ModelInput in = model_input(data, size);
+  const unsigned options = in.choice;
+  const std::string& first = in.first;
 
   // A scatterer data file is read as tmomview reads it: its TOR text, one line
   // for each of its lines, and its records against its objects.
@@ -36,18 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (char c : records.tor_text) b += c == '\n';
     if (b != a + (first.empty() || first.back() == '\n' ? 0 : 1)) std::abort();
   }
-  model::Model m([&](const std::string& path, model::FileText& text, std::string& reason) {
-    if (path == "input.tor") {
-      text.assign(data_file ? records.tor_text : first);
-      return true;
-    }
-    if (!has_mesh) {
-      reason = "No such file or directory";
-      return false;
-    }
-    text.assign(mesh);
-    return true;
-  });
+  model::Model m(model_reader(in, data_file ? records.tor_text : first));
   m.add_file("input.tor");
   if (data_file)
     for (const model::Finding& f : model::check_scatterer_records(m, 0, records))
@@ -57,11 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f.check == model::Check::Syntax && f.line == 0) std::abort();
   model::ReportOptions report;
   report.werror = options & 1;
-  report.checks.gap_given = options & 2;
-  report.checks.gap = 0.001 * (options >> 4);
-  report.checks.frequency_given = options & 4;
-  report.checks.frequency_ghz = 1.0 + (options >> 4);
-  report.checks.min_segment_ratio = options & 8 ? 0.5 : 4.0;
+  report.checks = model_check_options(options);
   std::vector<model::Finding> findings = m.findings;
   if (!m.read_failed()) {
     std::vector<model::Finding> checks = model::run_checks(m, report.checks);
@@ -77,14 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   out = model::vtu_text(m, scene);
   model::SvgOptions svg;
   svg.full_detail_limit = options & 16 ? 4 : 10000;
-  out = model::svg_text(m, scene, findings, svg);
-  for (std::size_t i = 0; i < out.size();) {
-    const auto c = static_cast<unsigned char>(out[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > out.size()) std::abort();
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(out[i + k]) & 0xC0) != 0x80) std::abort();
-    i += n;
-  }
+  valid_utf8(model::svg_text(m, scene, findings, svg));
   return 0;
 }

@@ -9,23 +9,12 @@
 #include <string>
 
 #include "checks.h"
-#include "harness.h"
+#include "harness_model.h"
 #include "html.h"
 #include "model.h"
 #include "scene.h"
 
 namespace {
-
-void valid_utf8(const std::string& s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-    if (n == 0 || i + n > s.size()) std::abort();
-    for (std::size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) std::abort();
-    i += n;
-  }
-}
 
 std::size_t count(const std::string& s, const std::string& what) {
   std::size_t n = 0;
@@ -37,35 +26,14 @@ std::size_t count(const std::string& s, const std::string& what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  const unsigned choice = data[0];
-  const std::string input = bytes_of(data + 1, size - 1);
-  const std::size_t nul = input.find('\0');
-  const std::string first = input.substr(0, nul);
-  const bool has_mesh = nul != std::string::npos;
-  const std::string mesh = has_mesh ? input.substr(nul + 1) : std::string();
-  model::Model m([&](const std::string& path, model::FileText& text, std::string& reason) {
-    if (path == "input.tor") {
-      text.assign(first);
-      return true;
-    }
-    if (!has_mesh) {
-      reason = "No such file or directory";
-      return false;
-    }
-    text.assign(mesh);
-    return true;
-  });
+  const ModelInput in = model_input(data, size);
+  const std::string& first = in.first;
+  model::Model m(model_reader(in, first));
   m.add_file("input.tor");
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   if (!m.read_failed()) {
-    model::CheckOptions check;
-    check.gap_given = choice & 2;
-    check.gap = 0.001 * (choice >> 4);
-    check.frequency_given = choice & 4;
-    check.frequency_ghz = 1.0 + (choice >> 4);
-    check.min_segment_ratio = choice & 8 ? 0.5 : 4.0;
-    std::vector<model::Finding> checks = model::run_checks(m, check);
+    std::vector<model::Finding> checks = model::run_checks(m, model_check_options(in.choice));
     findings.insert(findings.end(), checks.begin(), checks.end());
   }
   model::sort_findings(findings);

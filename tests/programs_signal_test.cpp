@@ -67,11 +67,8 @@ class Process {
     }
     const std::string path = std::string(TMOM_BIN_DIR) + "/" + prog;
     const std::string err = dir.file(".stderr");
-    std::vector<std::string> text = {prog};
-    text.insert(text.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : text) argv.push_back(a.data());
-    argv.push_back(nullptr);
+    std::vector<std::string> text;
+    std::vector<char*> argv = exec_argv(prog, args, text);
     pid_ = ::fork();
     if (pid_ < 0) throw std::runtime_error("fork");
     if (pid_ == 0) {

@@ -3,6 +3,8 @@
 // again; Ctrl-D still stops; answer files stop as they do anywhere.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,17 +21,56 @@ void repeat_prompt(std::string& text, const std::string& prompt, std::size_t& fr
   from = at + 2 * prompt.size();
 }
 
+// The brenvik session of cup_single.ans without mistakes, in a folder of its own,
+// to hold a typed session against.
+struct Session {
+  TempDir clean;
+  std::string answers;
+  std::vector<std::string> lines;
+  RunResult reference;
+  TempDir dir;
+
+  void run_without_mistakes() {
+    copy_example(clean, "brenvik");
+    answers = clean.read("cup_single.ans");
+    lines = lines_of(answers);
+    ASSERT_EQ(lines.size(), 16u);
+    reference = run_in(clean, "brenvik", "2\n" + answers);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+  }
+
+  // The session typed at the keyboard, in a folder of its own, saving its answers.
+  RunResult type(const std::string& typed) {
+    copy_example(dir, "brenvik");
+    return run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  }
+
+  // The console output of the session without mistakes, each of `prompts` (the
+  // questions asked again, in order) written twice.
+  std::string asked_again(std::initializer_list<const char*> prompts) const {
+    std::string expected = reference.out;
+    std::size_t from = 0;
+    for (const char* prompt : prompts) repeat_prompt(expected, prompt, from);
+    return expected;
+  }
+
+  // The typed session saved exactly the accepted answers, and its other files
+  // are those of the session without mistakes.
+  void expect_same_files() const {
+    EXPECT_EQ(dir.read("saved.ans"), answers);
+    std::map<std::string, std::string> files = files_of(dir);
+    files.erase("saved.ans");
+    EXPECT_EQ(files, files_of(clean));
+  }
+};
+
 // A whole brenvik session typed with five mistakes: each is told, its question is
 // asked again, and the run ends as the session without mistakes does.  The saved
 // answers hold only the accepted lines.
 TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
-  TempDir clean;
-  copy_example(clean, "brenvik");
-  const std::string answers = clean.read("cup_single.ans");
-  const std::vector<std::string> lines = lines_of(answers);
-  ASSERT_EQ(lines.size(), 16u);
-  RunResult reference = run_in(clean, "brenvik", "2\n" + answers);
-  ASSERT_EQ(reference.status, 0) << reference.err;
+  Session session;
+  ASSERT_NO_FATAL_FAILURE(session.run_without_mistakes());
+  const std::vector<std::string>& lines = session.lines;
 
   // The typed session: the answer lines with a wrong line before five of them.
   std::string typed = "x\n2\n9\n" + lines[0] + "\n" + lines[1] + "\n" + lines[2] + "\n" + lines[3] + "\n" +
@@ -37,9 +78,7 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
                       "\n" + "1.5\n";
   for (std::size_t k = 8; k < lines.size(); ++k) typed += lines[k] + "\n";
 
-  TempDir dir;
-  copy_example(dir, "brenvik");
-  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  RunResult r = session.type(typed);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "brenvik: 'x' is not a number; enter an integer\n"
@@ -49,18 +88,12 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
             "brenvik: '1.5' is not an integer; enter an integer\n");
 
   // The console output of the session without mistakes, each refused prompt written twice.
-  std::string expected = reference.out;
-  std::size_t from = 0;
-  for (const char* prompt : {" Enter 1 for file inputs ", " Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
-                             " Enter Dipole length ", " Enter Pole Tilt Angle toward Ground, Rotation from X-axis ",
-                             " Enter number of Dipoles 1 single 2 Crossed "})
-    repeat_prompt(expected, prompt, from);
-  EXPECT_EQ(r.out, expected);
+  EXPECT_EQ(r.out, session.asked_again({" Enter 1 for file inputs ", " Enter units: 1 in., 2 ft., 3 mm, 4 cm, 5 m ",
+                                        " Enter Dipole length ",
+                                        " Enter Pole Tilt Angle toward Ground, Rotation from X-axis ",
+                                        " Enter number of Dipoles 1 single 2 Crossed "}));
 
-  EXPECT_EQ(dir.read("saved.ans"), answers);
-  std::map<std::string, std::string> files = files_of(dir);
-  files.erase("saved.ans");
-  EXPECT_EQ(files, files_of(clean));
+  session.expect_same_files();
 }
 
 // The slips of answers asked again in a whole session: a name longer than its
@@ -68,13 +101,9 @@ TEST(ProgramsTerminal, MistakesAreToldAndTheQuestionAskedAgain) {
 // saved answers hold only the accepted lines, and the files are those of the
 // session without them.
 TEST(ProgramsTerminal, SlipsAreAskedAgainInASession) {
-  TempDir clean;
-  copy_example(clean, "brenvik");
-  const std::string answers = clean.read("cup_single.ans");
-  const std::vector<std::string> lines = lines_of(answers);
-  ASSERT_EQ(lines.size(), 16u);
-  RunResult reference = run_in(clean, "brenvik", "2\n" + answers);
-  ASSERT_EQ(reference.status, 0) << reference.err;
+  Session session;
+  ASSERT_NO_FATAL_FAILURE(session.run_without_mistakes());
+  const std::vector<std::string>& lines = session.lines;
 
   const std::string long_name(45, 't');
   std::string typed = "2\n" + lines[0] + "\n" + long_name + "\n";
@@ -83,23 +112,15 @@ TEST(ProgramsTerminal, SlipsAreAskedAgainInASession) {
     if (k == 11) typed += "1\n";
     typed += lines[k] + "\n";
   }
-  TempDir dir;
-  copy_example(dir, "brenvik");
-  RunResult r = run_at_terminal(dir, "brenvik", typed, {"--save-answers", "saved.ans"});
+  RunResult r = session.type(typed);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err,
             "brenvik: the name has 45 characters; enter at most 40\n"
             "brenvik: '5' is not asked for: one value is asked; for 1.5 write a point, not a comma\n"
             "brenvik: '1' is neither yes nor no: answer yes or no\n");
-  std::string expected = reference.out;
-  std::size_t from = 0;
-  for (const char* prompt : {" Enter TOR file addition output file ", " Enter Dipole length ", " Include circular cup? "})
-    repeat_prompt(expected, prompt, from);
-  EXPECT_EQ(r.out, expected);
-  EXPECT_EQ(dir.read("saved.ans"), answers);
-  std::map<std::string, std::string> files = files_of(dir);
-  files.erase("saved.ans");
-  EXPECT_EQ(files, files_of(clean));
+  EXPECT_EQ(r.out, session.asked_again(
+                       {" Enter TOR file addition output file ", " Enter Dipole length ", " Include circular cup? "}));
+  session.expect_same_files();
 }
 
 struct Mistake {

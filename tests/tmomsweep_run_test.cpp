@@ -32,17 +32,6 @@ namespace {
 using Files = std::map<std::string, std::string>;
 using Lines = std::vector<std::pair<std::string, std::string>>;  // a line, and what replaces it
 
-std::string shell(const std::string& s) {
-  std::string out = "'";
-  for (char c : s) {
-    if (c == '\'')
-      out += "'\\''";
-    else
-      out += c;
-  }
-  return out + "'";
-}
-
 // Every line equal to a first of `swaps` replaced by its second.
 std::string swapped(const std::string& text, const Lines& swaps) {
   std::vector<std::string> lines = lines_of(text);
@@ -84,7 +73,8 @@ Files direct_run(const std::string& prog, const std::string& answers) {
   copy_example(dir, prog);
   fs::create_directories(dir.file("a/b"));
   dir.write("a/b/answers.txt", answers);
-  const std::string cmd = "cd " + shell(dir.file("a/b")) + " && " + shell(std::string(TMOM_BIN_DIR) + "/" + prog) +
+  const std::string cmd = "cd " + shell_quoted(dir.file("a/b")) + " && " +
+                          shell_quoted(std::string(TMOM_BIN_DIR) + "/" + prog) +
                           " answers.txt </dev/null >console.txt 2>errors.txt";
   EXPECT_EQ(std::system(cmd.c_str()), 0) << prog;
   return files_in(dir.file("a/b"));
@@ -418,7 +408,7 @@ TEST(SweepRun, EmittedCommandsRunByGnuParallel) {
     c.erase(at, 11);
   }
   dir.write("cmds.txt", joined(cmds));
-  const std::string run = "cd " + shell(dir.path()) + " && parallel --will-cite -j 2 < cmds.txt";
+  const std::string run = "cd " + shell_quoted(dir.path()) + " && parallel --will-cite -j 2 < cmds.txt";
   ASSERT_EQ(std::system(run.c_str()), 0);
   for (const char* k : {"1", "2", "3", "4"})
     EXPECT_EQ(files_in(dir.file(std::string("par/") + k)), files_in(dir.file(std::string("own/") + k))) << k;
@@ -443,11 +433,8 @@ TEST(SweepRun, StrictIsPassedToEveryMember) {
 pid_t start_sweep(const TempDir& dir, const std::vector<std::string>& args) {
   const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomsweep";
   const std::string err = dir.file(".stderr");
-  std::vector<std::string> words{"tmomsweep"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = exec_argv("tmomsweep", args, words);
   const pid_t pid = ::fork();
   if (pid == 0) {
     if (::chdir(dir.path().c_str()) != 0) ::_exit(127);
@@ -502,11 +489,8 @@ std::string at_terminal(const TempDir& dir, const std::vector<std::string>& args
   ::cfmakeraw(&mode);
   ::tcsetattr(slave, TCSANOW, &mode);
   const std::string prog = std::string(TMOM_BIN_DIR) + "/tmomsweep";
-  std::vector<std::string> words{"tmomsweep"};
-  words.insert(words.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> words;
+  std::vector<char*> argv = exec_argv("tmomsweep", args, words);
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(master);

@@ -22,18 +22,10 @@ double box_distance(const Box& b, V3 p) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-class ArrayChecks : CheckOf {
+class ArrayChecks : PlateCheck {
  public:
-  using Plate = Plates::Plate;
-  using Seg = Plates::Seg;
-  using Topology = Plates::Topology;
   ArrayChecks(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)
-      : CheckOf(model, out),
-        options_(options),
-        plates_all_(plates),
-        plates_(plates.all()),
-        plate_grid_(plates.grid()),
-        magnitude_(plates.magnitude()) {}
+      : PlateCheck(model, options, plates, out) {}
 
   void run() {
     elements();
@@ -234,22 +226,6 @@ class ArrayChecks : CheckOf {
     }
   }
 
-  const Topology& topo(const Plate& p) const { return plates_all_.topo(p); }
-  V3 node(const Plate& p, std::uint32_t n) const { return plates_all_.node(p, n); }
-  std::string plate_name(const Plate& p) const { return plates_all_.plate_name(p); }
-  Plates::Place plate_place(const Plate& p) const { return plates_all_.plate_place(p); }
-  template <typename F>
-  void triangles_near(const Plate& plate, const Box& zone, F f) const {
-    plates_all_.triangles_near(plate, zone, f);
-  }
-  double plate_distance(const Plate& p, V3 q, double within) const { return plates_all_.plate_distance(p, q, within); }
-  double boundary_distance(const Plate& p, V3 q) const { return plates_all_.boundary_distance(p, q); }
-
-  const CheckOptions& options_;
-  const Plates& plates_all_;
-  const std::vector<Plate>& plates_;
-  const BoxGrid& plate_grid_;
-  const double magnitude_;
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gap_;
   std::vector<Placed> tris_a_, tris_b_;
   std::vector<std::pair<double, std::uint32_t>> by_distance_;

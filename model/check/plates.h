@@ -101,4 +101,38 @@ class Plates {
   double magnitude_ = 0;
 };
 
+// A check over a model and its plates: the plates' names and geometry at hand.
+class PlateCheck : public CheckOf {
+ public:
+  using Plate = Plates::Plate;
+  using Seg = Plates::Seg;
+  using Topology = Plates::Topology;
+
+ protected:
+  PlateCheck(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)
+      : CheckOf(model, out),
+        options_(options),
+        plates_all_(plates),
+        plates_(plates.all()),
+        plate_grid_(plates.grid()),
+        magnitude_(plates.magnitude()) {}
+
+  const Topology& topo(const Plate& p) const { return plates_all_.topo(p); }
+  V3 node(const Plate& p, std::uint32_t n) const { return plates_all_.node(p, n); }
+  std::string plate_name(const Plate& p) const { return plates_all_.plate_name(p); }
+  Plates::Place plate_place(const Plate& p) const { return plates_all_.plate_place(p); }
+  template <typename F>
+  void triangles_near(const Plate& plate, const Box& zone, F f) const {
+    plates_all_.triangles_near(plate, zone, f);
+  }
+  double plate_distance(const Plate& p, V3 q, double within) const { return plates_all_.plate_distance(p, q, within); }
+  double boundary_distance(const Plate& p, V3 q) const { return plates_all_.boundary_distance(p, q); }
+
+  const CheckOptions& options_;
+  const Plates& plates_all_;
+  const std::vector<Plate>& plates_;
+  const BoxGrid& plate_grid_;
+  const double magnitude_;
+};
+
 }  // namespace model::checking

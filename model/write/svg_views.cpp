@@ -30,20 +30,21 @@ class ViewPainter {
   void run() { view(v_); }
 
  private:
+  // "x y z" of a direction of a view, each exact.
+  void put_direction(const V3& d) {
+    put_exact(s_.out, d.x);
+    s_.out += ' ';
+    put_exact(s_.out, d.y);
+    s_.out += ' ';
+    put_exact(s_.out, d.z);
+  }
+
   void view(const Placed& v) {
     const ViewBox& f = v.frame;
     s_.out += "<g id=\"" + std::string(v.view->id) + "\" class=\"view\" data-right=\"";
-    put_exact(s_.out, v.view->right.x);
-    s_.out += ' ';
-    put_exact(s_.out, v.view->right.y);
-    s_.out += ' ';
-    put_exact(s_.out, v.view->right.z);
+    put_direction(v.view->right);
     s_.out += "\" data-up=\"";
-    put_exact(s_.out, v.view->up.x);
-    s_.out += ' ';
-    put_exact(s_.out, v.view->up.y);
-    s_.out += ' ';
-    put_exact(s_.out, v.view->up.z);
+    put_direction(v.view->up);
     s_.out += "\" data-scale=\"";
     put_exact(s_.out, v.scale);
     s_.out += "\" data-origin=\"";

@@ -76,8 +76,17 @@ std::map<std::string, std::string> files_of(const TempDir& dir) {
   return files;
 }
 
-namespace {
-std::string quote(const std::string& s) {
+std::vector<char*> exec_argv(const std::string& argv0, const std::vector<std::string>& args,
+                             std::vector<std::string>& words) {
+  words = {argv0};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  return argv;
+}
+
+std::string shell_quoted(const std::string& s) {
   std::string q = "'";
   for (char c : s) {
     if (c == '\'')
@@ -87,13 +96,13 @@ std::string quote(const std::string& s) {
   }
   return q + "'";
 }
-}  // namespace
 
 RunResult run_in(const TempDir& dir, const std::string& name, const std::string& console,
                  const std::vector<std::string>& args) {
   dir.write(".console", console);
-  std::string cmd = "cd " + quote(dir.path()) + " && " + quote(std::string(TMOM_BIN_DIR) + "/" + name);
-  for (const auto& a : args) cmd += " " + quote(a);
+  std::string cmd =
+      "cd " + shell_quoted(dir.path()) + " && " + shell_quoted(std::string(TMOM_BIN_DIR) + "/" + name);
+  for (const auto& a : args) cmd += " " + shell_quoted(a);
   cmd += " < .console > .stdout 2> .stderr";
   int rc = std::system(cmd.c_str());
   RunResult r;

@@ -51,5 +51,13 @@ std::string source_dir();
 std::string example_dir(const std::string& prog);
 void copy_example(const TempDir& dir, const std::string& prog);
 
+// The argument vector of an exec of a program: `argv0`, then `args`, copied into
+// `words` (which must outlive it), ended by a null pointer.
+std::vector<char*> exec_argv(const std::string& argv0, const std::vector<std::string>& args,
+                             std::vector<std::string>& words);
+
+// A word for the shell: `s` between single quotes.
+std::string shell_quoted(const std::string& s);
+
 // Every regular file of a folder by name (hidden files left out).
 std::map<std::string, std::string> files_of(const TempDir& dir);

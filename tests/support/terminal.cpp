@@ -45,11 +45,8 @@ RunResult run_at_terminal(const TempDir& dir, const std::string& name, const std
   quiet_terminal(slave);
   const std::string program = std::string(TMOM_BIN_DIR) + "/" + name;
   const std::string err_file = dir.file(".stderr");
-  std::vector<std::string> argv_text = {program};
-  argv_text.insert(argv_text.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argv_text) argv.push_back(a.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> argv_text;
+  std::vector<char*> argv = exec_argv(program, args, argv_text);
 
   pid_t pid = fork();
   if (pid < 0) throw std::runtime_error("fork failed");
