@@ -79,6 +79,7 @@ TEST(Fields, RenderEachFieldAsTheTemplatesSay) {
       {"I8 of nine digits is too narrow", I(8, 999999999), "********"},
       {"I10 of ten digits", I(10, 1000000000), "1000000000"},
       {"I11 of -999999999", I(11, -999999999), " -999999999"},
+      {"I9 of -999999999 has no room for the sign", I(9, -999999999), "*********"},
       {"A4 of a longer value", A(4, "abcdef"), "abcd"},
       {"A6 of a shorter value", A(6, "ab"), "    ab"},
       {"3X", Line().t("a").X(3).t("b").str(), "a   b"},
