@@ -17,6 +17,11 @@ std::string point_text(V3 p, int digits = 6);
 // 'name' (a name without characters is shown as '').
 std::string quoted(std::string_view name);
 
+// The length of the well-formed UTF-8 sequence that `s` starts with: 1 for an
+// ASCII byte, 2 to 4 for a lead byte and its continuation bytes (no overlong form,
+// no surrogate, nothing above U+10FFFF); 0 when it starts with none.
+std::size_t utf8_sequence_length(std::string_view s);
+
 // The name of `names` nearest to `word` by the letters to change, add, drop or
 // swap with their neighbour, if it is near enough to be a slip (one such edit in
 // a short word, up to three in a long one); empty when none is.

@@ -9,6 +9,7 @@
 
 #include "checks.h"
 #include "mesh.h"
+#include "text.h"
 
 namespace model {
 
@@ -60,19 +61,6 @@ class Bytes {
   std::vector<unsigned char> data_;
 };
 
-// The length of the UTF-8 sequence that starts at s[i], 0 when none does.
-std::size_t utf8_length(std::string_view s, std::size_t i) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  const unsigned c = b(i);
-  std::size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((b(i + k) & 0xC0) != 0x80) return 0;
-  if (n == 3 && ((c == 0xE0 && b(i + 1) < 0xA0) || (c == 0xED && b(i + 1) >= 0xA0))) return 0;
-  if (n == 4 && ((c == 0xF0 && b(i + 1) < 0x90) || (c == 0xF4 && b(i + 1) >= 0x90))) return 0;
-  return n;
-}
-
 // A JSON document written as it goes; strings are escaped so that the document
 // can stand inside an HTML script element.
 class Json {
@@ -103,7 +91,7 @@ class Json {
     comma();
     out_ += '"';
     for (std::size_t i = 0; i < s.size();) {
-      const std::size_t n = utf8_length(s, i);
+      const std::size_t n = utf8_sequence_length(s.substr(i));
       const auto c = static_cast<unsigned char>(s[i]);
       if (n == 0) {
         out_ += "\\ufffd";
@@ -416,7 +404,7 @@ std::string html_text(const Model& model, const Scene& scene, const std::vector<
   // The title is HTML text: valid UTF-8 with its markup characters escaped.
   std::string title_text;
   for (std::size_t i = 0; i < options.title.size();) {
-    const std::size_t n = utf8_length(options.title, i);
+    const std::size_t n = utf8_sequence_length(std::string_view(options.title).substr(i));
     const char c = options.title[i];
     if (n == 0 || static_cast<unsigned char>(c) < 0x20) title_text += n == 0 ? "\xEF\xBF\xBD" : " ";
     else if (c == '<') title_text += "&lt;";

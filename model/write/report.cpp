@@ -133,21 +133,6 @@ std::string plural(std::size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The length of the well-formed UTF-8 sequence that `s` starts with (a lead byte
-// and its continuation bytes, no overlong form, no surrogate, nothing above
-// U+10FFFF); 0 when it starts with none.
-std::size_t utf8_length(std::string_view s) {
-  const auto c = static_cast<unsigned char>(s[0]);
-  const std::size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-  if (n == 0 || s.size() < n) return 0;
-  for (std::size_t k = 1; k < n; ++k)
-    if ((static_cast<unsigned char>(s[k]) & 0xC0) != 0x80) return 0;
-  const auto c1 = static_cast<unsigned char>(s[1]);
-  if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
-    return 0;
-  return n;
-}
-
 // A JSON document written piece by piece.
 class Json {
  public:
@@ -240,7 +225,7 @@ class Json {
     while (i < v.size()) {
       const auto c = static_cast<unsigned char>(v[i]);
       if (c >= 0x80) {
-        const std::size_t n = utf8_length(v.substr(i));
+        const std::size_t n = utf8_sequence_length(v.substr(i));
         if (n > 0) {
           out_.append(v.substr(i, n));
           i += n;

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "text.h"
 #include "svg_sheet.h"
 
 namespace model::picture {
@@ -73,25 +74,16 @@ std::string xml_text(std::string_view s, std::size_t limit) {
       }
       continue;
     }
-    // A multi-byte sequence: its length from the lead byte, then its continuation
-    // bytes, no overlong form, no surrogate, nothing above U+10FFFF.
-    int n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    bool ok = n > 0 && i + static_cast<std::size_t>(n) <= s.size();
-    for (int k = 1; ok && k < n; ++k)
-      ok = (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
-    if (ok && n >= 3) {
-      const auto c1 = static_cast<unsigned char>(s[i + 1]);
-      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) ||
-          (c == 0xF4 && c1 >= 0x90))
-        ok = false;
-    }
+    // A multi-byte sequence, well formed or not.
+    const std::size_t n = utf8_sequence_length(s.substr(i));
+    const bool ok = n > 0;
     if (!ok) {
       out += "\xEF\xBF\xBD";
       ++i;
       continue;
     }
-    out.append(s.substr(i, static_cast<std::size_t>(n)));
-    i += static_cast<std::size_t>(n);
+    out.append(s.substr(i, n));
+    i += n;
   }
   return out;
 }
