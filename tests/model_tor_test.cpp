@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -316,3 +317,97 @@ TEST(TorReader, TheItemsOfLongSequencesComeOneByOne) {
 }
 
 }  // namespace
+
+namespace {
+
+// Everything a read hands over, as text: objects with their offsets and trees,
+// the items of streamed sequences, and each error.
+std::vector<std::string> events_of(TorReader& reader, const std::string* whole, const model::BlockSource* source,
+                                   model::BlockLimits limits, std::vector<model::LineMark>* marks = nullptr) {
+  std::vector<std::string> events;
+  auto place = [](const TorObject& o) {
+    return std::string(o.name) + "|" + std::string(o.type) + "|" + std::to_string(o.header_line) + "," +
+           std::to_string(o.open_line) + "," + std::to_string(o.close_line) + "|" + std::to_string(o.begin) + "-" +
+           std::to_string(o.end);
+  };
+  const auto on_object = [&](const TorObject& o) { events.push_back("object " + place(o) + "|" + show(o, o.root)); };
+  const model::ItemHandler on_item = [&](const TorObject& o, const Value& sequence, const Value& item) {
+    events.push_back("item " + place(o) + "|" + std::string(sequence.name) + "|" + show(o, item));
+  };
+  const model::ErrorHandler on_error = [&](const SyntaxError& e) {
+    events.push_back("error " + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message);
+  };
+  SyntaxError first;
+  const bool ok = whole ? reader.read(*whole, on_object, first, on_item, on_error)
+                        : reader.read(*source, on_object, first, on_item, on_error, limits, marks);
+  events.push_back(ok ? "ok" : "failed");
+  return events;
+}
+
+// A text of the forms the writers produce and of faults the reader goes on
+// after, every construct shorter than the margins below.
+std::string mixed_text() {
+  const std::string cs40 = repeat("abcdefghij", 4);
+  const std::string base = "abcdefghijklmnopqrst";
+  const std::string pending = "sequence(ref(" + base + "1),ref(" + base + "2),ref(" + base + "3)";
+  const std::string name118 = repeat("m", 115) + "100";
+  std::string text = "\xEF\xBB\xBF";
+  for (int k = 0; k < 6; ++k) {
+    const std::string n = std::to_string(k);
+    text += "w" + n + "  piecewise_straight_wire\n(\n  coor_sys         : ref(" + cs40 + "\n),\n  nodes            : sequence\n    (\n";
+    for (int i = 0; i < 7; ++i)
+      text += "     struct(x:  " + n + ".000000E+00 m , y:  " + std::to_string(i) + ".500000E+00 m , z:  1.0E-01 mm),\n";
+    text += "    ),\n  radius           :  1.000000E-03 m \n)\n\n";
+    text += "elem" + n + "  scatterer_cluster\n(\n  scatterers      :\n" + pending.substr(0, 80) + "\n" +
+            pending.substr(80) + "\n,ref(w" + n + ")\n)\n)\n";
+    text += name118 + "  \ncurved_wire\n(\n  file_name        : my plate.msh\n  note : \"a, b\"\r\n)\r\n \n";
+    text += "c" + n + "  spherical_cut\n(\n  theta_range      : struct(start:  -1.80000E+02 , end:   1.80000E+02 np:  361)\n)\n";
+    text += "bad" + n + "  t\n(\n  x : ref(open\n  y : 1\n)\n";
+    text += "seq" + n + "  t\n(\n  seq : sequence(\n    struct(v: 1),\n";
+    text += "d" + n + "  t\n(\n  w : 3 :\n)\n";
+  }
+  return text + "e  t\n(\n)\n";
+}
+
+}  // namespace
+
+// A text read block by block reads as the same text held whole: wherever the
+// blocks end, and however few bytes each read gives.
+TEST(TorReader, ATextReadInBlocksReadsAsTheTextHeldWhole) {
+  const std::string text = mixed_text();
+  TorReader reader;
+  const std::vector<std::string> whole = events_of(reader, &text, nullptr, {});
+  ASSERT_GT(whole.size(), 100u);
+  for (const model::BlockLimits limits : {model::BlockLimits{300, 600}, model::BlockLimits{400, 1000},
+                                          model::BlockLimits{}}) {
+    for (std::size_t step : {1u, 7u, 64u, 1000u, 100000u}) {
+      std::size_t at = 0;
+      const model::BlockSource source = [&](char* to, std::size_t size) {
+        const std::size_t n = std::min({size, step, text.size() - at});
+        std::memcpy(to, text.data() + at, n);
+        at += n;
+        return static_cast<long>(n);
+      };
+      std::vector<model::LineMark> marks;
+      EXPECT_EQ(events_of(reader, nullptr, &source, limits, &marks), whole) << limits.margin << " " << step;
+      // Each mark is a line start, in order.
+      std::uint32_t line = 1;
+      std::size_t pos = 0;
+      for (const model::LineMark& m : marks) {
+        for (; line < m.line; ++line) pos = text.find('\n', pos) + 1;
+        EXPECT_EQ(m.offset, pos) << "line " << m.line;
+      }
+    }
+  }
+  // A source that fails ends the text there.
+  std::size_t calls = 0;
+  const model::BlockSource failing = [&](char* to, std::size_t size) -> long {
+    if (calls++ > 0) return -1;
+    const std::string start = "a  t\n(\n)\nb  t\n(\n";
+    std::memcpy(to, start.data(), std::min(size, start.size()));
+    return static_cast<long>(start.size());
+  };
+  EXPECT_EQ(events_of(reader, nullptr, &failing, {16, 64}),
+            (std::vector<std::string>{"object a|t|1,2,3|0-9|{}", "error 5:1: the text ends before the ')' of object 'b'",
+                                      "failed"}));
+}

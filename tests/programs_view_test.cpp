@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "fields.h"
+#include "report.h"
 #include "model_files.h"
 #include "run.h"
 
@@ -92,6 +93,82 @@ TEST(ExamplesInTmomview, EveryExampleReadsAndChecksWithoutError) {
   EXPECT_EQ(runs, 12u);
 }
 
+// What a model read from files says: its summary, every finding with its source
+// line, and each object's text read again.
+std::string account_of(const std::vector<std::string>& paths, std::uint64_t hold_limit) {
+  model::Model m(model::file_system_reader(hold_limit));
+  m.block_limits = model::BlockLimits{512, 1024};
+  for (const std::string& p : paths) m.add_file(p);
+  m.finish();
+  std::string s = model::summary_text(m, model::ReportOptions{});
+  std::vector<model::Finding> all = m.findings;
+  if (!m.read_failed()) {
+    std::vector<model::Finding> checks = model::run_checks(m, model::CheckOptions{});
+    all.insert(all.end(), checks.begin(), checks.end());
+  }
+  model::sort_findings(all);
+  for (const model::Finding& f : all) s += model::finding_text(m, f);
+  for (const model::Object& o : m.objects) s += o.text(m.files);
+  return s;
+}
+
+// A large file is read block by block and not held; what the model says of it
+// is what it says of the same file held whole.
+TEST(ExamplesInTmomview, AFileReadInBlocksSaysWhatTheFileHeldWholeSays) {
+  std::size_t compared = 0;
+  for (const char* prog : {"sundrel", "quenlot", "pelvaro"}) {
+    TempDir dir;
+    copy_example(dir, prog);
+    for (const auto& entry : fs::directory_iterator(source_dir() + "/examples/" + prog)) {
+      const std::string answers = entry.path().filename().string();
+      if (!ends_with(answers, ".ans")) continue;
+      ASSERT_EQ(run_in(dir, prog, "1\n" + answers + "\n").status, 0) << answers;
+    }
+    std::vector<std::string> paths;
+    for (const std::string& name : names_in(dir))
+      if (ends_with(name, ".tor") || ends_with(name, ".msh")) paths.push_back(dir.file(name));
+    EXPECT_EQ(account_of(paths, 0), account_of(paths, std::uint64_t{1} << 40)) << prog;
+    ++compared;
+  }
+  // Faults: the source lines of syntax errors, and the objects read after them.
+  TempDir dir;
+  std::string text;
+  for (int k = 0; k < 40; ++k) {
+    const std::string n = std::to_string(k);
+    text += "w" + n + "  piecewise_straight_wire\n(\n  coor_sys : ref(open\n  nodes : sequence(\n"
+            "    struct(x: 0 m, y: 0 m, z: 0 m),\n    struct(x: 0 m, y: 0 m, z: " + n + " m),\n  )\n)\n"
+            "v" + n + "  piecewise_straight_wire\n(\n  nodes : sequence(\n    struct(x: 1 m, y: 0 m, z: 0 m),\n"
+            "    struct(x: 1 m, y: 0 m, z: " + n + ".5 m),\n  ),\n  radius : 1 mm" + (k % 2 ? "" : " mm") + "\n)\n";
+  }
+  dir.write("faults.tor", text);
+  const std::string held = account_of({dir.file("faults.tor")}, std::uint64_t{1} << 40);
+  EXPECT_NE(held.find(":623:17: error: expected ',' or ')' after the value of 'radius'\n    radius : 1 mm mm\n"
+                      "                  ^\n"),
+            std::string::npos)
+      << held;
+  EXPECT_NE(held.find("objects: 20\n"), std::string::npos) << held;
+  EXPECT_EQ(account_of({dir.file("faults.tor")}, 0), held);
+  EXPECT_EQ(compared, 3u);
+}
+
+// A file read in blocks that changes meanwhile cannot be read: the model says so.
+TEST(ExamplesInTmomview, AFileThatChangesWhileItIsReadInBlocksCannotBeRead) {
+  TempDir dir;
+  std::string text;
+  for (int k = 0; k < 200; ++k) text += "c" + std::to_string(k) + "  coor_sys\n(\n  origin : struct(x: 1 m, y: 0 m, z: 0 m)\n)\n";
+  dir.write("a.tor", text);
+  const model::FileReader base = model::file_system_reader(0);
+  model::Model m([&](const std::string& path, model::FileText& t, std::string& reason) {
+    if (!base(path, t, reason)) return false;
+    dir.write("a.tor", text.substr(0, text.size() / 2));  // shorter, once it is open
+    return true;
+  });
+  EXPECT_FALSE(m.add_file(dir.file("a.tor")));
+  EXPECT_TRUE(m.read_failed());
+  ASSERT_FALSE(m.findings.empty());
+  EXPECT_EQ(m.findings.back().message, "cannot be read: the file changed while it was read");
+}
+
 TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
   // The feed probe of every element rises from its origin to (0, 0, 0.1) of the
   // element; quenlot's first generator feeds each element at that local point,
@@ -118,7 +195,7 @@ TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
     fld::E(placed, 14, 6, top.placed[2]);
     placed += " m ,";
     const model::FeedPoint& feed = m->feeds[single.first + e];
-    EXPECT_EQ(placed, std::string(m->files[0].line(feed.line))) << probe;
+    EXPECT_EQ(placed, m->files[0].line(feed.line).text) << probe;
   }
 }
 

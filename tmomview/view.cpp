@@ -46,7 +46,8 @@ std::optional<model::ScattererData> just_read;
 model::FileReader input_reader() {
   return [base = model::file_system_reader()](const std::string& path, model::FileText& text, std::string& reason) {
     if (!base(path, text, reason)) return false;
-    if (model::looks_like_scatterer_data(text)) {
+    if (model::looks_like_scatterer_data(text.head())) {
+      if (!text.hold(reason)) return false;
       just_read = model::read_scatterer_data(text);
       text.assign(just_read->tor_text);
     }

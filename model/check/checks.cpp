@@ -55,17 +55,16 @@ std::string finding_text(const Model& model, const Finding& f) {
   std::string s = finding_line(model, f);
   s += '\n';
   if (f.column == 0 || f.line == 0 || f.file >= model.files.size()) return s;
-  std::string_view line = model.files[f.file].line(f.line);
-  if (line.empty() || f.column > line.size() + 1) return s;
   // A line of object text is short; of a longer one (a file that is no TOR text)
   // the bytes about the column are shown, and control bytes as '?'.
   constexpr std::size_t SHOWN = 160;
   std::size_t column = f.column - 1;
-  if (line.size() > SHOWN) {
-    const std::size_t from = column > SHOWN / 2 ? column - SHOWN / 2 : 0;
-    line = line.substr(from, SHOWN);
-    column -= from;
-  }
+  const std::size_t about = column > SHOWN / 2 ? column - SHOWN / 2 : 0;
+  LinePiece piece = model.files[f.file].line(f.line, about, SHOWN);
+  if (piece.found && piece.length <= SHOWN && about > 0) piece = model.files[f.file].line(f.line, 0, SHOWN);
+  if (!piece.found || piece.length == 0 || f.column > piece.length + 1) return s;
+  const std::string& line = piece.text;
+  column -= piece.from;
   s += "  ";
   for (const char c : line) s += (static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == '\x7f' ? '?' : c;
   s += "\n  ";

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
@@ -30,6 +32,26 @@ void FileText::clear() {
   bytes_.reset();
   owned_.reset();
   view_ = {};
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = next_ = 0;
+  head_.clear();
+}
+
+FileText& FileText::operator=(FileText&& other) noexcept {
+  if (this == &other) return *this;
+  clear();
+  owned_ = std::move(other.owned_);
+  bytes_ = std::move(other.bytes_);
+  view_ = other.view_;
+  fd_ = other.fd_;
+  size_ = other.size_;
+  next_ = other.next_;
+  std::copy(std::begin(other.changed_), std::end(other.changed_), changed_);
+  head_ = std::move(other.head_);
+  other.view_ = {};
+  other.fd_ = -1;
+  return *this;
 }
 
 namespace {
@@ -98,6 +120,10 @@ constexpr std::size_t HUGE_PAGE = std::size_t{2} << 20;
 }  // namespace
 
 bool FileText::load(const std::string& path, std::string& reason) {
+  return open(path, reason, std::numeric_limits<std::uint64_t>::max());
+}
+
+bool FileText::open(const std::string& path, std::string& reason, std::uint64_t hold_limit) {
   clear();
   // Not blocking in open: a pipe without a writer opens (and reads as empty).
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -107,7 +133,9 @@ bool FileText::load(const std::string& path, std::string& reason) {
   }
   struct Closer {
     int fd;
-    ~Closer() { ::close(fd); }
+    ~Closer() {
+      if (fd >= 0) ::close(fd);
+    }
   } closer{fd};
   struct stat before {};
   if (::fstat(fd, &before) != 0) {
@@ -123,6 +151,7 @@ bool FileText::load(const std::string& path, std::string& reason) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   // A regular file of size 0 may still hold bytes (those of /proc do).
   if (!S_ISREG(before.st_mode) || before.st_size == 0) return load_stream(fd, reason);
+  if (static_cast<std::uint64_t>(before.st_size) >= hold_limit) return open_for_blocks(closer.fd, before, reason);
   // The file at its size; then nothing may follow, and its size and time of
   // change must be what they were.
   const auto size = static_cast<std::size_t>(before.st_size);
@@ -176,8 +205,168 @@ bool FileText::load_stream(int fd, std::string& reason) {
   return true;
 }
 
-FileReader file_system_reader() {
-  return [](const std::string& path, FileText& text, std::string& reason) { return text.load(path, reason); };
+// The file stays open (the closer given nothing to close), with its first bytes read.
+bool FileText::open_for_blocks(int& fd, const struct stat& state, std::string& reason) {
+  size_ = static_cast<std::uint64_t>(state.st_size);
+  changed_[0] = static_cast<std::int64_t>(state.st_size);
+  changed_[1] = static_cast<std::int64_t>(state.st_mtim.tv_sec);
+  changed_[2] = static_cast<std::int64_t>(state.st_mtim.tv_nsec);
+  head_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(HEAD, size_)));
+  const ssize_t n = ::pread(fd, head_.data(), head_.size(), 0);
+  if (n < 0) {
+    reason = std::strerror(errno);
+    head_.clear();
+    return false;
+  }
+  head_.resize(static_cast<std::size_t>(n));
+  fd_ = fd;
+  fd = -1;
+  return true;
+}
+
+bool FileText::unchanged() const {
+  struct stat now {};
+  return ::fstat(fd_, &now) == 0 && now.st_size == changed_[0] && now.st_mtim.tv_sec == changed_[1] &&
+         now.st_mtim.tv_nsec == changed_[2];
+}
+
+long FileText::next_block(char* to, std::size_t size, std::string& reason) {
+  if (fd_ < 0) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - next_));
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::pread(fd_, to + done, wanted - done, static_cast<off_t>(next_ + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      reason = std::strerror(errno);
+      return -1;
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  next_ += done;
+  // At its end the file must be as it was: as long, and nothing after it.
+  char more = 0;
+  if ((done < wanted || next_ == size_) &&
+      (next_ != size_ || ::pread(fd_, &more, 1, static_cast<off_t>(size_)) != 0 || !unchanged())) {
+    reason = "the file changed while it was read";
+    return -1;
+  }
+  return static_cast<long>(done);
+}
+
+bool FileText::hold(std::string& reason) {
+  if (fd_ < 0) return true;
+  std::string text(static_cast<std::size_t>(size_), '\0');
+  next_ = 0;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const long n = next_block(text.data() + done, text.size() - done, reason);
+    if (n < 0) return false;
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  assign(std::move(text));
+  return true;
+}
+
+bool FileText::bytes(std::uint64_t at, std::size_t size, std::string& out) const {
+  out.clear();
+  if (fd_ < 0) {
+    if (at < view_.size()) out.assign(view_.substr(static_cast<std::size_t>(at), size));
+    return true;
+  }
+  if (at >= size_) return unchanged();
+  out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - at)));
+  std::size_t done = 0;
+  while (done < out.size()) {
+    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  out.resize(done);
+  return done == out.size() && unchanged();
+}
+
+LinePiece SourceFile::line(std::uint32_t k, std::size_t from, std::size_t most) const {
+  LinePiece piece;
+  if (k == 0) return piece;
+  if (text.held()) {
+    const std::string_view t = text.view();
+    std::size_t pos = 0;
+    for (std::uint32_t i = 1; i < k; ++i) {
+      pos = t.find('\n', pos);
+      if (pos == std::string_view::npos) return piece;
+      ++pos;
+    }
+    const std::size_t end = t.find('\n', pos);
+    std::string_view l = t.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
+    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
+    piece.found = true;
+    piece.length = l.size();
+    piece.from = std::min(from, l.size());
+    piece.text.assign(l.substr(piece.from, most));
+    return piece;
+  }
+  // From the nearest known line start before it.
+  std::uint32_t line = 1;
+  std::uint64_t at = 0;
+  auto mark = std::upper_bound(marks.begin(), marks.end(), k,
+                               [](std::uint32_t wanted, const LineMark& m) { return wanted < m.line; });
+  if (mark != marks.begin()) {
+    --mark;
+    line = mark->line;
+    at = mark->offset;
+  }
+  constexpr std::size_t BLOCK = std::size_t{64} << 10;
+  std::string block;
+  while (line < k) {
+    if (!text.bytes(at, BLOCK, block) || block.empty()) return piece;
+    std::size_t pos = 0;
+    for (;;) {
+      const std::size_t newline = block.find('\n', pos);
+      if (newline == std::string::npos) {
+        pos = block.size();
+        break;
+      }
+      pos = newline + 1;
+      if (++line == k) break;
+    }
+    at += pos;
+  }
+  std::uint64_t end = at;
+  char last = 0;
+  for (;;) {
+    if (!text.bytes(end, BLOCK, block)) return piece;
+    if (block.empty()) break;
+    const std::size_t newline = block.find('\n');
+    if (newline != std::string::npos) {
+      if (newline > 0) last = block[newline - 1];
+      end += newline;
+      break;
+    }
+    last = block.back();
+    end += block.size();
+  }
+  if (end > at && last == '\r') --end;
+  piece.found = true;
+  piece.length = static_cast<std::size_t>(end - at);
+  piece.from = std::min(from, piece.length);
+  if (!text.bytes(at + piece.from, std::min(most, piece.length - piece.from), piece.text)) return LinePiece{};
+  return piece;
+}
+
+std::string SourceFile::text_of(std::uint64_t begin, std::uint64_t end) const {
+  std::string out;
+  if (end > begin) text.bytes(begin, static_cast<std::size_t>(end - begin), out);
+  return out;
+}
+
+FileReader file_system_reader(std::uint64_t hold_limit) {
+  return [hold_limit](const std::string& path, FileText& text, std::string& reason) {
+    return text.open(path, reason, hold_limit);
+  };
 }
 
 }  // namespace model

@@ -4,6 +4,7 @@
 #include "model.h"
 
 #include <algorithm>
+#include <new>
 
 #include "members.h"
 #include "rotation.h"
@@ -83,24 +84,28 @@ float length_factor(std::string_view unit) {
   return 0.0f;
 }
 
-std::string_view SourceFile::line(std::uint32_t k) const {
-  const std::string_view t = text.view();
-  std::size_t pos = 0;
-  for (std::uint32_t i = 1; i < k; ++i) {
-    pos = t.find('\n', pos);
-    if (pos == std::string_view::npos) return {};
-    ++pos;
-  }
-  if (pos > t.size()) return {};
-  const std::size_t end = t.find('\n', pos);
-  std::string_view l = t.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-  if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-  return l;
-}
-
 void Model::add_finding(Severity severity, Check check, Subject subject, std::uint32_t file, std::uint32_t line,
                         std::string message, std::uint32_t column) {
   findings.push_back(Finding{severity, check, subject, file, line, column, std::move(message)});
+}
+
+// Room in the longest lists for what a text of this size holds when the
+// generators write it (over a hundred bytes per object, tens per point or feed):
+// address space only, made resident as it is used, so that a large file's lists
+// are not copied as they grow (each copy briefly holding both).
+void Model::reserve_for(std::uint64_t size) {
+  const auto room = [size](std::size_t have, std::uint64_t bytes_per_item) {
+    return have + static_cast<std::size_t>(std::min<std::uint64_t>(size / bytes_per_item, std::uint64_t{1} << 26));
+  };
+  try {
+    objects.reserve(room(objects.size(), 128));
+    wires.reserve(room(wires.size(), 128));
+    coor_sys_refs.reserve(room(coor_sys_refs.size(), 128));
+    wire_points.reserve(room(wire_points.size(), 64));
+    feeds.reserve(room(feeds.size(), 64));
+  } catch (const std::bad_alloc&) {
+    // No such room to be had: the lists grow as they are filled.
+  }
 }
 
 bool Model::add_file(const std::string& path) {
@@ -113,7 +118,7 @@ bool Model::add_file(const std::string& path) {
     read_failed_ = true;
     return false;
   }
-  if (looks_like_mesh(files.back().text)) {
+  if (looks_like_mesh(files.back().text.head())) {
     files.back().kind = FileKind::Mesh;
     MeshUse use;
     use.file_name = path;
@@ -133,8 +138,26 @@ bool Model::add_file(const std::string& path) {
     drop_failed_items();
     add_finding(Severity::Error, Check::Syntax, Subject::nothing(), index, e.line, e.message, e.column);
   };
-  const bool ok = reader.read(
-      files[index].text, [&](const TorObject& tor) { add_object(index, tor); }, error, on_item, on_error);
+  const auto on_object = [&](const TorObject& tor) { add_object(index, tor); };
+  if (files[index].text.held()) {
+    const bool ok = reader.read(files[index].text.view(), on_object, error, on_item, on_error);
+    files[index].readable = ok;
+    return ok;
+  }
+  // A large file, read block by block: its text is not kept.
+  reserve_for(files[index].text.size());
+  std::string failure;
+  const BlockSource source = [&](char* to, std::size_t size) {
+    return files[index].text.next_block(to, size, failure);
+  };
+  std::vector<LineMark> marks;
+  bool ok = reader.read(source, on_object, error, on_item, on_error, block_limits, &marks);
+  files[index].marks = std::move(marks);
+  if (!failure.empty()) {
+    add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + failure);
+    read_failed_ = true;
+    ok = false;
+  }
   files[index].readable = ok;
   return ok;
 }
@@ -281,6 +304,15 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
     files.back().path = path;
     files.back().kind = FileKind::Mesh;
     files.back().text = std::move(text);
+  }
+  std::string reason;
+  if (!files[file].text.hold(reason)) {
+    add_finding(Severity::Error, file == from_file ? Check::File : Check::MeshFile,
+                file == from_file ? Subject::whole_file() : from, from_file, from_line,
+                (file == from_file ? "cannot be read: " : "mesh file " + quoted(path) + " cannot be read: ") + reason);
+    if (file == from_file) read_failed_ = true;
+    mesh_by_path_.emplace(path, -1);
+    return -1;
   }
   MeshFile mf;
   mf.file = file;

@@ -10,6 +10,8 @@
 // as undefined.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -28,24 +30,54 @@ namespace model {
 
 enum class FileKind : std::uint8_t { Tor, Mesh };
 
-// The bytes of a file, held in memory.  The view stays where it is when the
-// FileText moves.
+// The bytes of a file: held in memory, or (a large regular file) kept open and
+// read block by block as the model takes it in, its bytes read again where a
+// finding shows a line.
 class FileText {
  public:
   // The most that is read of a file that is no regular file (a pipe, a device).
   static constexpr std::size_t STREAM_LIMIT = std::size_t{256} << 20;
+  // A regular file from this size on is read in blocks by `open`, not held.
+  static constexpr std::uint64_t HOLD_LIMIT = std::uint64_t{8} << 20;
+  // The first bytes of a file that is not held (for telling its kind).
+  static constexpr std::size_t HEAD = std::size_t{64} << 10;
 
+  FileText() = default;
+  FileText(FileText&& other) noexcept { *this = std::move(other); }
+  FileText& operator=(FileText&& other) noexcept;
+  FileText(const FileText&) = delete;
+  FileText& operator=(const FileText&) = delete;
+  ~FileText() { clear(); }
+
+  // The bytes when held; empty for a file read in blocks.
   std::string_view view() const { return view_; }
   operator std::string_view() const { return view_; }
+  bool held() const { return fd_ < 0; }
+  // Its first bytes: all of a held text, the first HEAD bytes of a file read in blocks.
+  std::string_view head() const { return held() ? view_ : std::string_view(head_); }
+  std::uint64_t size() const { return held() ? view_.size() : size_; }
   void assign(std::string text);
   // Reads a file whole: a regular file at the size it has (false when it changes
   // while it is read), anything else up to STREAM_LIMIT bytes.  A pipe without a
   // writer reads as empty.  False with the reason when it cannot be read.
   bool load(const std::string& path, std::string& reason);
+  // As load, but a regular file of at least `hold_limit` bytes is only opened,
+  // to be read with next_block.
+  bool open(const std::string& path, std::string& reason, std::uint64_t hold_limit = HOLD_LIMIT);
+  // Reads the whole of a file that is open into memory.
+  bool hold(std::string& reason);
+  // The next bytes of a file that is open, from its start: the count, 0 at its
+  // end, -1 with the reason when it cannot be read or changed since it was opened.
+  long next_block(char* to, std::size_t size, std::string& reason);
+  // Bytes [at, at + size) of the text (fewer at its end); false when a file
+  // read in blocks changed since.
+  bool bytes(std::uint64_t at, std::size_t size, std::string& out) const;
   void clear();
 
  private:
   bool load_stream(int fd, std::string& reason);
+  bool open_for_blocks(int& fd, const struct stat& state, std::string& reason);
+  bool unchanged() const;
   std::unique_ptr<std::string> owned_;
   // The bytes of a regular file, in memory of their own (taken from the system
   // in one piece, with its pages made at once).
@@ -55,6 +87,19 @@ class FileText {
   };
   std::unique_ptr<char, Release> bytes_{nullptr, Release{}};
   std::string_view view_;
+  // A file read in blocks.
+  int fd_ = -1;
+  std::uint64_t size_ = 0, next_ = 0;
+  std::int64_t changed_[3] = {0, 0, 0};  // its size and time of change when opened
+  std::string head_;
+};
+
+// A piece of one line of a text.
+struct LinePiece {
+  bool found = false;       // the text has the line
+  std::size_t length = 0;   // of the whole line, without its line end
+  std::size_t from = 0;     // where the piece starts in the line
+  std::string text;
 };
 
 struct SourceFile {
@@ -63,9 +108,13 @@ struct SourceFile {
   FileText text;  // the whole file (a mesh file's bytes are let go once it is read)
   bool readable = false;  // opened and read without a syntax error
   std::uint32_t objects = 0;
+  std::vector<LineMark> marks;  // known line starts of a file read in blocks
 
-  // Line k (from 1) of the text, without its line end.
-  std::string_view line(std::uint32_t k) const;
+  // Up to `most` bytes of line k (from 1), without its line end, from byte
+  // `from` of it (earlier when the line is shorter).
+  LinePiece line(std::uint32_t k, std::size_t from = 0, std::size_t most = std::string::npos) const;
+  // An object's text, read again.
+  std::string text_of(std::uint64_t begin, std::uint64_t end) const;
 };
 
 enum class Kind : std::uint8_t {
@@ -98,14 +147,12 @@ struct Object {
   Kind kind = Kind::Other;
   std::uint32_t file = 0;
   std::uint32_t header_line = 0, open_line = 0, close_line = 0;
-  std::size_t begin = 0, end = 0;   // its text in the file: the header line to the ")" line
+  std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
   std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
   std::uint32_t item = 0;           // its entry in the list of its kind
 
-  std::string_view text(const std::vector<SourceFile>& files) const {
-    return files[file].text.view().substr(begin, end - begin);
-  }
+  std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin, end); }
 };
 
 // A coordinate system: defined by an object, or only named by references.
@@ -194,7 +241,8 @@ struct SphericalCut {
 
 // Reads a file's bytes; false with a reason (strerror) when it cannot.
 using FileReader = std::function<bool(const std::string& path, FileText& text, std::string& reason)>;
-FileReader file_system_reader();
+// Reads with FileText::open: files from `hold_limit` bytes on are read in blocks.
+FileReader file_system_reader(std::uint64_t hold_limit = FileText::HOLD_LIMIT);
 
 class Model {
  public:
@@ -246,6 +294,9 @@ class Model {
   };
   std::vector<OtherRef> other_refs;
 
+  // How a TOR file that is not held is read, block by block.
+  BlockLimits block_limits;
+
   // A file could not be read at all (the checks need every file).
   bool read_failed() const { return read_failed_; }
 
@@ -292,6 +343,7 @@ class Model {
   void add_other_item(Reading& r, const Value& sequence, const Value& item);
   void use_coor_sys(Reading& r, std::string_view member, bool required);
 
+  void reserve_for(std::uint64_t size);
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
   void check_name(std::uint32_t index);

@@ -1,5 +1,6 @@
 #include "tor.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "f32.h"
@@ -194,22 +195,59 @@ bool TorReader::looks_like_member_name(const char* at) const {
 bool TorReader::read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
                      SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error) {
   on_item_ = on_item ? &on_item : nullptr;
+  source_ = nullptr;
+  marks_ = nullptr;
   begin_ = text.data();
   end_ = text.data() + text.size();
+  whole_lines_ = end_;
+  at_end_ = true;
+  refill_from_ = NEVER;
+  base_ = 0;
   p_ = begin_;
   line_ = 1;
   line_start_ = begin_;
+  if (text.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+  return read_objects(on_object, error, on_error);
+}
+
+bool TorReader::read(const BlockSource& source, const std::function<void(const TorObject&)>& on_object,
+                     SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error,
+                     BlockLimits limits, std::vector<LineMark>* marks) {
+  on_item_ = on_item ? &on_item : nullptr;
+  source_ = &source;
+  marks_ = marks;
+  margin_ = std::max<std::size_t>(limits.margin, 1);
+  capacity_ = std::max(limits.block, 2 * margin_);
+  buffer_ = std::make_unique<char[]>(capacity_);
+  begin_ = p_ = end_ = line_start_ = whole_lines_ = buffer_.get();
+  at_end_ = false;
+  base_ = 0;
+  line_ = 1;
+  nodes_.clear();
+  object_ = nullptr;
+  refill(true);
+  if (end_ - begin_ >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+  const bool ok = read_objects(on_object, error, on_error);
+  buffer_.reset();
+  source_ = nullptr;
+  marks_ = nullptr;
+  return ok;
+}
+
+bool TorReader::read_objects(const std::function<void(const TorObject&)>& on_object, SyntaxError& error,
+                             const ErrorHandler& on_error) {
   SyntaxError current;
   error_ = &current;
   bool first = true;
-  if (text.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
   for (;;) {
-    bool crossed = false;
-    if (!skip_space(crossed)) return first;
-    TorObject object;
     nodes_.clear();
     joined_.clear();
-    const char* object_start = p_;
+    object_ = nullptr;
+    bool crossed = false;
+    if (!skip_space_ahead(crossed)) return first;
+    TorObject object;
+    const std::uint64_t object_line_start = offset(line_start_);
+    const std::uint32_t object_line = line_;
     if (read_object(object)) {
       on_object(object);
       continue;
@@ -218,34 +256,138 @@ bool TorReader::read(std::string_view text, const std::function<void(const TorOb
     first = false;
     if (!on_error) return false;
     on_error(current);
-    if (!resume_after_error(object_start)) return false;
+    nodes_.clear();
+    object_ = nullptr;
+    if (!resume_after_error(object_line_start, object_line)) return false;
+  }
+}
+
+// ---- a text read block by block -------------------------------------------------
+
+// Views into the buffer that the object being read still holds are put into
+// joined_ before the buffer's bytes move.
+void TorReader::keep_views() {
+  const char* const from = buffer_.get();
+  const char* const to = from + capacity_;
+  auto keep = [&](std::string_view& s) {
+    if (!s.empty() && s.data() >= from && s.data() < to) s = store(std::string(s));
+  };
+  for (Value& v : nodes_) {
+    keep(v.name);
+    keep(v.text);
+    keep(v.unit);
+  }
+  if (object_) {
+    keep(object_->name);
+    keep(object_->type);
+  }
+}
+
+// From the start of the line the reader is on, the buffer is filled again, and
+// grown while fewer than the margin of whole lines lie ahead.
+void TorReader::refill(bool at_line_start) {
+  keep_views();
+  char* buffer = buffer_.get();
+  const char* keep = std::min(line_start_, p_);
+  const auto shift = static_cast<std::size_t>(keep - buffer);
+  const auto kept = static_cast<std::size_t>(end_ - keep);
+  const bool lines_kept = whole_lines_ > keep;
+  std::memmove(buffer, keep, kept);
+  base_ += shift;
+  p_ -= shift;
+  line_start_ -= shift;
+  whole_lines_ = lines_kept ? whole_lines_ - shift : buffer;
+  begin_ = buffer;
+  end_ = buffer + kept;
+  if (marks_ && at_line_start && (marks_->empty() || marks_->back().line < line_))
+    marks_->push_back(LineMark{line_, offset(line_start_)});
+  for (;;) {
+    if (end_ == buffer + capacity_) {
+      // A line longer than the margin: the buffer grows for it.
+      auto larger = std::make_unique<char[]>(2 * capacity_);
+      std::memcpy(larger.get(), buffer, static_cast<std::size_t>(end_ - buffer));
+      const char* const old = buffer;
+      buffer = larger.get();
+      p_ = buffer + (p_ - old);
+      line_start_ = buffer + (line_start_ - old);
+      whole_lines_ = buffer + (whole_lines_ - old);
+      end_ = buffer + (end_ - old);
+      begin_ = buffer;
+      buffer_ = std::move(larger);
+      capacity_ *= 2;
+    }
+    const long n = (*source_)(const_cast<char*>(end_), capacity_ - static_cast<std::size_t>(end_ - buffer));
+    if (n <= 0) {
+      at_end_ = true;
+      break;
+    }
+    const char* const from = end_;
+    end_ += n;
+    if (const void* newline = ::memrchr(from, '\n', static_cast<std::size_t>(n)))
+      whole_lines_ = static_cast<const char*>(newline) + 1;
+    if (end_ == buffer + capacity_ && whole_lines_ > p_ && static_cast<std::size_t>(whole_lines_ - p_) >= margin_)
+      break;
+  }
+  const auto lines = static_cast<std::size_t>(whole_lines_ - begin_);
+  refill_from_ = at_end_ ? NEVER : lines > margin_ ? lines - margin_ : 0;
+}
+
+bool TorReader::skip_space_ahead(bool& crossed_line) {
+  bool crossed_any = false;
+  for (;;) {
+    ensure_ahead();
+    bool crossed = false;
+    const bool found = skip_space(crossed);
+    crossed_any = crossed_any || crossed;
+    if (found || at_end_) {
+      crossed_line = crossed_any;
+      return found;
+    }
+  }
+}
+
+// p_ on to the next line end (or the end of the text), reading on.
+void TorReader::skip_to_line_end() {
+  for (;;) {
+    if (const void* newline = std::memchr(p_, '\n', static_cast<std::size_t>(end_ - p_))) {
+      p_ = static_cast<const char*>(newline);
+      return;
+    }
+    p_ = end_;
+    if (at_end_) return;
+    line_start_ = p_;  // what the line held so far is not needed
+    refill(false);
   }
 }
 
 // After a syntax error: on at the next line that begins an object (see
 // starts_object), past the object that failed; false when none follows.
-bool TorReader::resume_after_error(const char* object_start) {
+bool TorReader::resume_after_error(std::uint64_t object_line_start, std::uint32_t object_line) {
   if (p_ > end_) p_ = end_;
   // Back to the start of the line the reader stopped on: that line may be the
-  // header that a missing ")" ran into.
-  const char* at = p_;
-  while (at > begin_ && at[-1] != '\n') --at;
-  if (at <= object_start) {  // never the same object again
-    at = object_start;
-    while (at < end_ && *at != '\n') ++at;
+  // header that a missing ")" ran into.  Never the same object again: from the
+  // line after its header's first line at the earliest.
+  if (offset(line_start_) <= object_line_start) {
+    p_ = line_start_ = begin_ + (object_line_start - base_);
+    line_ = object_line;
+    skip_to_line_end();
+  } else {
+    p_ = line_start_;
   }
-  // Count the lines from the start to get the line number of `at` right.
   for (;;) {
-    while (at < end_ && *at == '\n') ++at;
-    if (at >= end_) return false;
-    if (starts_object(at)) break;
-    while (at < end_ && *at != '\n') ++at;
+    for (;;) {
+      ensure_ahead();
+      if (p_ >= end_) {
+        if (at_end_) return false;
+        continue;
+      }
+      if (*p_ != '\n') break;
+      new_line(p_);
+      ++p_;
+    }
+    if (starts_object(p_)) return true;
+    skip_to_line_end();
   }
-  p_ = at;
-  line_start_ = at;
-  line_ = 1;
-  for (const char* q = begin_; q < at; ++q) line_ += *q == '\n' ? 1 : 0;
-  return true;
 }
 
 // Whether a line (at its first byte) begins an object the way the writers put
@@ -285,7 +427,7 @@ bool TorReader::fail_before_header(const char* at) {
 // column 80 or 120) up to "(" or the line end; then the "(" that opens the object.
 bool TorReader::read_header(TorObject& object) {
   object.header_line = line_;
-  object.begin = static_cast<std::size_t>(line_start_ - begin_);
+  object.begin = offset(line_start_);
   const char* header_start = p_;
   object.name_column = column(p_);
   std::string joined;
@@ -356,7 +498,7 @@ bool TorReader::read_object(TorObject& object) {
   ++p_;
   for (;;) {
     bool crossed = false;
-    if (!skip_space(crossed)) return fail_unclosed(stack_.back());
+    if (!skip_space_ahead(crossed)) return fail_unclosed(stack_.back());
     const char c = *p_;
     if (c == ')') {
       bool object_done = false;
@@ -416,7 +558,7 @@ bool TorReader::close_object(const Open& done) {
     new_line(p_);
     ++p_;
   }
-  object.end = static_cast<std::size_t>(p_ - begin_);
+  object.end = offset(p_);
   return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,8 +87,8 @@ struct TorObject {
   std::uint32_t open_line = 0;    // line of its "("
   std::uint32_t close_line = 0;   // line of its ")"
   std::uint32_t name_column = 0;
-  std::size_t begin = 0;  // byte offset of the header line's start
-  std::size_t end = 0;    // byte offset after the ")" line's line end
+  std::uint64_t begin = 0;  // byte offset of the header line's start
+  std::uint64_t end = 0;    // byte offset after the ")" line's line end
   Value root;             // a struct: the members
   const std::vector<Value>* nodes = nullptr;
 
@@ -111,6 +112,27 @@ using ItemHandler = std::function<void(const TorObject& object, const Value& seq
 // Takes a syntax error of an object; the reader then goes on at the next object.
 using ErrorHandler = std::function<void(const SyntaxError& error)>;
 
+// Where a reader takes a long text from, block after block: fills `to` with up
+// to `size` bytes and gives the count, 0 at the end of the text, -1 when the
+// text cannot be read further (the reader then ends as at the end).
+using BlockSource = std::function<long(char* to, std::size_t size)>;
+
+// How a text from a BlockSource is held: in a buffer of `block` bytes to begin
+// with, read again before fewer than `margin` bytes of whole lines lie ahead of
+// the reader (a buffer grows only for a line longer than that).  A value, or
+// the blank space and line breaks within a value, longer than the margin is
+// read as if the text ended there.
+struct BlockLimits {
+  std::size_t margin = std::size_t{256} << 10;
+  std::size_t block = std::size_t{1} << 20;
+};
+
+// A line whose start is known: lines after it are found from there.
+struct LineMark {
+  std::uint32_t line = 1;
+  std::uint64_t offset = 0;
+};
+
 // Reads the objects of a TOR text one after another and hands each to on_object.
 // Returns false at a syntax error (error is the first one).  Without on_error it
 // stops there, the objects before it handed over; with it, each error goes to
@@ -123,6 +145,12 @@ class TorReader {
  public:
   bool read(std::string_view text, const std::function<void(const TorObject&)>& on_object,
             SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr);
+  // The same, for a text taken block by block and not held whole: the objects'
+  // texts and lines are their places in the whole text.  `marks` gets a known
+  // line start for every block read.
+  bool read(const BlockSource& source, const std::function<void(const TorObject&)>& on_object,
+            SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr,
+            BlockLimits limits = {}, std::vector<LineMark>* marks = nullptr);
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -134,6 +162,8 @@ class TorReader {
     std::uint32_t column = 0;
     bool streamed = false;  // its items go to on_item
   };
+  bool read_objects(const std::function<void(const TorObject&)>& on_object, SyntaxError& error,
+                    const ErrorHandler& on_error);
   // The object: its header, then its values and containers.
   bool read_object(TorObject& object);
   bool read_header(TorObject& object);
@@ -161,8 +191,19 @@ class TorReader {
   TMOM_READER_STEP void read_unit(Value& v);
   void read_rest_of_line(Value& v);
   bool fail(const char* at, std::string message);
+  // A text from a BlockSource: more of it before fewer than the margin of
+  // whole lines lie ahead (keeping the line the reader is on), the views into
+  // the buffer that the object being read holds first put into joined_.
+  TMOM_READER_STEP void ensure_ahead() {
+    if (static_cast<std::size_t>(p_ - begin_) > refill_from_) refill(true);
+  }
+  void refill(bool at_line_start);
+  void keep_views();
+  std::uint64_t offset(const char* at) const { return base_ + static_cast<std::uint64_t>(at - begin_); }
+  bool skip_space_ahead(bool& crossed_line);  // skip_space, reading on through more of the text
+  void skip_to_line_end();
   // After an error.
-  bool resume_after_error(const char* object_start);
+  bool resume_after_error(std::uint64_t object_line_start, std::uint32_t object_line);
   bool starts_object(const char* at) const;
   bool fail_before_header(const char* at);
   // Scanning helpers.
@@ -189,6 +230,17 @@ class TorReader {
   std::deque<std::string> joined_;  // names and headers that were put together from pieces
   const ItemHandler* on_item_ = nullptr;
   TorObject* object_ = nullptr;  // the object being read
+  // A text from a BlockSource (a text in memory is read whole: at_end_ from the start).
+  const BlockSource* source_ = nullptr;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t margin_ = 0;
+  std::uint64_t base_ = 0;              // the offset of begin_ in the whole text
+  const char* whole_lines_ = nullptr;  // after the last line end read
+  bool at_end_ = true;                  // nothing more to read
+  static constexpr std::size_t NEVER = ~std::size_t{0};
+  std::size_t refill_from_ = NEVER;     // read on once p_ - begin_ is past this
+  std::vector<LineMark>* marks_ = nullptr;
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal

@@ -244,7 +244,7 @@ std::string engineer_unit(const Model& model) {
     if (o.kind != Kind::StraightWire && o.kind != Kind::CurvedWire && o.kind != Kind::GraspAngles &&
         o.kind != Kind::CoorSys && o.kind != Kind::VoltageGenerator)
       continue;
-    if (o.file >= model.files.size() || o.end > model.files[o.file].text.view().size()) continue;
+    if (o.file >= model.files.size()) continue;
     if (++looked > 32) break;
     reader.read(
         o.text(model.files),
