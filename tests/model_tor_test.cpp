@@ -64,7 +64,7 @@ Read read(const std::string& text) {
     std::string s = std::string(o.name) + "|" + std::string(o.type) + "|" + std::to_string(o.header_line) + "," +
                     std::to_string(o.open_line) + "," + std::to_string(o.close_line) + "|" + show(o, o.root);
     r.objects.push_back(s);
-    r.texts.push_back(text.substr(o.begin, o.end - o.begin));
+    r.texts.push_back(text.substr(static_cast<std::size_t>(o.begin), static_cast<std::size_t>(o.end - o.begin)));
   }, r.error);
   return r;
 }

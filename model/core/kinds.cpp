@@ -3,6 +3,7 @@
 // of its sequences as they are read.
 #include <algorithm>
 #include <array>
+#include <iterator>
 
 #include "members.h"
 #include "rotation.h"
@@ -210,7 +211,9 @@ void Model::add_cluster(Reading& r) {
   Cluster c;
   c.object = r.index;
   r.m.sequence("scatterers");
-  c.members = std::move(items_.members);
+  // At its size: the list it was gathered in keeps its room for the next cluster.
+  c.members.assign(std::make_move_iterator(items_.members.begin()), std::make_move_iterator(items_.members.end()));
+  items_.members.clear();
   objects[r.index].item = static_cast<std::uint32_t>(clusters.size());
   clusters.push_back(std::move(c));
 }

@@ -368,7 +368,7 @@ bool TorReader::resume_after_error(std::uint64_t object_line_start, std::uint32_
   // header that a missing ")" ran into.  Never the same object again: from the
   // line after its header's first line at the earliest.
   if (offset(line_start_) <= object_line_start) {
-    p_ = line_start_ = begin_ + (object_line_start - base_);
+    p_ = line_start_ = begin_ + static_cast<std::size_t>(object_line_start - base_);
     line_ = object_line;
     skip_to_line_end();
   } else {

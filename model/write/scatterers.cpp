@@ -246,7 +246,8 @@ bool Builder::lay_out(const TorObject& o, const Value& cs, ScattererRecord& reco
   const std::size_t cs_from = lines_.start(cs.line) + (cs.column - 1);
   std::size_t cs_to = 0;
   if (!member_span(text_, cs_from, cs_to)) return false;
-  const std::size_t close_end = o.end > 0 && text_[o.end - 1] == '\n' ? o.end - 1 : o.end;
+  const auto end = static_cast<std::size_t>(o.end);
+  const std::size_t close_end = end > 0 && text_[end - 1] == '\n' ? end - 1 : end;
 
   from_line_.clear();
   if (stands_as_it_is(o, cs, cs_from, cs_to)) {
@@ -264,7 +265,7 @@ bool Builder::lay_out(const TorObject& o, const Value& cs, ScattererRecord& reco
   record.lines.push_back(coor_sys_line(cs.text));
   from_line_.assign({o.header_line, o.open_line, cs.line});
   // The rest of the object after its "(", without the coor_sys member.
-  const std::size_t open = text_.find('(', o.begin);
+  const std::size_t open = text_.find('(', static_cast<std::size_t>(o.begin));
   if (open == std::string_view::npos || open >= cs_from || cs_to > close_end) return false;
   std::string rest(text_.substr(open + 1, cs_from - open - 1));
   const std::size_t cut = rest.size();
