@@ -1,5 +1,9 @@
 #include <algorithm>
+#include <cstring>
 #include <map>
+#include <string>
+#include <tuple>
+#include <unordered_map>
 
 #include "check_support.h"
 #include "plates.h"
@@ -82,26 +86,127 @@ class ArrayChecks : PlateCheck {
     }
   }
 
+  // Overlapping plates, one finding per plate that overlaps plates before it:
+  // the first of them, the point where the two overlap and how many others it
+  // overlaps.  Plates that are copies of each other (one piece of one mesh file
+  // placed to the same points) are tested once for all of them.
   void plates_overlap() {
+    group_copies();
     const double eps = tolerance(magnitude_, 0);
-    std::vector<std::uint32_t> near;
-    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
-      plate_grid_.query(plates_[i].box.grown(eps), near);
-      for (std::uint32_t j : near) {
-        if (j <= i) continue;
-        // Only the triangles of each plate that reach into the other's box matter.
-        const Box both_a = plates_[j].box.grown(eps), both_b = plates_[i].box.grown(eps);
-        near_triangles(plates_[i], both_a, tris_a_);
-        near_triangles(plates_[j], both_b, tris_b_);
-        V3 at;
-        if (overlap(plates_[i], tris_a_, plates_[j], tris_b_, eps, at) ||
-            overlap(plates_[j], tris_b_, plates_[i], tris_a_, eps, at)) {
-          const auto [subject, file, line] = plate_place(plates_[j]);
-          error(Check::ArrayOverlap, subject, file, line,
-                "the plates " + plate_name(plates_[i]) + " and " + plate_name(plates_[j]) + " overlap near " +
-                    point_text(at) + " m");
+    double cell = 0;
+    for (const std::vector<std::uint32_t>& c : copies_) cell = std::max(cell, plates_[c.front()].box.diagonal());
+    BoxGrid grid(cell > 0 ? cell : 1.0);
+    for (std::uint32_t c = 0; c < copies_.size(); ++c) grid.insert(c, plates_[copies_[c].front()].box.grown(eps));
+    struct Found {
+      std::uint32_t first, plate, others;
+      V3 at;
+    };
+    std::vector<Found> found;
+    std::vector<Partner> partners;
+    for (std::uint32_t c = 0; c < copies_.size(); ++c) {
+      overlapping_copies(grid, c, eps, partners);
+      if (partners.empty()) continue;
+      for (std::uint32_t j : copies_[c]) {
+        std::uint32_t count = 0, first = NONE;
+        V3 at{};
+        for (const Partner& p : partners) {
+          const std::vector<std::uint32_t>& theirs = copies_[p.copies];
+          const auto before = static_cast<std::uint32_t>(std::lower_bound(theirs.begin(), theirs.end(), j) - theirs.begin());
+          count += before;
+          if (before > 0 && theirs.front() < first) {
+            first = theirs.front();
+            at = p.at;
+          }
         }
+        if (count > 0) found.push_back(Found{first, j, count - 1, at});
       }
+    }
+    // In the order of the pairs (the first plate, then the other).
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
+      return std::tie(a.first, a.plate) < std::tie(b.first, b.plate);
+    });
+    for (const Found& f : found) {
+      const auto [subject, file, line] = plate_place(plates_[f.plate]);
+      const std::string name = plate_name(plates_[f.plate]);
+      std::string message =
+          "the plates " + plate_name(plates_[f.first]) + " and " + name + " overlap near " + point_text(f.at) + " m";
+      if (f.others > 0)
+        message += ", as do " + name + " and " + std::to_string(f.others) +
+                   (f.others == 1 ? " other plate before it" : " other plates before it");
+      error(Check::ArrayOverlap, subject, file, line, std::move(message));
+    }
+  }
+
+  // The copies of each plate: copies_[c] the plates of copy c in increasing order,
+  // the copies numbered in the order of their first plates.
+  void group_copies() {
+    copies_.clear();
+    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
+    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
+      std::vector<std::uint32_t>& same_hash = by_hash[placed_hash(plates_[i])];
+      std::uint32_t c = NONE;
+      for (std::uint32_t k : same_hash)
+        if (same_placement(plates_[copies_[k].front()], plates_[i])) {
+          c = k;
+          break;
+        }
+      if (c == NONE) {
+        c = static_cast<std::uint32_t>(copies_.size());
+        copies_.emplace_back();
+        same_hash.push_back(c);
+      }
+      copies_[c].push_back(i);
+    }
+  }
+
+  std::uint64_t placed_hash(const Plate& p) const {
+    std::uint64_t h = 1469598103934665603ull;
+    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+    mix(model_.mesh_uses[p.use].mesh < 0 ? 0 : static_cast<std::uint64_t>(model_.mesh_uses[p.use].mesh));
+    mix(static_cast<std::uint64_t>(p.component));
+    for (std::uint32_t n : topo(p).nodes[static_cast<std::size_t>(p.component)]) {
+      const V3 x = node(p, n);
+      for (double v : {x.x, x.y, x.z}) {
+        std::uint64_t bits = 0;
+        if (v != 0) std::memcpy(&bits, &v, sizeof bits);  // 0 and -0 alike
+        mix(bits);
+      }
+    }
+    return h;
+  }
+
+  // Whether two plates are the same piece of one mesh file placed to the same points.
+  bool same_placement(const Plate& a, const Plate& b) const {
+    if (model_.mesh_uses[a.use].mesh != model_.mesh_uses[b.use].mesh || a.component != b.component) return false;
+    for (std::uint32_t n : topo(a).nodes[static_cast<std::size_t>(a.component)]) {
+      const V3 x = node(a, n), y = node(b, n);
+      if (!(x.x == y.x && x.y == y.y && x.z == y.z)) return false;
+    }
+    return true;
+  }
+
+  // Another copy whose plates overlap those of a copy, and where a plate of it
+  // and a later plate of the copy overlap.
+  struct Partner {
+    std::uint32_t copies;
+    V3 at;
+  };
+  // The copies whose plates overlap those of copy c: its own (when it has more than
+  // one plate), every copy before it and those after it that have a plate before one
+  // of c's.  The triangles of the earlier plate of a pair are tried on the later
+  // one first.
+  void overlapping_copies(const BoxGrid& grid, std::uint32_t c, double eps, std::vector<Partner>& out) {
+    out.clear();
+    const Plate& later = plates_[copies_[c].front()];
+    grid.query(later.box.grown(eps), near_);
+    for (std::uint32_t k : near_) {
+      if (k == c ? copies_[c].size() < 2 : k > c && copies_[k].front() > copies_[c].back()) continue;
+      const Plate& earlier = plates_[copies_[k].front()];
+      near_triangles(earlier, later.box.grown(eps), tris_a_);
+      near_triangles(later, earlier.box.grown(eps), tris_b_);
+      V3 at;
+      if (overlap(earlier, tris_a_, later, tris_b_, eps, at) || overlap(later, tris_b_, earlier, tris_a_, eps, at))
+        out.push_back(Partner{k, at});
     }
   }
 
@@ -228,6 +333,8 @@ class ArrayChecks : PlateCheck {
 
   std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gap_;
   std::vector<Placed> tris_a_, tris_b_;
+  std::vector<std::vector<std::uint32_t>> copies_;
+  std::vector<std::uint32_t> near_;
   std::vector<std::pair<double, std::uint32_t>> by_distance_;
 };
 
