@@ -2,6 +2,7 @@
 // that does not; the findings are compared as the lines tmomview prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -327,6 +328,67 @@ TEST(Checks, Arrays) {
       {"a gap within the tolerance", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), with(4, 0.2, 0), {}},
       {"a gap without --gap", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), {}, {}},
   });
+}
+
+// Plates of PLATE, each placed by a coordinate system of its own at an origin: the
+// system and the tabulated_mesh of plate k take lines 12k-11 to 12k, its header on
+// line 12k-4.
+Files placed_plates(const std::vector<std::string>& origins) {
+  std::string tor;
+  for (std::size_t k = 1; k <= origins.size(); ++k)
+    tor += grasp("cs" + std::to_string(k), origins[k - 1]) +
+           mesh_ref("p" + std::to_string(k), "cs" + std::to_string(k), "plate.msh");
+  return {{"a.tor", tor}, {"plate.msh", PLATE}};
+}
+
+// One finding per plate that overlaps plates before it, naming the first of them;
+// a single pair keeps the words of a pair.
+TEST(Checks, OverlappingPlates) {
+  const std::string at0 = "x: 0 m, y: 0 m, z: 0 m", at_half = "x: 0.5 m, y: 0 m, z: 0 m";
+  // Where the first triangle of the earlier plate of a pair has its centre.
+  auto pair = [](int line, int a, int b, const std::string& near = "(0.666667, 0.333333, 0)") {
+    return "a.tor:" + std::to_string(line) + ": error: the plates tabulated_mesh 'p" + std::to_string(a) +
+           "' and tabulated_mesh 'p" + std::to_string(b) + "' overlap near " + near + " m";
+  };
+  check({
+      {"two plates that overlap", placed_plates({at0, at_half}), {}, {pair(20, 1, 2)}},
+      {"three at one place", placed_plates({at0, at0, at0}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it"}},
+      {"four at one place", placed_plates({at0, at0, at0, at0}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
+        pair(44, 1, 4) + ", as do tabulated_mesh 'p4' and 2 other plates before it"}},
+      // Each plate overlaps the one before it and touches the one before that.
+      {"a row too tight", placed_plates({at0, at_half, "x: 1 m, y: 0 m, z: 0 m"}), {}, {pair(20, 1, 2), pair(32, 2, 3, "(1.16667, 0.333333, 0)")}},
+      // p3 a copy of p1 and p4 one of p2: each later copy overlaps both places.
+      {"copies of two overlapping plates in turn", placed_plates({at0, at_half, at0, at_half}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
+        pair(44, 1, 4) + ", as do tabulated_mesh 'p4' and 2 other plates before it"}},
+      {"a copy of the second plate only", placed_plates({"x: 2 m, y: 0 m, z: 0 m", at0, at0}), {}, {pair(32, 2, 3)}},
+      {"a clean row of plates that touch",
+       placed_plates({at0, "x: 1 m, y: 0 m, z: 0 m", "x: 2 m, y: 0 m, z: 0 m", "x: 2 m, y: 1 m, z: 0 m"}), {}, {}},
+  });
+}
+
+// Thousands of copies of a plate at one place: one finding for each copy after the
+// first, each marking its own plate.
+TEST(Checks, ThousandsOfPlatesAtOnePlace) {
+  const std::size_t n = 2000;
+  auto m = model_of(placed_plates(std::vector<std::string>(n, "x: 0 m, y: 0 m, z: 0 m")), {"a.tor"});
+  ASSERT_FALSE(m->read_failed());
+  const std::vector<model::Finding> findings = model::run_checks(*m, {});
+  ASSERT_EQ(findings.size(), n - 1);
+  std::vector<std::int32_t> marked;
+  for (const model::Finding& f : findings) {
+    EXPECT_EQ(f.check, model::Check::ArrayOverlap);
+    EXPECT_EQ(f.subject.what, model::Subject::What::Object);
+    marked.push_back(f.subject.object);
+  }
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(std::unique(marked.begin(), marked.end()), marked.end());
+  EXPECT_EQ(m->objects[static_cast<std::size_t>(findings.back().subject.object)].name, "p2000");
+  EXPECT_EQ(findings.back().message,
+            "the plates tabulated_mesh 'p1' and tabulated_mesh 'p2000' overlap near (0.666667, 0.333333, 0) m, as do "
+            "tabulated_mesh 'p2000' and 1998 other plates before it");
 }
 
 TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {
