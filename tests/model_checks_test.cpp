@@ -358,7 +358,8 @@ TEST(Checks, OverlappingPlates) {
        {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
         pair(44, 1, 4) + ", as do tabulated_mesh 'p4' and 2 other plates before it"}},
       // Each plate overlaps the one before it and touches the one before that.
-      {"a row too tight", placed_plates({at0, at_half, "x: 1 m, y: 0 m, z: 0 m"}), {}, {pair(20, 1, 2), pair(32, 2, 3, "(1.16667, 0.333333, 0)")}},
+      {"a row too tight", placed_plates({at0, at_half, "x: 1 m, y: 0 m, z: 0 m"}), {},
+       {pair(20, 1, 2), pair(32, 2, 3, "(1.16667, 0.333333, 0)")}},
       // p3 a copy of p1 and p4 one of p2: each later copy overlaps both places.
       {"copies of two overlapping plates in turn", placed_plates({at0, at_half, at0, at_half}), {},
        {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
@@ -385,10 +386,58 @@ TEST(Checks, ThousandsOfPlatesAtOnePlace) {
   }
   std::sort(marked.begin(), marked.end());
   EXPECT_EQ(std::unique(marked.begin(), marked.end()), marked.end());
-  EXPECT_EQ(m->objects[static_cast<std::size_t>(findings.back().subject.object)].name, "p2000");
-  EXPECT_EQ(findings.back().message,
+  const auto last = std::find_if(findings.begin(), findings.end(), [&](const model::Finding& f) {
+    return m->objects[static_cast<std::size_t>(f.subject.object)].name == "p2000";
+  });
+  ASSERT_NE(last, findings.end());
+  EXPECT_EQ(last->message,
             "the plates tabulated_mesh 'p1' and tabulated_mesh 'p2000' overlap near (0.666667, 0.333333, 0) m, as do "
             "tabulated_mesh 'p2000' and 1998 other plates before it");
+}
+
+// An array of elements, each a wire in a coordinate system of its own at an origin:
+// element k (its cluster, system and wire) takes lines 22k-16 to 22k+5, its header
+// on line 22k-16.
+Files placed_elements(const std::vector<std::string>& origins) {
+  std::vector<std::string> names;
+  for (std::size_t k = 1; k <= origins.size(); ++k) names.push_back("e" + std::to_string(k));
+  std::string tor = cluster("array", names);
+  for (std::size_t k = 1; k <= origins.size(); ++k) {
+    const std::string n = std::to_string(k);
+    tor += cluster("e" + n, {"w" + n}) + grasp("cs" + n, origins[k - 1]) +
+           wire("w" + n, "cs" + n, {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 0.1 m"});
+  }
+  return {{"a.tor", tor}};
+}
+
+// One finding per element that stands where elements before it stand, naming the
+// first of them; a single pair keeps the words of a pair.
+TEST(Checks, ElementsAtOnePosition) {
+  const std::string at1 = "x: 1 m, y: 0 m, z: 0 m";
+  auto same = [](int line, int a, int b, const std::string& more = "", const std::string& at = "(1, 0, 0)") {
+    return "a.tor:" + std::to_string(line) + ": error: scatterer_cluster 'e" + std::to_string(b) +
+           "' stands at the same position as scatterer_cluster 'e" + std::to_string(a) + "'" + more + ", " + at + " m";
+  };
+  check({
+      {"two elements at one place", placed_elements({at1, at1}), {}, {same(28, 1, 2)}},
+      {"three at one place", placed_elements({at1, at1, at1}), {},
+       {same(28, 1, 2), same(50, 1, 3, " and 1 other element before it")}},
+      {"four at one place", placed_elements({at1, at1, at1, at1}), {},
+       {same(28, 1, 2), same(50, 1, 3, " and 1 other element before it"),
+        same(72, 1, 4, " and 2 other elements before it")}},
+      // Within a millionth of the distance from the origin: one place.
+      {"two places within the tolerance", placed_elements({at1, "x: 1.0000005 m, y: 0 m, z: 0 m", at1}), {},
+       {same(28, 1, 2, "", "(1, 0, 0)"), same(50, 1, 3, " and 1 other element before it")}},
+      {"two places just apart", placed_elements({at1, "x: 1.000002 m, y: 0 m, z: 0 m"}), {}, {}},
+      {"a copy of the second element only", placed_elements({"x: 2 m, y: 0 m, z: 0 m", at1, at1}), {},
+       {same(50, 2, 3)}},
+      {"a clean row", placed_elements({at1, "x: 2 m, y: 0 m, z: 0 m", "x: 3 m, y: 0 m, z: 0 m"}), {}, {}},
+  });
+  // Thousands at one place: one finding for each after the first.
+  auto m = model_of(placed_elements(std::vector<std::string>(2000, at1)), {"a.tor"});
+  const std::vector<model::Finding> findings = model::run_checks(*m, {});
+  ASSERT_EQ(findings.size(), 1999u);
+  for (const model::Finding& f : findings) EXPECT_EQ(f.check, model::Check::ArrayPosition);
 }
 
 TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {

@@ -38,18 +38,99 @@ class ArrayChecks : PlateCheck {
   }
 
  private:
+  // Elements of an array at one position: one finding per element that stands
+  // where elements before it stand, naming the first of them and how many others.
   void elements() {
-    // The elements of an array: clusters named by another cluster; each stands
-    // where the coordinate system of its first placed member has its origin.
+    for (const Found& f : elements_at_one_place()) {
+      const Object& later = model_.objects[model_.clusters[f.later].object];
+      std::string others;
+      if (f.others > 0)
+        others = " and " + std::to_string(f.others) + (f.others == 1 ? " other element" : " other elements") +
+                 " before it";
+      error(Check::ArrayPosition, Subject::of_object(model_.clusters[f.later].object), later.file, later.header_line,
+            describe(model_, model_.clusters[f.later].object) + " stands at the same position as " +
+                describe(model_, model_.clusters[f.first].object) + others + ", " + point_text(f.at) + " m");
+    }
+  }
+
+  // An item (element or plate) that meets items before it: the first of them, how
+  // many others, and where.
+  struct Found {
+    std::uint32_t first, later, others;
+    V3 at;
+  };
+  static void pair_order(std::vector<Found>& found) {
+    std::sort(found.begin(), found.end(),
+              [](const Found& a, const Found& b) { return std::tie(a.first, a.later) < std::tie(b.first, b.later); });
+  }
+
+  // The elements that stand where elements before them (lower clusters) stand, in
+  // the order of the pairs (the first element, then the later one).
+  std::vector<Found> elements_at_one_place() const {
+    std::vector<Element> elements = element_positions();
+    // The places: runs of elements at one point, each in the order of its clusters.
+    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) {
+      return std::tie(a.at.x, a.at.y, a.at.z, a.cluster) < std::tie(b.at.x, b.at.y, b.at.z, b.cluster);
+    });
+    std::vector<std::pair<std::size_t, std::size_t>> places;  // [first, end) in elements
+    for (std::size_t i = 0; i < elements.size(); ++i)
+      if (i == 0 || !(elements[i].at.x == elements[i - 1].at.x && elements[i].at.y == elements[i - 1].at.y &&
+                      elements[i].at.z == elements[i - 1].at.z))
+        places.emplace_back(i, i + 1);
+      else
+        places.back().second = i + 1;
+    // Two places are one when within the tolerance of the one of lower x.
+    auto at = [&](std::size_t g) { return elements[places[g].first].at; };
+    auto around = [&](std::size_t g) {
+      Box box;
+      box.add(at(g));
+      return box.grown(tolerance(max_abs(at(g)), 0));
+    };
+    double widest = 0;
+    for (const Element& e : elements) widest = std::max(widest, tolerance(max_abs(e.at), 0));
+    BoxGrid grid(2 * widest);
+    for (std::uint32_t g = 0; g < places.size(); ++g) grid.insert(g, around(g));
+    std::vector<Found> found;
+    std::vector<std::uint32_t> with;
+    for (std::uint32_t g = 0; g < places.size(); ++g) {
+      grid.query(around(g), with);
+      with.erase(std::remove_if(with.begin(), with.end(),
+                                [&](std::uint32_t h) {
+                                  return h != g && dist(at(g), at(h)) > tolerance(max_abs(at(std::min(g, h))), 0);
+                                }),
+                 with.end());
+      for (std::size_t i = places[g].first; i < places[g].second; ++i) {
+        const std::uint32_t later = elements[i].cluster;
+        std::uint32_t count = 0, first = NONE;
+        for (std::uint32_t h : with) {
+          const auto from = elements.begin() + static_cast<std::ptrdiff_t>(places[h].first);
+          const auto to = elements.begin() + static_cast<std::ptrdiff_t>(places[h].second);
+          const auto before = static_cast<std::uint32_t>(
+              std::lower_bound(from, to, later, [](const Element& e, std::uint32_t c) { return e.cluster < c; }) -
+              from);
+          count += before;
+          if (before > 0) first = std::min(first, from->cluster);
+        }
+        if (count > 0) found.push_back(Found{first, later, count - 1, elements[i].at});
+      }
+    }
+    pair_order(found);
+    return found;
+  }
+
+  // An element of an array and where it stands.
+  struct Element {
+    std::uint32_t cluster;
+    V3 at;
+  };
+  // The elements of an array: clusters named by another cluster; each stands
+  // where the coordinate system of its first placed member has its origin.
+  std::vector<Element> element_positions() const {
     std::vector<bool> member(model_.clusters.size(), false);
     for (const Cluster& c : model_.clusters)
       for (const Ref& r : c.members)
         if (r.target >= 0 && model_.objects[static_cast<std::size_t>(r.target)].kind == Kind::Cluster)
           member[model_.objects[static_cast<std::size_t>(r.target)].item] = true;
-    struct Element {
-      std::uint32_t cluster;
-      V3 at;
-    };
     std::vector<Element> elements;
     for (std::uint32_t i = 0; i < model_.clusters.size(); ++i) {
       if (!member[i]) continue;
@@ -65,25 +146,7 @@ class ArrayChecks : PlateCheck {
         break;
       }
     }
-    std::sort(elements.begin(), elements.end(), [](const Element& a, const Element& b) { return a.at.x < b.at.x; });
-    std::vector<std::pair<std::uint32_t, std::uint32_t>> same;
-    for (std::size_t i = 0; i < elements.size(); ++i) {
-      const double eps = tolerance(max_abs(elements[i].at), 0);
-      for (std::size_t j = i + 1; j < elements.size() && elements[j].at.x - elements[i].at.x <= eps; ++j)
-        if (dist(elements[i].at, elements[j].at) <= eps)
-          same.emplace_back(std::min(elements[i].cluster, elements[j].cluster),
-                            std::max(elements[i].cluster, elements[j].cluster));
-    }
-    std::sort(same.begin(), same.end());
-    for (const auto& [a, b] : same) {
-      const Object& later = model_.objects[model_.clusters[b].object];
-      V3 at{};
-      for (const Element& e : elements)
-        if (e.cluster == b) at = e.at;
-      error(Check::ArrayPosition, Subject::of_object(model_.clusters[b].object), later.file, later.header_line,
-            describe(model_, model_.clusters[b].object) + " stands at the same position as " +
-                describe(model_, model_.clusters[a].object) + ", " + point_text(at) + " m");
-    }
+    return elements;
   }
 
   // Overlapping plates, one finding per plate that overlaps plates before it:
@@ -97,10 +160,6 @@ class ArrayChecks : PlateCheck {
     for (const std::vector<std::uint32_t>& c : copies_) cell = std::max(cell, plates_[c.front()].box.diagonal());
     BoxGrid grid(cell > 0 ? cell : 1.0);
     for (std::uint32_t c = 0; c < copies_.size(); ++c) grid.insert(c, plates_[copies_[c].front()].box.grown(eps));
-    struct Found {
-      std::uint32_t first, plate, others;
-      V3 at;
-    };
     std::vector<Found> found;
     std::vector<Partner> partners;
     for (std::uint32_t c = 0; c < copies_.size(); ++c) {
@@ -111,7 +170,8 @@ class ArrayChecks : PlateCheck {
         V3 at{};
         for (const Partner& p : partners) {
           const std::vector<std::uint32_t>& theirs = copies_[p.copies];
-          const auto before = static_cast<std::uint32_t>(std::lower_bound(theirs.begin(), theirs.end(), j) - theirs.begin());
+          const auto before =
+              static_cast<std::uint32_t>(std::lower_bound(theirs.begin(), theirs.end(), j) - theirs.begin());
           count += before;
           if (before > 0 && theirs.front() < first) {
             first = theirs.front();
@@ -121,13 +181,10 @@ class ArrayChecks : PlateCheck {
         if (count > 0) found.push_back(Found{first, j, count - 1, at});
       }
     }
-    // In the order of the pairs (the first plate, then the other).
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) {
-      return std::tie(a.first, a.plate) < std::tie(b.first, b.plate);
-    });
+    pair_order(found);
     for (const Found& f : found) {
-      const auto [subject, file, line] = plate_place(plates_[f.plate]);
-      const std::string name = plate_name(plates_[f.plate]);
+      const auto [subject, file, line] = plate_place(plates_[f.later]);
+      const std::string name = plate_name(plates_[f.later]);
       std::string message =
           "the plates " + plate_name(plates_[f.first]) + " and " + name + " overlap near " + point_text(f.at) + " m";
       if (f.others > 0)
