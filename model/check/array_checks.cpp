@@ -216,6 +216,7 @@ class ArrayChecks : PlateCheck {
     }
   }
 
+  // A hash of a plate's mesh file, piece and placed points, alike for its copies.
   std::uint64_t placed_hash(const Plate& p) const {
     std::uint64_t h = 1469598103934665603ull;
     auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
@@ -242,8 +243,8 @@ class ArrayChecks : PlateCheck {
     return true;
   }
 
-  // Another copy whose plates overlap those of a copy, and where a plate of it
-  // and a later plate of the copy overlap.
+  // A copy whose plates overlap those of another, and where a plate of it and a
+  // later plate of the other overlap.
   struct Partner {
     std::uint32_t copies;
     V3 at;
