@@ -2,6 +2,7 @@
 // that does not; the findings are compared as the lines tmomview prints.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -327,6 +328,116 @@ TEST(Checks, Arrays) {
       {"a gap within the tolerance", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), with(4, 0.2, 0), {}},
       {"a gap without --gap", files(origin, "x: 1.1 m, y: 0 m, z: 0 m"), {}, {}},
   });
+}
+
+// Plates of PLATE, each placed by a coordinate system of its own at an origin: the
+// system and the tabulated_mesh of plate k take lines 12k-11 to 12k, its header on
+// line 12k-4.
+Files placed_plates(const std::vector<std::string>& origins) {
+  std::string tor;
+  for (std::size_t k = 1; k <= origins.size(); ++k)
+    tor += grasp("cs" + std::to_string(k), origins[k - 1]) +
+           mesh_ref("p" + std::to_string(k), "cs" + std::to_string(k), "plate.msh");
+  return {{"a.tor", tor}, {"plate.msh", PLATE}};
+}
+
+// One finding per plate that overlaps plates before it, naming the first of them;
+// a single pair keeps the words of a pair.
+TEST(Checks, OverlappingPlates) {
+  const std::string at0 = "x: 0 m, y: 0 m, z: 0 m", at_half = "x: 0.5 m, y: 0 m, z: 0 m";
+  // Where the first triangle of the earlier plate of a pair has its centre.
+  auto pair = [](int line, int a, int b, const std::string& near = "(0.666667, 0.333333, 0)") {
+    return "a.tor:" + std::to_string(line) + ": error: the plates tabulated_mesh 'p" + std::to_string(a) +
+           "' and tabulated_mesh 'p" + std::to_string(b) + "' overlap near " + near + " m";
+  };
+  check({
+      {"two plates that overlap", placed_plates({at0, at_half}), {}, {pair(20, 1, 2)}},
+      {"three at one place", placed_plates({at0, at0, at0}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it"}},
+      {"four at one place", placed_plates({at0, at0, at0, at0}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
+        pair(44, 1, 4) + ", as do tabulated_mesh 'p4' and 2 other plates before it"}},
+      // Each plate overlaps the one before it and touches the one before that.
+      {"a row too tight", placed_plates({at0, at_half, "x: 1 m, y: 0 m, z: 0 m"}), {},
+       {pair(20, 1, 2), pair(32, 2, 3, "(1.16667, 0.333333, 0)")}},
+      // p3 a copy of p1 and p4 one of p2: each later copy overlaps both places.
+      {"copies of two overlapping plates in turn", placed_plates({at0, at_half, at0, at_half}), {},
+       {pair(20, 1, 2), pair(32, 1, 3) + ", as do tabulated_mesh 'p3' and 1 other plate before it",
+        pair(44, 1, 4) + ", as do tabulated_mesh 'p4' and 2 other plates before it"}},
+      {"a copy of the second plate only", placed_plates({"x: 2 m, y: 0 m, z: 0 m", at0, at0}), {}, {pair(32, 2, 3)}},
+      {"a clean row of plates that touch",
+       placed_plates({at0, "x: 1 m, y: 0 m, z: 0 m", "x: 2 m, y: 0 m, z: 0 m", "x: 2 m, y: 1 m, z: 0 m"}), {}, {}},
+  });
+}
+
+// Thousands of copies of a plate at one place: one finding for each copy after the
+// first, each marking its own plate.
+TEST(Checks, ThousandsOfPlatesAtOnePlace) {
+  const std::size_t n = 2000;
+  auto m = model_of(placed_plates(std::vector<std::string>(n, "x: 0 m, y: 0 m, z: 0 m")), {"a.tor"});
+  ASSERT_FALSE(m->read_failed());
+  const std::vector<model::Finding> findings = model::run_checks(*m, {});
+  ASSERT_EQ(findings.size(), n - 1);
+  std::vector<std::int32_t> marked;
+  for (const model::Finding& f : findings) {
+    EXPECT_EQ(f.check, model::Check::ArrayOverlap);
+    EXPECT_EQ(f.subject.what, model::Subject::What::Object);
+    marked.push_back(f.subject.object);
+  }
+  std::sort(marked.begin(), marked.end());
+  EXPECT_EQ(std::unique(marked.begin(), marked.end()), marked.end());
+  const auto last = std::find_if(findings.begin(), findings.end(), [&](const model::Finding& f) {
+    return m->objects[static_cast<std::size_t>(f.subject.object)].name == "p2000";
+  });
+  ASSERT_NE(last, findings.end());
+  EXPECT_EQ(last->message,
+            "the plates tabulated_mesh 'p1' and tabulated_mesh 'p2000' overlap near (0.666667, 0.333333, 0) m, as do "
+            "tabulated_mesh 'p2000' and 1998 other plates before it");
+}
+
+// An array of elements, each a wire in a coordinate system of its own at an origin:
+// element k (its cluster, system and wire) takes lines 22k-16 to 22k+5, its header
+// on line 22k-16.
+Files placed_elements(const std::vector<std::string>& origins) {
+  std::vector<std::string> names;
+  for (std::size_t k = 1; k <= origins.size(); ++k) names.push_back("e" + std::to_string(k));
+  std::string tor = cluster("array", names);
+  for (std::size_t k = 1; k <= origins.size(); ++k) {
+    const std::string n = std::to_string(k);
+    tor += cluster("e" + n, {"w" + n}) + grasp("cs" + n, origins[k - 1]) +
+           wire("w" + n, "cs" + n, {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 0.1 m"});
+  }
+  return {{"a.tor", tor}};
+}
+
+// One finding per element that stands where elements before it stand, naming the
+// first of them; a single pair keeps the words of a pair.
+TEST(Checks, ElementsAtOnePosition) {
+  const std::string at1 = "x: 1 m, y: 0 m, z: 0 m";
+  auto same = [](int line, int a, int b, const std::string& more = "", const std::string& at = "(1, 0, 0)") {
+    return "a.tor:" + std::to_string(line) + ": error: scatterer_cluster 'e" + std::to_string(b) +
+           "' stands at the same position as scatterer_cluster 'e" + std::to_string(a) + "'" + more + ", " + at + " m";
+  };
+  check({
+      {"two elements at one place", placed_elements({at1, at1}), {}, {same(28, 1, 2)}},
+      {"three at one place", placed_elements({at1, at1, at1}), {},
+       {same(28, 1, 2), same(50, 1, 3, " and 1 other element before it")}},
+      {"four at one place", placed_elements({at1, at1, at1, at1}), {},
+       {same(28, 1, 2), same(50, 1, 3, " and 1 other element before it"),
+        same(72, 1, 4, " and 2 other elements before it")}},
+      // Within a millionth of the distance from the origin: one place.
+      {"two places within the tolerance", placed_elements({at1, "x: 1.0000005 m, y: 0 m, z: 0 m", at1}), {},
+       {same(28, 1, 2, "", "(1, 0, 0)"), same(50, 1, 3, " and 1 other element before it")}},
+      {"two places just apart", placed_elements({at1, "x: 1.000002 m, y: 0 m, z: 0 m"}), {}, {}},
+      {"a copy of the second element only", placed_elements({"x: 2 m, y: 0 m, z: 0 m", at1, at1}), {},
+       {same(50, 2, 3)}},
+      {"a clean row", placed_elements({at1, "x: 2 m, y: 0 m, z: 0 m", "x: 3 m, y: 0 m, z: 0 m"}), {}, {}},
+  });
+  // Thousands at one place: one finding for each after the first.
+  auto m = model_of(placed_elements(std::vector<std::string>(2000, at1)), {"a.tor"});
+  const std::vector<model::Finding> findings = model::run_checks(*m, {});
+  ASSERT_EQ(findings.size(), 1999u);
+  for (const model::Finding& f : findings) EXPECT_EQ(f.check, model::Check::ArrayPosition);
 }
 
 TEST(Checks, AnArrayWithoutItsCornerElementHasNoGap) {
