@@ -1,8 +1,8 @@
 #include "text.h"
 
 #include <algorithm>
-
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 
 namespace model {
@@ -76,6 +76,30 @@ std::size_t utf8_sequence_length(std::string_view s) {
   if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
     return 0;
   return n;
+}
+
+void append_base64(std::string& out, const unsigned char* bytes, std::size_t size) {
+  static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const std::size_t at = out.size();
+  out.resize(at + (size + 2) / 3 * 4);
+  char* to = out.data() + at;
+  std::size_t i = 0;
+  for (; i + 3 <= size; i += 3, to += 4) {
+    const std::uint32_t v =
+        (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | std::uint32_t{bytes[i + 2]};
+    to[0] = DIGITS[v >> 18];
+    to[1] = DIGITS[(v >> 12) & 63];
+    to[2] = DIGITS[(v >> 6) & 63];
+    to[3] = DIGITS[v & 63];
+  }
+  if (i < size) {
+    const bool two = i + 1 < size;
+    const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
+    to[0] = DIGITS[v >> 18];
+    to[1] = DIGITS[(v >> 12) & 63];
+    to[2] = two ? DIGITS[(v >> 6) & 63] : '=';
+    to[3] = '=';
+  }
 }
 
 }  // namespace model

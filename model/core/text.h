@@ -22,6 +22,9 @@ std::string quoted(std::string_view name);
 // no surrogate, nothing above U+10FFFF); 0 when it starts with none.
 std::size_t utf8_sequence_length(std::string_view s);
 
+// Appends the base64 digits of `size` bytes (with "=" padding).
+void append_base64(std::string& out, const unsigned char* bytes, std::size_t size);
+
 // The name of `names` nearest to `word` by the letters to change, add, drop or
 // swap with their neighbour, if it is near enough to be a slip (one such edit in
 // a short word, up to three in a long one); empty when none is.

@@ -37,25 +37,7 @@ class Bytes {
     f32(static_cast<float>(p.y));
     f32(static_cast<float>(p.z));
   }
-  std::string base64() const {
-    static const char* const DIGITS = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    out.reserve((data_.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < data_.size(); i += 3) {
-      const unsigned v = (unsigned{data_[i]} << 16) | (unsigned{data_[i + 1]} << 8) | data_[i + 2];
-      for (int k = 3; k >= 0; --k) out += DIGITS[(v >> (6 * k)) & 63];
-    }
-    if (i < data_.size()) {
-      const bool two = i + 1 < data_.size();
-      const unsigned v = (unsigned{data_[i]} << 16) | (two ? unsigned{data_[i + 1]} << 8 : 0u);
-      out += DIGITS[(v >> 18) & 63];
-      out += DIGITS[(v >> 12) & 63];
-      out += two ? DIGITS[(v >> 6) & 63] : '=';
-      out += '=';
-    }
-    return out;
-  }
+  void append_base64_to(std::string& out) const { append_base64(out, data_.data(), data_.size()); }
 
  private:
   std::vector<unsigned char> data_;
@@ -87,10 +69,22 @@ class Json {
     first_ = true;
     return *this;
   }
+  static bool plain_ascii(char ch) {
+    const auto c = static_cast<unsigned char>(ch);
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  }
   Json& str(std::string_view s) {
     comma();
     out_ += '"';
     for (std::size_t i = 0; i < s.size();) {
+      // A run of printable ASCII that needs no escape (all of a base64 text) goes in at once.
+      std::size_t plain = i;
+      while (plain < s.size() && plain_ascii(s[plain])) ++plain;
+      if (plain > i) {
+        out_.append(s, i, plain - i);
+        i = plain;
+        continue;
+      }
       const std::size_t n = utf8_sequence_length(s.substr(i));
       const auto c = static_cast<unsigned char>(s[i]);
       if (n == 0) {
@@ -121,7 +115,14 @@ class Json {
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
     return raw(std::string_view(buffer, static_cast<std::size_t>(r.ptr - buffer)));
   }
-  Json& bytes(const Bytes& b) { return str(b.base64()); }
+  // Base64 digits need no escape.
+  Json& bytes(const Bytes& b) {
+    comma();
+    out_ += '"';
+    b.append_base64_to(out_);
+    out_ += '"';
+    return *this;
+  }
   Json& box(const Box& b) {
     if (b.empty()) return raw("null");
     open('[').number(b.lo.x).number(b.lo.y).number(b.lo.z).number(b.hi.x).number(b.hi.y).number(b.hi.z);

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "text.h"
+
 namespace model {
 
 namespace {
@@ -58,25 +60,16 @@ void put_int(std::string& out, long long v) {
   out.append(buf, r.ptr);
 }
 
-const char BASE64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-
-void put_base64(std::string& out, const unsigned char* p, std::size_t n) {
-  std::size_t i = 0;
-  for (; i + 3 <= n; i += 3) {
-    const std::uint32_t v = (std::uint32_t{p[i]} << 16) | (std::uint32_t{p[i + 1]} << 8) | p[i + 2];
-    out += BASE64[v >> 18];
-    out += BASE64[(v >> 12) & 63];
-    out += BASE64[(v >> 6) & 63];
-    out += BASE64[v & 63];
-  }
-  if (i < n) {
-    std::uint32_t v = std::uint32_t{p[i]} << 16;
-    if (i + 1 < n) v |= std::uint32_t{p[i + 1]} << 8;
-    out += BASE64[v >> 18];
-    out += BASE64[(v >> 12) & 63];
-    out += i + 1 < n ? BASE64[(v >> 6) & 63] : '=';
-    out += '=';
-  }
+// The base64 digits of a 64-bit count of bytes and the bytes: the count and the
+// first byte make whole groups of three, so the rest is encoded where it lies.
+void put_binary(std::string& out, const void* values, std::uint64_t bytes) {
+  unsigned char start[9];
+  std::memcpy(start, &bytes, 8);
+  if (bytes == 0) return append_base64(out, start, 8);
+  const auto* from = static_cast<const unsigned char*>(values);
+  start[8] = from[0];
+  append_base64(out, start, 9);
+  append_base64(out, from + 1, static_cast<std::size_t>(bytes - 1));
 }
 
 // One data array: its values in ASCII, so many per line, or in base64 behind a
@@ -96,12 +89,8 @@ void put_array(std::string& out, const char* type, const char* name, int compone
   }
   out += binary ? " format=\"binary\">\n" : " format=\"ascii\">\n";
   if (binary) {
-    const std::uint64_t bytes = values.size() * sizeof(T);
-    std::vector<unsigned char> data(sizeof bytes + bytes);
-    std::memcpy(data.data(), &bytes, sizeof bytes);
-    if (bytes) std::memcpy(data.data() + sizeof bytes, values.data(), bytes);
     out += "          ";
-    put_base64(out, data.data(), data.size());
+    put_binary(out, values.data(), values.size() * sizeof(T));
     out += '\n';
   } else {
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -134,7 +123,7 @@ void put_names(std::string& out, const char* name, const std::vector<std::string
   if (binary) {
     std::memcpy(data.data(), &bytes, sizeof bytes);
     out += "        ";
-    put_base64(out, data.data(), data.size());
+    append_base64(out, data.data(), data.size());
     out += '\n';
   } else {
     for (const std::string& s : names) {
