@@ -144,13 +144,13 @@ struct Ref {
 struct Object {
   std::string name;
   std::string_view type;  // interned: stays valid with the model
-  Kind kind = Kind::Other;
+  std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t file = 0;
   std::uint32_t header_line = 0, open_line = 0, close_line = 0;
-  std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
   std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
   std::uint32_t item = 0;           // its entry in the list of its kind
+  Kind kind = Kind::Other;          // last, so that no padding stands between the fields
 
   std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin, end); }
 };
