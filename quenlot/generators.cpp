@@ -347,13 +347,13 @@ unsigned processors() {
 }
 
 // The workers of a cycle and the run's thread, computing every batch together:
-// one processor is the run's own, and up to four work beside it (more gain
+// one processor is the run's own, and up to six work beside it (more gain
 // little).  Two at the least, since one alone makes the text more slowly than the
 // run writes it.
 class EntryWorkers {
  public:
   explicit EntryWorkers(const ArrayRun& cycle) : shared_(cycle), own_(cycle) {
-    const unsigned count = std::clamp(processors(), 3u, 5u) - 1;
+    const unsigned count = std::clamp(processors(), 3u, 7u) - 1;
     for (unsigned k = 0; k < count; ++k) workers_.push_back(std::make_unique<EntryWorker>(shared_, cycle));
   }
   // The length of the text of one element's entries, without its line end.
