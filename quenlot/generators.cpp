@@ -400,7 +400,7 @@ void write_feed_points_ahead(ArrayRun& run) {
     return;
   }
   EntryWorkers& workers = *started;
-  // A batch's text about a quarter of an output's buffer: each share stays in its
+  // A batch's text about a quarter of an output's buffer: each chunk stays in its
   // thread's cache until it is written, and the buffer takes whole batches.
   const std::size_t batch_size = std::clamp((std::size_t{1} << 18) / (workers.length() + 1), std::size_t{64},
                                             std::size_t{256});
