@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -165,7 +166,10 @@ void write_feed_points(ArrayRun& run) {
 // own, a batch of elements ahead of the one being written, while the run's own
 // thread reads the records and does all input and output.  The text is made where
 // it is computed and crosses to the run's thread only to be written, a batch at a
-// time.
+// time.  A batch is computed in chunks that each thread takes as it comes free,
+// the run's thread too when the batch it is to write next is not yet done: no
+// thread waits for another's fixed share, and the run's thread waits only for the
+// chunks already taken.
 namespace {
 
 // A count that one thread raises and another waits to see raised.  The waiter
@@ -208,10 +212,91 @@ struct Batch {
   std::string text;  // the lines of each element's entries, one element after another
 };
 
-// One thread that computes and lays out a share of each batch.
+// The batch being computed, shared by the threads of a cycle: the run's thread
+// hands each batch over with a new generation, and every thread takes its chunks
+// one at a time until none is left.  A thread that comes late, after the batch of
+// its generation is done and another handed over, takes nothing.
+class SharedBatch {
+ public:
+  explicit SharedBatch(const ArrayRun& cycle) : feeds_(cycle.feed_table), count_(cycle.feeds) {}
+  // Hands a batch over, its values and text given their room; returns its generation.
+  // Called by the run's thread once the batch before is done.
+  unsigned hand_over(Batch& batch, std::size_t length) {
+    const std::size_t n = batch.inputs.size();
+    batch.values.resize(n * 5 * static_cast<std::size_t>(count_));
+    batch.text.resize(n * (length + 1));
+    batch_ = &batch;
+    elements_ = n;
+    chunks_ = std::min(n, MAX_CHUNKS);
+    ++generation_;
+    handed_ += static_cast<unsigned>(chunks_);
+    ticket_.store(std::uint64_t{generation_} << 32 | chunks_, std::memory_order_release);
+    return generation_;
+  }
+  // Takes the chunks of the batch of `generation` that are left, one at a time,
+  // computing each with the thread's own writer.
+  void take_chunks(unsigned generation, EntryWriter& writer) {
+    for (std::size_t chunk; claim(generation, chunk);) {
+      compute(writer, chunk);
+      done_.raise();
+    }
+  }
+  // Waits until every chunk handed over is computed (the run's thread).
+  void wait_done() const {
+    for (unsigned seen = done_.count(); seen != handed_;) seen = done_.wait_past(seen);
+  }
+
+ private:
+  // At most this many chunks a batch: each large enough that taking it costs
+  // little beside computing it, and enough of them to spread over the threads.
+  static constexpr std::size_t MAX_CHUNKS = 32;
+
+  // Takes the next chunk of the batch of `generation`; false when none is left, or
+  // when that batch is no longer the one handed over.  The ticket holds the
+  // generation (high half), the chunks taken and the chunks of the batch.
+  bool claim(unsigned generation, std::size_t& chunk) {
+    std::uint64_t ticket = ticket_.load(std::memory_order_acquire);
+    for (;;) {
+      const std::size_t taken = ticket >> 16 & 0xffff, chunks = ticket & 0xffff;
+      if (static_cast<unsigned>(ticket >> 32) != generation || taken >= chunks) return false;
+      if (ticket_.compare_exchange_weak(ticket, ticket + (1u << 16), std::memory_order_acquire)) {
+        chunk = taken;
+        return true;
+      }
+    }
+  }
+  // A chunk taken keeps its batch from being handed back until it is done, so the
+  // batch read here is the one of the chunk's generation.
+  void compute(EntryWriter& writer, std::size_t chunk) {
+    Batch& batch = *batch_;
+    const std::size_t per_element = 5 * static_cast<std::size_t>(count_);
+    const std::size_t length = writer.length();
+    const std::size_t first = elements_ * chunk / chunks_, last = elements_ * (chunk + 1) / chunks_;
+    for (std::size_t k = first; k < last; ++k) {
+      float* values = batch.values.data() + k * per_element;
+      compute_entries(feeds_, count_, batch.inputs[k], values);
+      char* text = batch.text.data() + k * (length + 1);
+      writer.fill(values).copy(text, length);
+      text[length] = '\n';
+    }
+  }
+
+  const std::vector<Feed>& feeds_;
+  const int count_;
+  // The batch handed over: set before the ticket is stored, read by a thread only
+  // after it has taken one of its chunks.
+  Batch* batch_ = nullptr;
+  std::size_t elements_ = 0, chunks_ = 1;
+  unsigned generation_ = 0;  // batches handed over (the run's thread)
+  unsigned handed_ = 0;      // chunks handed over, of every batch (the run's thread)
+  std::atomic<std::uint64_t> ticket_{0};
+  Signal done_;  // chunks computed, of every batch
+};
+
+// One thread that takes chunks of each batch handed over.
 class EntryWorker {
  public:
-  explicit EntryWorker(const ArrayRun& cycle) : feeds_(cycle.feed_table), count_(cycle.feeds), writer_(cycle) {
+  EntryWorker(SharedBatch& shared, const ArrayRun& cycle) : shared_(shared), writer_(cycle) {
     // The thread takes no signal: an interrupt always reaches the run's own thread.
     sigset_t all, before;
     sigfillset(&all);
@@ -232,53 +317,22 @@ class EntryWorker {
   EntryWorker(const EntryWorker&) = delete;
   EntryWorker& operator=(const EntryWorker&) = delete;
 
-  // The length of the text of one element's entries, without its line end (asked
-  // before the thread has work).
-  std::size_t length() const { return writer_.length(); }
-
-  // Hands the elements [first, last) of a batch over, the batch's values and text
-  // given their room; one share at a time.
-  void start(Batch& batch, std::size_t first, std::size_t last) {
-    batch_ = &batch;
-    first_ = first;
-    last_ = last;
-    ++started_;
-    start_.raise();
-  }
-  // Waits until the share handed over is computed.
-  void finish() {
-    for (unsigned seen = done_.count(); seen != started_;) seen = done_.wait_past(seen);
-  }
+  // Tells the thread that a batch was handed over (one raise per batch, so the
+  // thread's count is the batch's generation).
+  void wake() { start_.raise(); }
 
  private:
   void run() {
     for (unsigned seen = 0;;) {
       seen = start_.wait_past(seen);
       if (quit_.load(std::memory_order_relaxed)) return;
-      compute(*batch_, first_, last_);
-      done_.raise();
-    }
-  }
-  void compute(Batch& batch, std::size_t first, std::size_t last) {
-    const std::size_t per_element = 5 * static_cast<std::size_t>(count_);
-    const std::size_t length = writer_.length();
-    for (std::size_t k = first; k < last; ++k) {
-      float* values = batch.values.data() + k * per_element;
-      compute_entries(feeds_, count_, batch.inputs[k], values);
-      char* text = batch.text.data() + k * (length + 1);
-      writer_.fill(values).copy(text, length);
-      text[length] = '\n';
+      shared_.take_chunks(seen, writer_);
     }
   }
 
-  const std::vector<Feed>& feeds_;
-  const int count_;
+  SharedBatch& shared_;
   EntryWriter writer_;  // the thread's own
-  // The share handed over: set before start_ is raised, read after it is seen.
-  Batch* batch_ = nullptr;
-  std::size_t first_ = 0, last_ = 0;
-  unsigned started_ = 0;  // the shares handed over, counted by the run's thread
-  Signal start_, done_;
+  Signal start_;
   std::atomic<bool> quit_{false};
   std::thread thread_;
 };
@@ -292,35 +346,35 @@ unsigned processors() {
   return std::thread::hardware_concurrency();
 }
 
-// The workers of a cycle, each computing its share of every batch: one processor
-// is the run's own, and up to four work beside it (more gain little).  Two at the
-// least, since one alone makes the text more slowly than the run writes it.
+// The workers of a cycle and the run's thread, computing every batch together:
+// one processor is the run's own, and up to six work beside it (more gain
+// little).  Two at the least, since one alone makes the text more slowly than the
+// run writes it.
 class EntryWorkers {
  public:
-  explicit EntryWorkers(const ArrayRun& cycle) : feeds_(cycle.feeds) {
-    const unsigned count = std::clamp(processors(), 3u, 5u) - 1;
-    for (unsigned k = 0; k < count; ++k) workers_.push_back(std::make_unique<EntryWorker>(cycle));
-    length_ = workers_.front()->length();
+  explicit EntryWorkers(const ArrayRun& cycle) : shared_(cycle), own_(cycle) {
+    const unsigned count = std::clamp(processors(), 3u, 7u) - 1;
+    for (unsigned k = 0; k < count; ++k) workers_.push_back(std::make_unique<EntryWorker>(shared_, cycle));
   }
   // The length of the text of one element's entries, without its line end.
-  std::size_t length() const { return length_; }
+  std::size_t length() const { return own_.length(); }
   // Hands a batch over to be computed; one at a time.  Its values and text are
-  // given their room here, so that the workers allocate nothing (and throw nothing).
+  // given their room here, so that the threads allocate nothing (and throw nothing).
   void start(Batch& batch) {
-    const std::size_t n = batch.inputs.size(), shares = workers_.size();
-    batch.values.resize(n * 5 * static_cast<std::size_t>(feeds_));
-    batch.text.resize(n * (length() + 1));
-    for (std::size_t k = 0; k < shares; ++k) workers_[k]->start(batch, n * k / shares, n * (k + 1) / shares);
+    generation_ = shared_.hand_over(batch, own_.length());
+    for (auto& worker : workers_) worker->wake();
   }
-  // Waits until the batch handed over is computed.
+  // Computes what is left of the batch handed over and waits until it is done.
   void finish() {
-    for (auto& worker : workers_) worker->finish();
+    shared_.take_chunks(generation_, own_);
+    shared_.wait_done();
   }
 
  private:
-  const int feeds_;
+  SharedBatch shared_;  // outlives the workers, which are joined first
+  EntryWriter own_;     // the run's thread's
+  unsigned generation_ = 0;
   std::vector<std::unique_ptr<EntryWorker>> workers_;
-  std::size_t length_ = 0;
 };
 
 // The lines of a batch's elements, one element after another.
@@ -346,7 +400,7 @@ void write_feed_points_ahead(ArrayRun& run) {
     return;
   }
   EntryWorkers& workers = *started;
-  // A batch's text about a quarter of an output's buffer: each share stays in its
+  // A batch's text about a quarter of an output's buffer: each chunk stays in its
   // thread's cache until it is written, and the buffer takes whole batches.
   const std::size_t batch_size = std::clamp((std::size_t{1} << 18) / (workers.length() + 1), std::size_t{64},
                                             std::size_t{256});
