@@ -151,6 +151,34 @@ TEST(ExamplesInTmomview, AFileReadInBlocksSaysWhatTheFileHeldWholeSays) {
   EXPECT_EQ(compared, 3u);
 }
 
+// A file opened to be read in blocks, once held whole or given another text, is
+// read from memory (as a scatterer data file's TOR text is).
+TEST(ExamplesInTmomview, AFileOpenedForBlocksIsHeldOnceReadWholeOrReplaced) {
+  TempDir dir;
+  dir.write("a.tor", "a  t\n(\n)\n");
+  model::FileText text;
+  std::string reason;
+  ASSERT_TRUE(text.open(dir.file("a.tor"), reason, 0)) << reason;
+  EXPECT_FALSE(text.held());
+  EXPECT_EQ(text.head(), "a  t\n(\n)\n");
+  EXPECT_EQ(text.view(), "");
+  ASSERT_TRUE(text.hold(reason)) << reason;
+  EXPECT_TRUE(text.held());
+  EXPECT_EQ(text.view(), "a  t\n(\n)\n");
+  ASSERT_TRUE(text.open(dir.file("a.tor"), reason, 0)) << reason;
+  text.assign("b  t\n(\n)\n");
+  EXPECT_TRUE(text.held());
+  EXPECT_EQ(text.view(), "b  t\n(\n)\n");
+  model::Model m([&](const std::string&, model::FileText& t, std::string& why) {
+    if (!t.open(dir.file("a.tor"), why, 0)) return false;
+    t.assign("b  t\n(\n)\n");
+    return true;
+  });
+  m.add_file("a.tor");
+  ASSERT_EQ(m.objects.size(), 1u);
+  EXPECT_EQ(m.objects[0].name, "b");
+}
+
 // A file read in blocks that changes meanwhile cannot be read: the model says so.
 TEST(ExamplesInTmomview, AFileThatChangesWhileItIsReadInBlocksCannotBeRead) {
   TempDir dir;

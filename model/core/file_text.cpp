@@ -23,6 +23,11 @@ void FileText::Release::operator()(char* p) const {
 }
 
 void FileText::assign(std::string text) {
+  // A text assigned is held: a file open to be read in blocks is let go.
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  size_ = next_ = 0;
+  head_.clear();
   bytes_.reset();
   owned_ = std::make_unique<std::string>(std::move(text));
   view_ = *owned_;
