@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
 
+#include "geom.h"
 #include "model_files.h"
 
 namespace {
@@ -279,7 +281,46 @@ TEST(Checks, FeedsOnWires) {
        {"a.tor:4: error: voltage_generator 'vg': feed 1 at (0, 0, 1.5) m lies on no wire; the model has none"}},
       {"placed by its coordinate system onto the wire",
        {{"a.tor", grasp("up", "x: 0 m, y: 0 m, z: 1.5 m") + DIP + generator("up", {"x: 0 m, y: 0 m, z: 0 m"})}}, {}, {}},
+      // A feed a thousand kilometres off (its lengths in another unit) is far from
+      // every wire, and makes no other feed lie on one.
+      {"one feed far off, another 13.5 mm off",
+       {{"a.tor", DIP + generator("cs", {"x: 13.5 mm, y: 0 m, z: 1.5 m", "x: 1000000 m, y: 0 m, z: 1.5 m"})}}, {},
+       {off + "(0.0135, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.0135 m away",
+        "a.tor:15: error: voltage_generator 'vg': feed 2 at (1e+06, 0, 1.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 1e+06 m away"}},
   });
+}
+
+// The tree of segments finds what looking at every segment finds: the least
+// distance, and of segments as near the first, for points among the segments,
+// beside them and far away; segments on a grid give ties.
+TEST(Checks, TheNearestSegmentOfTheTreeIsTheNearestOfAll) {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> grid(0, 20);
+  std::vector<std::pair<model::V3, model::V3>> segments;
+  for (int i = 0; i < 300; ++i) {
+    const model::V3 a{grid(random) * 0.5, grid(random) * 0.5, grid(random) * 0.1};
+    segments.emplace_back(a, model::V3{a.x + grid(random) * 0.05, a.y, a.z + 0.3});
+  }
+  const model::SegmentTree tree(segments);
+  for (int k = 0; k < 400; ++k) {
+    const double scale = k % 4 == 0 ? 1e6 : k % 4 == 1 ? 100.0 : 1.0;
+    const model::V3 p{grid(random) * 0.25 * scale, grid(random) * 0.25, grid(random) * 0.25 - 2.0};
+    double best = model::INF;
+    std::uint32_t first = 0;
+    for (std::uint32_t i = 0; i < segments.size(); ++i) {
+      const double d = model::segment_distance(p, segments[i].first, segments[i].second);
+      if (d < best) {
+        best = d;
+        first = i;
+      }
+    }
+    std::uint32_t found = 0;
+    EXPECT_EQ(tree.nearest(p, found), best) << k;
+    EXPECT_EQ(found, first) << k;
+  }
+  std::uint32_t none = 0;
+  EXPECT_EQ(model::SegmentTree({}).nearest(model::V3{}, none), model::INF);
 }
 
 TEST(Checks, TheHighestFrequencyOfARangeIsTheFrequencyOfTheCheck) {

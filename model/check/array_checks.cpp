@@ -18,14 +18,6 @@ double ahead(const Box& b, V3 p, V3 d) {
          (d.z > 0 ? b.hi.z - p.z : b.lo.z - p.z) * d.z;
 }
 
-// The distance from a point to a box (0 inside it).
-double box_distance(const Box& b, V3 p) {
-  const double dx = std::max({b.lo.x - p.x, 0.0, p.x - b.hi.x});
-  const double dy = std::max({b.lo.y - p.y, 0.0, p.y - b.hi.y});
-  const double dz = std::max({b.lo.z - p.z, 0.0, p.z - b.hi.z});
-  return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 class ArrayChecks : PlateCheck {
  public:
   ArrayChecks(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out)

@@ -17,9 +17,10 @@ class FeedChecks : CheckOf {
 
   void run() {
     if (model_.feeds.empty()) return;
+    // The tolerance of the wires' size: a feed far from them all (lengths in
+    // another unit) neither widens every wire nor is on one.
     double magnitude = 0;
     for (const WirePoint& p : model_.wire_points) magnitude = std::max(magnitude, max_abs(v3(p.placed)));
-    for (const FeedPoint& f : model_.feeds) magnitude = std::max(magnitude, max_abs(v3(f.placed)));
     eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
     for (const VoltageGenerator& g : model_.generators) {
       // Each generator of an array feeds the elements again from the first.
@@ -126,11 +127,14 @@ class FeedChecks : CheckOf {
 
   // The distance from p to the axis of the nearest wire (and that wire): the
   // pieces within a box around p that grows until it holds one no farther than
-  // its own half size.
+  // its own half size; once the box spans many cells of the grid (a feed far
+  // from every wire, as when its lengths are in another unit), the tree of the
+  // pieces' boxes.
   double nearest(V3 p, std::uint32_t& wire) {
     double best = INF;
     grid();
     for (double half = 4 * eps_; !pieces_.empty(); half *= 2) {
+      if (half > 8 * cell_) return nearest_in_tree(p, wire);
       Box around;
       around.add(p);
       grid().query(around.grown(half), near_);
@@ -146,7 +150,21 @@ class FeedChecks : CheckOf {
     return best;
   }
 
+  double nearest_in_tree(V3 p, std::uint32_t& wire) {
+    if (!tree_) {
+      std::vector<std::pair<V3, V3>> segments;
+      segments.reserve(pieces_.size());
+      for (const Piece& piece : pieces_) segments.emplace_back(piece.a, piece.b);
+      tree_ = std::make_unique<SegmentTree>(std::move(segments));
+    }
+    std::uint32_t piece = 0;
+    const double d = tree_->nearest(p, piece);
+    if (std::isfinite(d)) wire = pieces_[piece].wire;
+    return d;
+  }
+
   std::vector<Piece> pieces_;
+  std::unique_ptr<SegmentTree> tree_;
   std::size_t last_wire_ = 0;   // the wire the last feed lay on
   std::size_t first_wire_ = 0;  // the one the first feed of the last generator lay on
   double cell_ = 1.0;

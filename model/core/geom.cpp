@@ -138,4 +138,75 @@ void BoxGrid::query(const Box& box, std::vector<std::uint32_t>& out) const {
   out.erase(std::unique(out.begin(), out.end()), out.end());
 }
 
+SegmentTree::SegmentTree(std::vector<std::pair<V3, V3>> segments) : segments_(std::move(segments)) {
+  order_.resize(segments_.size());
+  for (std::uint32_t i = 0; i < order_.size(); ++i) order_[i] = i;
+  if (!order_.empty()) build(0, static_cast<std::uint32_t>(order_.size()));
+}
+
+std::uint32_t SegmentTree::build(std::uint32_t first, std::uint32_t count) {
+  constexpr std::uint32_t LEAF = 8;
+  const auto index = static_cast<std::uint32_t>(nodes_.size());
+  nodes_.push_back(Node{});
+  Box box;
+  for (std::uint32_t k = first; k < first + count; ++k) {
+    box.add(segments_[order_[k]].first);
+    box.add(segments_[order_[k]].second);
+  }
+  nodes_[index].box = box;
+  if (count <= LEAF) {
+    nodes_[index].first = first;
+    nodes_[index].count = count;
+    return index;
+  }
+  // Split at the median of the segments' middles along the box's longest side.
+  const V3 size = box.hi - box.lo;
+  const int axis = size.x >= size.y && size.x >= size.z ? 0 : size.y >= size.z ? 1 : 2;
+  auto middle = [&](std::uint32_t i) {
+    const V3 m = 0.5 * (segments_[i].first + segments_[i].second);
+    return axis == 0 ? m.x : axis == 1 ? m.y : m.z;
+  };
+  const std::uint32_t half = count / 2;
+  const auto at = order_.begin() + first;
+  std::nth_element(at, at + half, at + count, [&](std::uint32_t a, std::uint32_t b) {
+    const double ma = middle(a), mb = middle(b);
+    return ma < mb || (ma == mb && a < b);
+  });
+  const std::uint32_t left = build(first, half);
+  const std::uint32_t right = build(first + half, count - half);
+  nodes_[index].left = left;
+  nodes_[index].right = right;
+  return index;
+}
+
+double SegmentTree::nearest(V3 p, std::uint32_t& segment) const {
+  double best = INF;
+  std::uint32_t best_segment = 0xFFFFFFFFu;
+  if (nodes_.empty()) return best;
+  std::vector<std::uint32_t> open{0};
+  while (!open.empty()) {
+    const Node& n = nodes_[open.back()];
+    open.pop_back();
+    // A box farther than the best yet holds nothing nearer (nor as near).
+    if (box_distance(n.box, p) > best) continue;
+    if (n.count > 0 || n.left == n.right) {
+      for (std::uint32_t k = n.first; k < n.first + n.count; ++k) {
+        const std::uint32_t i = order_[k];
+        const double d = segment_distance(p, segments_[i].first, segments_[i].second);
+        if (d < best || (d == best && i < best_segment)) {
+          best = d;
+          best_segment = i;
+        }
+      }
+      continue;
+    }
+    // The nearer child is looked into first.
+    const bool left_first = box_distance(nodes_[n.left].box, p) <= box_distance(nodes_[n.right].box, p);
+    open.push_back(left_first ? n.right : n.left);
+    open.push_back(left_first ? n.left : n.right);
+  }
+  segment = best_segment;
+  return best;
+}
+
 }  // namespace model

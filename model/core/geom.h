@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace model {
@@ -104,6 +105,35 @@ class BoxGrid {
   std::vector<std::uint32_t> items_;  // per entry
   mutable std::vector<std::uint32_t> seen_;
   mutable std::uint32_t stamp_ = 0;
+};
+
+// The distance from p to a box (0 inside it).
+inline double box_distance(const Box& b, V3 p) {
+  const double dx = std::max({b.lo.x - p.x, 0.0, p.x - b.hi.x});
+  const double dy = std::max({b.lo.y - p.y, 0.0, p.y - b.hi.y});
+  const double dz = std::max({b.lo.z - p.z, 0.0, p.z - b.hi.z});
+  return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// Segments in a tree of boxes (each box split in two along its longest side),
+// to find the segment nearest to a point however far it lies from them all.
+class SegmentTree {
+ public:
+  explicit SegmentTree(std::vector<std::pair<V3, V3>> segments);
+  // The distance from p to the nearest segment and that segment's place in the
+  // list given (the first of those as near); INF when there is none.
+  double nearest(V3 p, std::uint32_t& segment) const;
+
+ private:
+  struct Node {
+    Box box;
+    std::uint32_t first = 0, count = 0;  // its segments in order_ (a leaf: no children)
+    std::uint32_t left = 0, right = 0;
+  };
+  std::uint32_t build(std::uint32_t first, std::uint32_t count);
+  std::vector<std::pair<V3, V3>> segments_;
+  std::vector<std::uint32_t> order_;
+  std::vector<Node> nodes_;
 };
 
 }  // namespace model
