@@ -138,7 +138,8 @@ class WireChecks : PlateCheck {
     V3 at;
   };
 
-  // " and through 3 other plates": the plates of the copies met after the first.
+  // The words after the first plate met: the lead and how many other plates (of
+  // all the copies met) there are; nothing when there are none.
   std::string others(const std::vector<Met>& met, const char* lead) const {
     std::size_t count = 0;
     for (const Met& m : met) count += copies_[m.copies].size();
@@ -146,8 +147,8 @@ class WireChecks : PlateCheck {
     return lead + std::to_string(count - 1) + (count == 2 ? " other plate" : " other plates");
   }
 
-  // The copies whose plates the wire passes through away from its ends (within a
-  // radius or the tolerance of them), each once, where it first does.
+  // The copies whose plates the wire passes through away from its ends (farther
+  // than its radius and the tolerance from them), each once, where it first does.
   void crossings(const Wire& w, double eps, std::vector<std::uint32_t>& near) {
     const WirePoint* pts = model_.wire_points.data() + w.first;
     const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
