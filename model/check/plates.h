@@ -54,8 +54,8 @@ class Plates {
   // The copies of the plates: copies()[c] the plates that are one piece of one
   // mesh file placed to the same points, in increasing order, the copies numbered
   // in the order of their first plates.  A check tests a copy once, on its first
-  // plate, for all of its plates: a thousand elements at one place cost what one
-  // does.
+  // plate, for all of its plates: its time grows with the number of copies at one
+  // place, not with the number of their pairs.
   const std::vector<std::vector<std::uint32_t>>& copies() const { return copies_; }
   // The copies whose boxes (grown by the tolerance) may meet a box, by number.
   const BoxGrid& copy_grid() const { return copy_grid_; }
