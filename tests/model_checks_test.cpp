@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <tuple>
@@ -434,6 +435,130 @@ TEST(Checks, ThousandsOfPlatesAtOnePlace) {
   EXPECT_EQ(last->message,
             "the plates tabulated_mesh 'p1' and tabulated_mesh 'p2000' overlap near (0.666667, 0.333333, 0) m, as do "
             "tabulated_mesh 'p2000' and 1998 other plates before it");
+}
+
+// Copies of a plate with a gap to another: one finding per pair of copies, the
+// plates of a copy leaving no gap between them.  p1, p3 and p5 stand at one place,
+// p2 and p4 at another, 0.1 m beside it.
+TEST(Checks, GapsBetweenCopiesOfPlates) {
+  const std::string at0 = "x: 0 m, y: 0 m, z: 0 m", beside = "x: 1.1 m, y: 0 m, z: 0 m";
+  auto overlap = [](int line, int a, int b, const std::string& near, const std::string& more = "") {
+    return "a.tor:" + std::to_string(line) + ": error: the plates tabulated_mesh 'p" + std::to_string(a) +
+           "' and tabulated_mesh 'p" + std::to_string(b) + "' overlap near " + near + " m" + more;
+  };
+  const std::string gap = "a.tor:20: warning: the plates tabulated_mesh 'p1' and tabulated_mesh 'p2' leave a gap of "
+                          "0.1 m near (1, 0.5, 0) m, wider than 0.05 m";
+  const std::string near0 = "(0.666667, 0.333333, 0)", near1 = "(1.76667, 0.333333, 0)";
+  check({
+      {"one pair", placed_plates({at0, beside}), with(4, 0.05, 0), {gap}},
+      {"a copy of the first plate", placed_plates({at0, beside, at0}), with(4, 0.05, 0),
+       {gap + ", as do 1 other copy of them at the same places", overlap(32, 1, 3, near0)}},
+      {"copies of both", placed_plates({at0, beside, at0, beside, at0}), with(4, 0.05, 0),
+       {gap + ", as do 3 other copies of them at the same places", overlap(32, 1, 3, near0),
+        overlap(44, 2, 4, near1),
+        overlap(56, 1, 5, near0, ", as do tabulated_mesh 'p5' and 1 other plate before it")}},
+      {"copies of one plate alone", placed_plates({at0, at0, at0}), with(4, 0.05, 0),
+       {overlap(20, 1, 2, near0), overlap(32, 1, 3, near0, ", as do tabulated_mesh 'p3' and 1 other plate before it")}},
+      {"copies of both, the gap allowed", placed_plates({at0, beside, at0, beside}), with(4, 0.2, 0),
+       {overlap(32, 1, 3, near0), overlap(44, 2, 4, near1)}},
+  });
+}
+
+// Plates of PLATE and wires, each pair placed by a coordinate system of its own at
+// an origin: the system, the tabulated_mesh and the wire (of two nodes) of pair k
+// take lines 22k-21 to 22k, the plate's header on line 22k-14, the wire's nodes on
+// lines 22k-4 and 22k-3.
+Files placed_wires_and_plates(const std::vector<std::string>& origins, const std::vector<std::string>& nodes) {
+  std::string tor;
+  for (std::size_t k = 1; k <= origins.size(); ++k) {
+    const std::string n = std::to_string(k);
+    tor += grasp("cs" + n, origins[k - 1]) + mesh_ref("p" + n, "cs" + n, "plate.msh") + wire("w" + n, "cs" + n, nodes);
+  }
+  return {{"a.tor", tor}, {"plate.msh", PLATE}};
+}
+
+// One finding per wire that passes through plates, and per wire end that touches
+// plates without a junction, naming the first plate and how many others; a single
+// pair keeps the words of a pair.
+TEST(Checks, WiresThroughCopiesOfPlates) {
+  const std::string at0 = "x: 0 m, y: 0 m, z: 0 m";
+  const std::vector<std::string> through = {"x: 0.5 m, y: 0.5 m, z: -0.1 m", "x: 0.5 m, y: 0.5 m, z: 0.1 m"};
+  const std::vector<std::string> down = {through[1], through[0]};
+  const std::vector<std::string> loose = {"x: 0.5 m, y: 0.5 m, z: 0.5 mm", through[1]};
+  const std::vector<std::string> on_corner = {"x: 1 m, y: 1 m, z: 0 m", "x: 1 m, y: 1 m, z: 0.1 m"};
+  auto passes = [](int line, int w, int p, const std::string& at, const std::string& more = "") {
+    return "a.tor:" + std::to_string(line) + ": error: piecewise_straight_wire 'w" + std::to_string(w) +
+           "' passes through tabulated_mesh 'p" + std::to_string(p) + "' at " + at + " m, away from its ends" + more;
+  };
+  auto end = [](int line, int w, const std::string& more = "") {
+    return "a.tor:" + std::to_string(line) + ": warning: piecewise_straight_wire 'w" + std::to_string(w) +
+           "': its end (0.5, 0.5, 0.0005) m is within one wire radius of tabulated_mesh 'p1' but on no node or side "
+           "of it (the analysis sees no junction there)" + more;
+  };
+  auto overlap = [](int line, int b, const std::string& more = "") {
+    return "a.tor:" + std::to_string(line) + ": error: the plates tabulated_mesh 'p1' and tabulated_mesh 'p" +
+           std::to_string(b) + "' overlap near (0.666667, 0.333333, 0) m" + more;
+  };
+  const std::string p3_more = ", as do tabulated_mesh 'p3' and 1 other plate before it";
+  const std::string mid = "(0.5, 0.5, 0)";
+  check({
+      {"a wire through a plate", placed_wires_and_plates({at0}, through), {}, {passes(19, 1, 1, mid)}},
+      {"three copies at one place", placed_wires_and_plates({at0, at0, at0}, through), {},
+       {passes(19, 1, 1, mid, ", and through 2 other plates"), overlap(30, 2),
+        passes(41, 2, 1, mid, ", and through 2 other plates"), overlap(52, 3, p3_more),
+        passes(63, 3, 1, mid, ", and through 2 other plates")}},
+      // Two plates one above the other, the wires running down: each meets p2 first.
+      {"wires down through two plates", placed_wires_and_plates({at0, "x: 0 m, y: 0 m, z: 0.05 m"}, down), {},
+       {passes(19, 1, 2, "(0.5, 0.5, 0.05)", ", and through 1 other plate"),
+        passes(41, 2, 2, "(0.5, 0.5, 0.05)", ", and through 1 other plate")}},
+      {"a wire end near a plate", placed_wires_and_plates({at0}, loose), {}, {end(18, 1)}},
+      {"wire ends near three copies", placed_wires_and_plates({at0, at0, at0}, loose), {},
+       {end(18, 1, "; likewise with 2 other plates"), overlap(30, 2), end(40, 2, "; likewise with 2 other plates"),
+        overlap(52, 3, p3_more), end(62, 3, "; likewise with 2 other plates")}},
+      // Each wire stands on a corner that two plates share (as points).
+      {"wires on corners of plates in a row",
+       placed_wires_and_plates({at0, "x: 1 m, y: 0 m, z: 0 m", "x: 2 m, y: 0 m, z: 0 m"}, on_corner), {}, {}},
+  });
+}
+
+// Thousands of copies of an element (a wire through the first of two plates
+// 0.1 m apart) at one place: one finding per element, plate and wire after the
+// first, and one for the gap.
+TEST(Checks, ThousandsOfElementsWithWiresAndPlatesAtOnePlace) {
+  const std::size_t n = 2000;
+  const std::string two = mesh({{1, 0, 0, 0}, {2, 1, 0, 0}, {3, 1, 1, 0}, {4, 0, 1, 0}, {5, 1.1, 0, 0}, {6, 2.1, 0, 0},
+                                {7, 2.1, 1, 0}, {8, 1.1, 1, 0}},
+                               {{1, 2, 3, 4}, {5, 6, 7, 8}});
+  std::vector<std::string> names;
+  for (std::size_t k = 1; k <= n; ++k) names.push_back("e" + std::to_string(k));
+  std::string tor = cluster("array", names);
+  for (std::size_t k = 1; k <= n; ++k) {
+    const std::string i = std::to_string(k);
+    tor += cluster("e" + i, {"w" + i, "p" + i}) + grasp("cs" + i, "x: 0 m, y: 0 m, z: 0 m") +
+           mesh_ref("p" + i, "cs" + i, "two.msh") +
+           wire("w" + i, "cs" + i, {"x: 0.5 m, y: 0.5 m, z: -0.1 m", "x: 0.5 m, y: 0.5 m, z: 0.1 m"});
+  }
+  auto m = model_of({{"a.tor", tor}, {"two.msh", two}}, {"a.tor"});
+  ASSERT_FALSE(m->read_failed());
+  const std::vector<model::Finding> findings = model::run_checks(*m, with(4, 0.05, 0));
+  std::map<model::Check, std::size_t> count;
+  for (const model::Finding& f : findings) ++count[f.check];
+  EXPECT_EQ(findings.size(), 7998u);
+  EXPECT_EQ(count[model::Check::ArrayPosition], n - 1);
+  EXPECT_EQ(count[model::Check::ArrayOverlap], 2 * (n - 1));
+  EXPECT_EQ(count[model::Check::WirePlate], n);
+  EXPECT_EQ(count[model::Check::ArrayGap], 1u);
+  for (const model::Finding& f : findings) {
+    if (f.check == model::Check::WirePlate && m->objects[static_cast<std::size_t>(f.subject.object)].name == "w2000") {
+      EXPECT_EQ(f.message, "piecewise_straight_wire 'w2000' passes through patch 1 of tabulated_mesh 'p1' at (0.5, 0.5, "
+                           "0) m, away from its ends, and through 1999 other plates");
+    }
+    if (f.check == model::Check::ArrayGap) {
+      EXPECT_EQ(f.message, "the plates patch 1 of tabulated_mesh 'p1' and patch 2 of tabulated_mesh 'p1' leave a gap "
+                           "of 0.1 m near (1, 0.5, 0) m, wider than 0.05 m, as do 3998 other copies of them at the "
+                           "same places");
+    }
+  }
 }
 
 // An array of elements, each a wire in a coordinate system of its own at an origin:

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <string>
 #include <tuple>
@@ -146,16 +145,11 @@ class ArrayChecks : PlateCheck {
   // overlaps.  Plates that are copies of each other (one piece of one mesh file
   // placed to the same points) are tested once for all of them.
   void plates_overlap() {
-    group_copies();
     const double eps = tolerance(magnitude_, 0);
-    double cell = 0;
-    for (const std::vector<std::uint32_t>& c : copies_) cell = std::max(cell, plates_[c.front()].box.diagonal());
-    BoxGrid grid(cell > 0 ? cell : 1.0);
-    for (std::uint32_t c = 0; c < copies_.size(); ++c) grid.insert(c, plates_[copies_[c].front()].box.grown(eps));
     std::vector<Found> found;
     std::vector<Partner> partners;
     for (std::uint32_t c = 0; c < copies_.size(); ++c) {
-      overlapping_copies(grid, c, eps, partners);
+      overlapping_copies(c, eps, partners);
       if (partners.empty()) continue;
       for (std::uint32_t j : copies_[c]) {
         std::uint32_t count = 0, first = NONE;
@@ -186,55 +180,6 @@ class ArrayChecks : PlateCheck {
     }
   }
 
-  // The copies of each plate: copies_[c] the plates of copy c in increasing order,
-  // the copies numbered in the order of their first plates.
-  void group_copies() {
-    copies_.clear();
-    std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
-    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
-      std::vector<std::uint32_t>& same_hash = by_hash[placed_hash(plates_[i])];
-      std::uint32_t c = NONE;
-      for (std::uint32_t k : same_hash)
-        if (same_placement(plates_[copies_[k].front()], plates_[i])) {
-          c = k;
-          break;
-        }
-      if (c == NONE) {
-        c = static_cast<std::uint32_t>(copies_.size());
-        copies_.emplace_back();
-        same_hash.push_back(c);
-      }
-      copies_[c].push_back(i);
-    }
-  }
-
-  // A hash of a plate's mesh file, piece and placed points, alike for its copies.
-  std::uint64_t placed_hash(const Plate& p) const {
-    std::uint64_t h = 1469598103934665603ull;
-    auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
-    mix(model_.mesh_uses[p.use].mesh < 0 ? 0 : static_cast<std::uint64_t>(model_.mesh_uses[p.use].mesh));
-    mix(static_cast<std::uint64_t>(p.component));
-    for (std::uint32_t n : topo(p).nodes[static_cast<std::size_t>(p.component)]) {
-      const V3 x = node(p, n);
-      for (double v : {x.x, x.y, x.z}) {
-        std::uint64_t bits = 0;
-        if (v != 0) std::memcpy(&bits, &v, sizeof bits);  // 0 and -0 alike
-        mix(bits);
-      }
-    }
-    return h;
-  }
-
-  // Whether two plates are the same piece of one mesh file placed to the same points.
-  bool same_placement(const Plate& a, const Plate& b) const {
-    if (model_.mesh_uses[a.use].mesh != model_.mesh_uses[b.use].mesh || a.component != b.component) return false;
-    for (std::uint32_t n : topo(a).nodes[static_cast<std::size_t>(a.component)]) {
-      const V3 x = node(a, n), y = node(b, n);
-      if (!(x.x == y.x && x.y == y.y && x.z == y.z)) return false;
-    }
-    return true;
-  }
-
   // A copy whose plates overlap those of another, and where a plate of it and a
   // later plate of the other overlap.
   struct Partner {
@@ -245,10 +190,10 @@ class ArrayChecks : PlateCheck {
   // one plate), every copy before it and those after it that have a plate before one
   // of c's.  The triangles of the earlier plate of a pair are tried on the later
   // one first.
-  void overlapping_copies(const BoxGrid& grid, std::uint32_t c, double eps, std::vector<Partner>& out) {
+  void overlapping_copies(std::uint32_t c, double eps, std::vector<Partner>& out) {
     out.clear();
     const Plate& later = plates_[copies_[c].front()];
-    grid.query(later.box.grown(eps), near_);
+    copy_grid_.query(later.box.grown(eps), near_);
     for (std::uint32_t k : near_) {
       if (k == c ? copies_[c].size() < 2 : k > c && copies_[k].front() > copies_[c].back()) continue;
       const Plate& earlier = plates_[copies_[k].front()];
@@ -308,82 +253,94 @@ class ArrayChecks : PlateCheck {
     return false;
   }
 
+  // Plates that leave a gap wider than the one given, one finding per pair of
+  // copies (a copy standing for all of its plates, and the plates of a copy
+  // leaving no gap between them): for every side on the boundary of a plate,
+  // the other plate straight in front of it (outward, in the plate's surface)
+  // within the plate's own size.
   void plate_gaps() {
     const double eps = tolerance(magnitude_, 0);
-    // For every side on a plate's boundary: the other plate straight in front of
-    // it (outward, in the plate's surface) within the plate's own size.
-    gap_.clear();
+    std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gaps;  // by copies: the widest, where
     std::vector<std::uint32_t> near;
-    for (std::uint32_t i = 0; i < plates_.size(); ++i) {
-      const Plate& a = plates_[i];
+    for (std::uint32_t c = 0; c < copies_.size(); ++c) {
+      const Plate& a = plates_[copies_[c].front()];
       const double reach = a.box.diagonal();
-      plate_grid_.query(a.box.grown(reach), near);
-      near.erase(std::remove(near.begin(), near.end(), i), near.end());
+      copy_grid_.query(a.box.grown(reach), near);
+      near.erase(std::remove(near.begin(), near.end(), c), near.end());
       if (near.empty()) continue;
-      const Topology& t = topo(a);
-      const Mesh& mesh = model_.meshes[static_cast<std::size_t>(model_.mesh_uses[a.use].mesh)].mesh;
-      const MeshFile& mf = model_.meshes[static_cast<std::size_t>(model_.mesh_uses[a.use].mesh)];
-      for (const Seg& s : t.boundary[static_cast<std::size_t>(a.component)]) {
-        const V3 p = node(a, s.a), q = node(a, s.b);
-        const V3 mid = 0.5 * (p + q);
-        // The patch's own normal and centre give the outward direction.
-        const MeshPatch& patch = mesh.patches[s.patch];
-        const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
-        V3 centre{}, normal{};
-        const std::vector<int>& corners = patch_corners(patch.kind);
-        for (std::size_t k = 0; k < corners.size(); ++k) {
-          const V3 c0 = node(a, nodes[corners[k]]), c1 = node(a, nodes[corners[(k + 1) % corners.size()]]);
-          centre = centre + (1.0 / static_cast<double>(corners.size())) * c0;
-          normal = normal + cross(c0, c1);
-        }
-        V3 out = cross(q - p, normal);
-        const double len = norm(out);
-        if (!(len > 0)) continue;
-        out = (1.0 / len) * out;
-        if (dot(out, mid - centre) < 0) out = -1.0 * out;
-        // A ray from the middle of the side, straight out in the plate's surface,
-        // to the first side of another plate that it meets (within a quarter of
-        // the side's length across the ray): the gap is how far it went.
-        const double across = std::max(eps, 0.25 * dist(p, q));
-        const V3 far = mid + reach * out;
-        double best = INF;
-        std::uint32_t best_plate = NONE;
-        V3 best_at{};
-        by_distance_.clear();
-        for (std::uint32_t j : near) by_distance_.emplace_back(box_distance(plates_[j].box, mid), j);
-        std::sort(by_distance_.begin(), by_distance_.end());
-        for (const auto& [box_d, j] : by_distance_) {
-          if (box_d > reach || box_d >= best) break;
-          const Plate& b = plates_[j];
-          if (box_d > eps && ahead(b.box, mid, out) <= eps) continue;
-          for (const Seg& e : topo(b).boundary[static_cast<std::size_t>(b.component)]) {
-            double along = 0;
-            if (segments_distance(mid, far, node(b, e.a), node(b, e.b), &along, nullptr) > across) continue;
-            const double d = along * reach;
-            if (d >= best) continue;
-            best = d;
-            best_plate = j;
-            best_at = mid;
-          }
-        }
-        if (best_plate == NONE || best <= options_.gap) continue;
-        auto key = std::make_pair(std::min(i, best_plate), std::max(i, best_plate));
-        auto it = gap_.find(key);
-        if (it == gap_.end() || it->second.first < best) gap_[key] = {best, best_at};
+      for (const Seg& s : topo(a).boundary[static_cast<std::size_t>(a.component)]) {
+        std::uint32_t other = NONE;
+        V3 at{};
+        const double gap = side_gap(a, s, near, reach, eps, other, at);
+        if (other == NONE || gap <= options_.gap) continue;
+        const auto key = std::make_pair(std::min(c, other), std::max(c, other));
+        auto it = gaps.find(key);
+        if (it == gaps.end() || it->second.first < gap) gaps[key] = {gap, at};
       }
     }
-    for (const auto& [key, value] : gap_) {
-      const auto [subject, file, line] = plate_place(plates_[key.second]);
-      warning(Check::ArrayGap, subject, file, line,
-              "the plates " + plate_name(plates_[key.first]) + " and " + plate_name(plates_[key.second]) +
-                  " leave a gap of " + num(value.first, 4) + " m near " + point_text(value.second) + " m, wider than " +
-                  num(options_.gap, 4) + " m");
+    for (const auto& [key, value] : gaps) {
+      const Plate& first = plates_[copies_[key.first].front()];
+      const Plate& second = plates_[copies_[key.second].front()];
+      const auto [subject, file, line] = plate_place(second);
+      std::string message = "the plates " + plate_name(first) + " and " + plate_name(second) + " leave a gap of " +
+                            num(value.first, 4) + " m near " + point_text(value.second) + " m, wider than " +
+                            num(options_.gap, 4) + " m";
+      const std::size_t others = copies_[key.first].size() + copies_[key.second].size() - 2;
+      if (others > 0)
+        message += ", as do " + std::to_string(others) + (others == 1 ? " other copy" : " other copies") +
+                   " of them at the same places";
+      warning(Check::ArrayGap, subject, file, line, std::move(message));
     }
   }
 
-  std::map<std::pair<std::uint32_t, std::uint32_t>, std::pair<double, V3>> gap_;
+  // The gap in front of side s of plate a: a ray from the middle of the side,
+  // straight out in the plate's surface, to the first side of a plate of the near
+  // copies that it meets (within a quarter of the side's length across the ray);
+  // the gap is how far it went.  Sets the copy met (NONE for none) and where.
+  double side_gap(const Plate& a, const Seg& s, const std::vector<std::uint32_t>& near, double reach, double eps,
+                  std::uint32_t& met, V3& at) {
+    const MeshFile& mf = model_.meshes[static_cast<std::size_t>(model_.mesh_uses[a.use].mesh)];
+    const V3 p = node(a, s.a), q = node(a, s.b);
+    const V3 mid = 0.5 * (p + q);
+    // The patch's own normal and centre give the outward direction.
+    const MeshPatch& patch = mf.mesh.patches[s.patch];
+    const std::uint32_t* nodes = mf.patch_index.data() + patch.first;
+    V3 centre{}, normal{};
+    const std::vector<int>& corners = patch_corners(patch.kind);
+    for (std::size_t k = 0; k < corners.size(); ++k) {
+      const V3 c0 = node(a, nodes[corners[k]]), c1 = node(a, nodes[corners[(k + 1) % corners.size()]]);
+      centre = centre + (1.0 / static_cast<double>(corners.size())) * c0;
+      normal = normal + cross(c0, c1);
+    }
+    V3 out = cross(q - p, normal);
+    const double len = norm(out);
+    if (!(len > 0)) return INF;
+    out = (1.0 / len) * out;
+    if (dot(out, mid - centre) < 0) out = -1.0 * out;
+    const double across = std::max(eps, 0.25 * dist(p, q));
+    const V3 far = mid + reach * out;
+    double best = INF;
+    by_distance_.clear();
+    for (std::uint32_t k : near) by_distance_.emplace_back(box_distance(plates_[copies_[k].front()].box, mid), k);
+    std::sort(by_distance_.begin(), by_distance_.end());
+    for (const auto& [box_d, k] : by_distance_) {
+      if (box_d > reach || box_d >= best) break;
+      const Plate& b = plates_[copies_[k].front()];
+      if (box_d > eps && ahead(b.box, mid, out) <= eps) continue;
+      for (const Seg& e : topo(b).boundary[static_cast<std::size_t>(b.component)]) {
+        double along = 0;
+        if (segments_distance(mid, far, node(b, e.a), node(b, e.b), &along, nullptr) > across) continue;
+        const double d = along * reach;
+        if (d >= best) continue;
+        best = d;
+        met = k;
+        at = mid;
+      }
+    }
+    return best;
+  }
+
   std::vector<Placed> tris_a_, tris_b_;
-  std::vector<std::vector<std::uint32_t>> copies_;
   std::vector<std::uint32_t> near_;
   std::vector<std::pair<double, std::uint32_t>> by_distance_;
 };

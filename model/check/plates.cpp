@@ -1,5 +1,7 @@
 #include "plates.h"
 
+#include <cstring>
+
 namespace model::checking {
 
 std::string Plates::plate_name(const Plate& p) const {
@@ -132,11 +134,57 @@ void Plates::build_plates() {
       plates_.push_back(plate);
     }
   }
+}
+
+void Plates::group_copies() {
+  std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> by_hash;
+  for (std::uint32_t i = 0; i < plates_.size(); ++i) {
+    std::vector<std::uint32_t>& same_hash = by_hash[placed_hash(plates_[i])];
+    std::uint32_t c = NONE;
+    for (std::uint32_t k : same_hash)
+      if (same_placement(plates_[copies_[k].front()], plates_[i])) {
+        c = k;
+        break;
+      }
+    if (c == NONE) {
+      c = static_cast<std::uint32_t>(copies_.size());
+      copies_.emplace_back();
+      same_hash.push_back(c);
+    }
+    copies_[c].push_back(i);
+  }
   double cell = 0;
   for (const Plate& p : plates_) cell = std::max(cell, p.box.diagonal());
-  plate_grid_ = BoxGrid(cell > 0 ? cell : 1.0);
-  for (std::uint32_t i = 0; i < plates_.size(); ++i)
-    plate_grid_.insert(i, plates_[i].box.grown(tolerance(magnitude_, 0)));
+  copy_grid_ = BoxGrid(cell > 0 ? cell : 1.0);
+  for (std::uint32_t c = 0; c < copies_.size(); ++c)
+    copy_grid_.insert(c, plates_[copies_[c].front()].box.grown(tolerance(magnitude_, 0)));
+}
+
+// A hash of a plate's mesh file, piece and placed points, alike for its copies.
+std::uint64_t Plates::placed_hash(const Plate& p) const {
+  std::uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](std::uint64_t v) { h = (h ^ v) * 1099511628211ull; };
+  mix(static_cast<std::uint64_t>(model_.mesh_uses[p.use].mesh));
+  mix(static_cast<std::uint64_t>(p.component));
+  for (std::uint32_t n : topo(p).nodes[static_cast<std::size_t>(p.component)]) {
+    const V3 x = node(p, n);
+    for (double v : {x.x, x.y, x.z}) {
+      std::uint64_t bits = 0;
+      if (v != 0) std::memcpy(&bits, &v, sizeof bits);  // 0 and -0 alike
+      mix(bits);
+    }
+  }
+  return h;
+}
+
+// Whether two plates are the same piece of one mesh file placed to the same points.
+bool Plates::same_placement(const Plate& a, const Plate& b) const {
+  if (model_.mesh_uses[a.use].mesh != model_.mesh_uses[b.use].mesh || a.component != b.component) return false;
+  for (std::uint32_t n : topo(a).nodes[static_cast<std::size_t>(a.component)]) {
+    const V3 x = node(a, n), y = node(b, n);
+    if (!(x.x == y.x && x.y == y.y && x.z == y.z)) return false;
+  }
+  return true;
 }
 
 }  // namespace model::checking

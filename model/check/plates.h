@@ -1,6 +1,7 @@
 // The plates of a model for the checks: every connected piece of a placed mesh
 // (patches joined through shared nodes), with its triangles, its sides and its
-// boundary where it stands, and a grid of their boxes.
+// boundary where it stands; the copies among them (plates at the same points),
+// and a grid of the copies' boxes.
 #pragma once
 
 #include <algorithm>
@@ -45,9 +46,19 @@ class Plates {
     std::uint32_t first_box = 0;  // boxes_[first_box + g]: the box of group g where the plate stands
   };
 
-  explicit Plates(const Model& model) : model_(model) { build_plates(); }
+  explicit Plates(const Model& model) : model_(model) {
+    build_plates();
+    group_copies();
+  }
   const std::vector<Plate>& all() const { return plates_; }
-  const BoxGrid& grid() const { return plate_grid_; }
+  // The copies of the plates: copies()[c] the plates that are one piece of one
+  // mesh file placed to the same points, in increasing order, the copies numbered
+  // in the order of their first plates.  A check tests a copy once, on its first
+  // plate, for all of its plates: its time grows with the number of copies at one
+  // place, not with the number of their pairs.
+  const std::vector<std::vector<std::uint32_t>>& copies() const { return copies_; }
+  // The copies whose boxes (grown by the tolerance) may meet a box, by number.
+  const BoxGrid& copy_grid() const { return copy_grid_; }
   double magnitude() const { return magnitude_; }  // the largest coordinate of any plate
 
   const Topology& topo(const Plate& p) const {
@@ -92,12 +103,16 @@ class Plates {
   void build_topology(const MeshFile& mf, Topology& t);
 
   void build_plates();
+  void group_copies();
+  std::uint64_t placed_hash(const Plate& p) const;
+  bool same_placement(const Plate& a, const Plate& b) const;
 
   const Model& model_;
   std::vector<Topology> topology_;
   std::vector<Plate> plates_;
   std::vector<Box> boxes_;  // the patches of each plate where it stands
-  BoxGrid plate_grid_{1.0};
+  std::vector<std::vector<std::uint32_t>> copies_;
+  BoxGrid copy_grid_{1.0};
   double magnitude_ = 0;
 };
 
@@ -114,7 +129,8 @@ class PlateCheck : public CheckOf {
         options_(options),
         plates_all_(plates),
         plates_(plates.all()),
-        plate_grid_(plates.grid()),
+        copies_(plates.copies()),
+        copy_grid_(plates.copy_grid()),
         magnitude_(plates.magnitude()) {}
 
   const Topology& topo(const Plate& p) const { return plates_all_.topo(p); }
@@ -131,7 +147,8 @@ class PlateCheck : public CheckOf {
   const CheckOptions& options_;
   const Plates& plates_all_;
   const std::vector<Plate>& plates_;
-  const BoxGrid& plate_grid_;
+  const std::vector<std::vector<std::uint32_t>>& copies_;
+  const BoxGrid& copy_grid_;
   const double magnitude_;
 };
 

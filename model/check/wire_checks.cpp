@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <tuple>
 
 #include "check_support.h"
 #include "plates.h"
@@ -93,14 +94,65 @@ class WireChecks : PlateCheck {
     }
   }
 
+  // A wire against the plates: where it passes through plates away from its ends,
+  // and ends that touch a plate away from its nodes and sides.  One finding for
+  // each (a wire, an end), naming the first plate and how many others; the plates
+  // of a copy are tested once, on its first plate.
   void wire_and_plates(const Wire& w, const Object& o, const std::string& name, std::vector<std::uint32_t>& near) {
     const WirePoint* pts = model_.wire_points.data() + w.first;
-    const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
     double magnitude = 0;
     for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(pts[k].placed)));
     const double eps = tolerance(std::max(magnitude, magnitude_), 0);
-    // Crossings away from the wire's ends, once per plate.
-    std::vector<std::uint32_t> crossed;
+    crossings(w, eps, near);
+    if (!crossed_.empty()) {
+      // The first the wire meets from its start: on the lowest segment, nearest its
+      // start, the lowest plate.
+      const Met& first = *std::min_element(crossed_.begin(), crossed_.end(), [&](const Met& x, const Met& y) {
+        return std::tie(x.segment, x.along, copies_[x.copies].front()) <
+               std::tie(y.segment, y.along, copies_[y.copies].front());
+      });
+      error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file, pts[first.segment + 1].line,
+            name + " passes through " + plate_name(plates_[copies_[first.copies].front()]) + " at " +
+                point_text(first.at) + " m, away from its ends" + others(crossed_, ", and through "));
+    }
+    for (std::uint32_t e : {0u, w.count - 1}) {
+      if (e == w.count - 1 && w.count == 1 && e != 0) break;
+      const WirePoint& end = pts[e];
+      const V3 at = v3(end.placed);
+      loose_end(at, std::max(static_cast<double>(end.radius), eps), eps, near);
+      if (!touched_.empty())
+        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
+                name + ": its end " + point_text(at) + " m is within one wire radius of " +
+                    plate_name(plates_[copies_[touched_.front().copies].front()]) +
+                    " but on no node or side of it (the analysis sees no junction there)" +
+                    others(touched_, "; likewise with "));
+      if (w.count == 1) break;
+    }
+  }
+
+ private:
+  // A copy of plates that a wire meets: on which segment, how far along it and where.
+  struct Met {
+    std::uint32_t copies, segment;
+    double along;
+    V3 at;
+  };
+
+  // The words after the first plate met: the lead and how many other plates (of
+  // all the copies met) there are; nothing when there are none.
+  std::string others(const std::vector<Met>& met, const char* lead) const {
+    std::size_t count = 0;
+    for (const Met& m : met) count += copies_[m.copies].size();
+    if (count < 2) return "";
+    return lead + std::to_string(count - 1) + (count == 2 ? " other plate" : " other plates");
+  }
+
+  // The copies whose plates the wire passes through away from its ends (farther
+  // than its radius and the tolerance from them), each once, where it first does.
+  void crossings(const Wire& w, double eps, std::vector<std::uint32_t>& near) {
+    const WirePoint* pts = model_.wire_points.data() + w.first;
+    const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
+    crossed_.clear();
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
       const V3 p = v3(pts[k].placed), q = v3(pts[k + 1].placed);
       const double radius = static_cast<double>(std::max({pts[k].radius, pts[k + 1].radius, 0.0f}));
@@ -108,58 +160,53 @@ class WireChecks : PlateCheck {
       Box sb;
       sb.add(p);
       sb.add(q);
-      plate_grid_.query(sb.grown(eps), near);
-      for (std::uint32_t pi : near) {
-        if (std::find(crossed.begin(), crossed.end(), pi) != crossed.end()) continue;
-        const Plate& plate = plates_[pi];
-        triangles_near(plate, sb.grown(eps), [&](V3 a, V3 b, V3 c, const Box&) {
+      copy_grid_.query(sb.grown(eps), near);
+      for (std::uint32_t c : near) {
+        if (is_met(crossed_, c)) continue;
+        triangles_near(plates_[copies_[c].front()], sb.grown(eps), [&](V3 a, V3 b, V3 cc, const Box&) {
           double s = 0;
           V3 x;
-          if (!segment_crosses_triangle(p, q, a, b, c, s, x)) return false;
+          if (!segment_crosses_triangle(p, q, a, b, cc, s, x)) return false;
           if (dist(x, first) <= keep || dist(x, last) <= keep) return false;
-          error(Check::WirePlate, Subject::wire_point(w.object, k + 1), o.file, pts[k + 1].line,
-                name + " passes through " + plate_name(plate) + " at " + point_text(x) + " m, away from its ends");
-          crossed.push_back(pi);
+          crossed_.push_back(Met{c, k, s, x});
           return true;
         });
       }
     }
-    // Ends that touch a plate away from its nodes and sides.
-    for (std::uint32_t e : {0u, w.count - 1}) {
-      if (e == w.count - 1 && w.count == 1 && e != 0) break;
-      const WirePoint& end = pts[e];
-      const V3 at = v3(end.placed);
-      const double within = std::max(static_cast<double>(end.radius), eps);
-      Box eb;
-      eb.add(at);
-      plate_grid_.query(eb.grown(within), near);
-      for (std::uint32_t pi : near) {
-        if (std::find(crossed.begin(), crossed.end(), pi) != crossed.end()) continue;
-        const Plate& plate = plates_[pi];
-        if (plate_distance(plate, at, within) > within) continue;
-        const Topology& t = topo(plate);
-        bool joined = false;
-        for (std::uint32_t n : t.nodes[static_cast<std::size_t>(plate.component)])
-          if (dist(at, node(plate, n)) <= eps) {
+  }
+
+  // The copies (not crossed) whose plates a wire's end at `at` lies within `within`
+  // of, but on no node or side of them, in the order of their first plates.
+  void loose_end(V3 at, double within, double eps, std::vector<std::uint32_t>& near) {
+    touched_.clear();
+    Box eb;
+    eb.add(at);
+    copy_grid_.query(eb.grown(within), near);
+    for (std::uint32_t c : near) {
+      if (is_met(crossed_, c)) continue;
+      const Plate& plate = plates_[copies_[c].front()];
+      if (plate_distance(plate, at, within) > within) continue;
+      const Topology& t = topo(plate);
+      bool joined = false;
+      for (std::uint32_t n : t.nodes[static_cast<std::size_t>(plate.component)])
+        if (dist(at, node(plate, n)) <= eps) {
+          joined = true;
+          break;
+        }
+      if (!joined)
+        for (const Seg& s : t.edges[static_cast<std::size_t>(plate.component)])
+          if (segment_distance(at, node(plate, s.a), node(plate, s.b)) <= eps) {
             joined = true;
             break;
           }
-        if (!joined)
-          for (const Seg& s : t.edges[static_cast<std::size_t>(plate.component)])
-            if (segment_distance(at, node(plate, s.a), node(plate, s.b)) <= eps) {
-              joined = true;
-              break;
-            }
-        if (!joined)
-          warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
-                  name + ": its end " + point_text(at) + " m is within one wire radius of " + plate_name(plate) +
-                      " but on no node or side of it (the analysis sees no junction there)");
-      }
-      if (w.count == 1) break;
+      if (!joined) touched_.push_back(Met{c, 0, 0, at});
     }
   }
 
- private:
+  static bool is_met(const std::vector<Met>& met, std::uint32_t c) {
+    return std::any_of(met.begin(), met.end(), [c](const Met& m) { return m.copies == c; });
+  }
+
   // Which segments of a wire are chords of a curve: those next to a node where
   // the wire turns that has another such node beside it (a single bend joins two
   // straight pieces, which the analysis divides itself).
@@ -180,6 +227,7 @@ class WireChecks : PlateCheck {
   }
 
   std::vector<bool> turns_, on_curve_;
+  std::vector<Met> crossed_, touched_;
 };
 
 }  // namespace
