@@ -70,21 +70,22 @@ class ArrayChecks : PlateCheck {
         places.emplace_back(i, i + 1);
       else
         places.back().second = i + 1;
-    // Two places are one when within the tolerance of the one of lower x.
+    // Two places are one when within the tolerance of the one of lower x: each
+    // place is looked for within the widest tolerance of a grid of the places.
     auto at = [&](std::size_t g) { return elements[places[g].first].at; };
-    auto around = [&](std::size_t g) {
+    auto point = [&](std::size_t g) {
       Box box;
       box.add(at(g));
-      return box.grown(tolerance(max_abs(at(g)), 0));
+      return box;
     };
     double widest = 0;
     for (const Element& e : elements) widest = std::max(widest, tolerance(max_abs(e.at), 0));
     BoxGrid grid(2 * widest);
-    for (std::uint32_t g = 0; g < places.size(); ++g) grid.insert(g, around(g));
+    for (std::uint32_t g = 0; g < places.size(); ++g) grid.insert(g, point(g));
     std::vector<Found> found;
     std::vector<std::uint32_t> with;
     for (std::uint32_t g = 0; g < places.size(); ++g) {
-      grid.query(around(g), with);
+      grid.query(point(g).grown(widest), with);
       with.erase(std::remove_if(with.begin(), with.end(),
                                 [&](std::uint32_t h) {
                                   return h != g && dist(at(g), at(h)) > tolerance(max_abs(at(std::min(g, h))), 0);
