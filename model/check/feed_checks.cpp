@@ -9,7 +9,7 @@ namespace model::checking {
 namespace {
 
 // Every feed point of every voltage generator on a wire of the model: within the
-// wire's radius (or, without one, the tolerance of the model's size) of one of
+// wire's radius (or, without one, the tolerance of the wires' size) of one of
 // its segments, where both stand.
 class FeedChecks : CheckOf {
  public:
