@@ -44,13 +44,7 @@ std::vector<std::string> events(const std::string& text, bool blocks, std::size_
     if (e.line == 0) std::abort();
     out.push_back("error " + std::to_string(e.line) + ":" + std::to_string(e.column) + " " + e.message);
   };
-  std::size_t at = 0;
-  const model::BlockSource source = [&](char* to, std::size_t size) {
-    const std::size_t n = std::min({size, step, text.size() - at});
-    std::memcpy(to, text.data() + at, n);
-    at += n;
-    return static_cast<long>(n);
-  };
+  const model::BlockSource source = model::blocks_of(text, step);
   const bool ok = blocks ? reader.read(source, on_object, first, on_item, on_error, limits)
                          : reader.read(text, on_object, first, on_item, on_error);
   out.push_back(ok ? "ok" : "failed");

@@ -381,13 +381,7 @@ TEST(TorReader, ATextReadInBlocksReadsAsTheTextHeldWhole) {
   for (const model::BlockLimits limits : {model::BlockLimits{300, 600}, model::BlockLimits{400, 1000},
                                           model::BlockLimits{}}) {
     for (std::size_t step : {1u, 7u, 64u, 1000u, 100000u}) {
-      std::size_t at = 0;
-      const model::BlockSource source = [&](char* to, std::size_t size) {
-        const std::size_t n = std::min({size, step, text.size() - at});
-        std::memcpy(to, text.data() + at, n);
-        at += n;
-        return static_cast<long>(n);
-      };
+      const model::BlockSource source = model::blocks_of(text, step);
       std::vector<model::LineMark> marks;
       EXPECT_EQ(events_of(reader, nullptr, &source, limits, &marks), whole) << limits.margin << " " << step;
       // Each mark is a line start, in order.

@@ -12,7 +12,9 @@
 // comma that ends it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -116,6 +118,17 @@ using ErrorHandler = std::function<void(const SyntaxError& error)>;
 // to `size` bytes and gives the count, 0 at the end of the text, -1 when the
 // text cannot be read further (the reader then ends as at the end).
 using BlockSource = std::function<long(char* to, std::size_t size)>;
+
+// A BlockSource of a text in memory (which must outlive it) that gives at most
+// `most` bytes a read, as a pipe may.
+inline BlockSource blocks_of(std::string_view text, std::size_t most) {
+  return [text, most, at = std::size_t{0}](char* to, std::size_t size) mutable {
+    const std::size_t n = std::min({size, most, text.size() - at});
+    std::memcpy(to, text.data() + at, n);
+    at += n;
+    return static_cast<long>(n);
+  };
+}
 
 // How a text from a BlockSource is held: in a buffer of `block` bytes to begin
 // with, read again before fewer than `margin` bytes of whole lines lie ahead of
