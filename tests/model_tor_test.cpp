@@ -330,22 +330,30 @@ std::vector<std::string> events_of(TorReader& reader, const std::string* whole, 
            std::to_string(o.open_line) + "," + std::to_string(o.close_line) + "|" + std::to_string(o.begin) + "-" +
            std::to_string(o.end);
   };
-  const auto on_object = [&](const TorObject& o) { events.push_back("object " + place(o) + "|" + show(o, o.root)); };
+  // What came before the object being read: an object read again takes back its items.
+  std::size_t before_object = 0;
+  const auto on_object = [&](const TorObject& o) {
+    events.push_back("object " + place(o) + "|" + show(o, o.root));
+    before_object = events.size();
+  };
+  const std::function<void()> on_again = [&] { events.resize(before_object); };
   const model::ItemHandler on_item = [&](const TorObject& o, const Value& sequence, const Value& item) {
     events.push_back("item " + place(o) + "|" + std::string(sequence.name) + "|" + show(o, item));
   };
   const model::ErrorHandler on_error = [&](const SyntaxError& e) {
     events.push_back("error " + std::to_string(e.line) + ":" + std::to_string(e.column) + ": " + e.message);
+    before_object = events.size();
   };
   SyntaxError first;
   const bool ok = whole ? reader.read(*whole, on_object, first, on_item, on_error)
-                        : reader.read(*source, on_object, first, on_item, on_error, limits, marks);
+                        : reader.read(*source, on_object, first, on_item, on_error, on_again, limits, marks);
   events.push_back(ok ? "ok" : "failed");
   return events;
 }
 
 // A text of the forms the writers produce and of faults the reader goes on
-// after, every construct shorter than the margins below.
+// after; at its end, values and headers longer than the margins below, which a
+// reader of blocks reads again with a wider margin.
 std::string mixed_text() {
   const std::string cs40 = repeat("abcdefghij", 4);
   const std::string base = "abcdefghijklmnopqrst";
@@ -366,7 +374,18 @@ std::string mixed_text() {
     text += "seq" + n + "  t\n(\n  seq : sequence(\n    struct(v: 1),\n";
     text += "d" + n + "  t\n(\n  w : 3 :\n)\n";
   }
-  return text + "e  t\n(\n)\n";
+  text += "e  t\n(\n)\n";
+  // A value 2000 lines after its member's name, a header over ten lines of 80
+  // characters, a ref( over 300 lines, and a ")" missing before a header whose
+  // "(" comes 600 lines after it, then 3000 blank lines.
+  text += "far  t\n(\n  a :" + std::string(2000, '\n') + "  1 m,\n  b : 2\n)\n";
+  const std::string header = repeat("h", 790) + "  curved_wire";
+  for (std::size_t at = 0; at < header.size(); at += 80) text += header.substr(at, 80) + "\n";
+  text += "(\n)\n";
+  text += "r  t\n(\n  x : ref(" + repeat("ab\n", 300) + ")\n)\n";
+  text += "open  t\n(\n  s : sequence(\n    struct(v: 1),\n" + std::string("late  t") + std::string(600, '\n') +
+          "(\n)\n" + std::string(3000, '\n');
+  return text + "last  t\n(\n)\n";
 }
 
 }  // namespace
@@ -378,6 +397,14 @@ TEST(TorReader, ATextReadInBlocksReadsAsTheTextHeldWhole) {
   TorReader reader;
   const std::vector<std::string> whole = events_of(reader, &text, nullptr, {});
   ASSERT_GT(whole.size(), 100u);
+  // The long ones, as the text held whole reads them.
+  const std::vector<std::string> tail(whole.end() - 8, whole.end() - 1);
+  EXPECT_EQ(tail[0], "object far|t|298,299,2302|7362-9393|{a=1[m],b=2}");
+  EXPECT_EQ(tail[1], "object " + repeat("h", 790) + "|curved_wire|2303,2314,2315|9393-10211|{}");
+  EXPECT_EQ(tail[2], "object r|t|2316,2317,2619|10211-11132|{x=Ref(" + repeat("ab ", 299) + "ab)}");
+  EXPECT_EQ(tail[4], "error 2622:15: this sequence is not closed: no ')' before the object 'late' on line 2624");
+  EXPECT_EQ(tail[5], "object late|t|2624,3224,3225|11176-11787|{}");
+  EXPECT_EQ(tail[6], "object last|t|6226,6227,6228|14787-14799|{}");
   for (const model::BlockLimits limits : {model::BlockLimits{300, 600}, model::BlockLimits{400, 1000},
                                           model::BlockLimits{}}) {
     for (std::size_t step : {1u, 7u, 64u, 1000u, 100000u}) {
@@ -395,7 +422,7 @@ TEST(TorReader, ATextReadInBlocksReadsAsTheTextHeldWhole) {
   }
   // A source that fails ends the text there.
   std::size_t calls = 0;
-  const model::BlockSource failing = [&](char* to, std::size_t size) -> long {
+  const model::BlockSource failing = [&](char* to, std::size_t size, std::uint64_t) -> long {
     if (calls++ > 0) return -1;
     const std::string start = "a  t\n(\n)\nb  t\n(\n";
     std::memcpy(to, start.data(), std::min(size, start.size()));

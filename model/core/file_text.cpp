@@ -26,7 +26,7 @@ void FileText::assign(std::string text) {
   // A text assigned is held: a file open to be read in blocks is let go.
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  size_ = next_ = 0;
+  size_ = 0;
   head_.clear();
   bytes_.reset();
   owned_ = std::make_unique<std::string>(std::move(text));
@@ -39,7 +39,7 @@ void FileText::clear() {
   view_ = {};
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
-  size_ = next_ = 0;
+  size_ = 0;
   head_.clear();
 }
 
@@ -51,7 +51,6 @@ FileText& FileText::operator=(FileText&& other) noexcept {
   view_ = other.view_;
   fd_ = other.fd_;
   size_ = other.size_;
-  next_ = other.next_;
   std::copy(std::begin(other.changed_), std::end(other.changed_), changed_);
   head_ = std::move(other.head_);
   other.view_ = {};
@@ -235,12 +234,12 @@ bool FileText::unchanged() const {
          now.st_mtim.tv_nsec == changed_[2];
 }
 
-long FileText::next_block(char* to, std::size_t size, std::string& reason) {
-  if (fd_ < 0) return 0;
-  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - next_));
+long FileText::read_block(char* to, std::size_t size, std::uint64_t at, std::string& reason) {
+  if (fd_ < 0 || at >= size_) return 0;
+  const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - at));
   std::size_t done = 0;
   while (done < wanted) {
-    const ssize_t n = ::pread(fd_, to + done, wanted - done, static_cast<off_t>(next_ + done));
+    const ssize_t n = ::pread(fd_, to + done, wanted - done, static_cast<off_t>(at + done));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       reason = std::strerror(errno);
@@ -249,11 +248,10 @@ long FileText::next_block(char* to, std::size_t size, std::string& reason) {
     if (n == 0) break;
     done += static_cast<std::size_t>(n);
   }
-  next_ += done;
   // At its end the file must be as it was: as long, and nothing after it.
   char more = 0;
-  if ((done < wanted || next_ == size_) &&
-      (next_ != size_ || ::pread(fd_, &more, 1, static_cast<off_t>(size_)) != 0 || !unchanged())) {
+  if ((done < wanted || at + done == size_) &&
+      (at + done != size_ || ::pread(fd_, &more, 1, static_cast<off_t>(size_)) != 0 || !unchanged())) {
     reason = "the file changed while it was read";
     return -1;
   }
@@ -263,10 +261,9 @@ long FileText::next_block(char* to, std::size_t size, std::string& reason) {
 bool FileText::hold(std::string& reason) {
   if (fd_ < 0) return true;
   std::string text(static_cast<std::size_t>(size_), '\0');
-  next_ = 0;
   std::size_t done = 0;
   while (done < text.size()) {
-    const long n = next_block(text.data() + done, text.size() - done, reason);
+    const long n = read_block(text.data() + done, text.size() - done, done, reason);
     if (n < 0) return false;
     if (n == 0) break;
     done += static_cast<std::size_t>(n);

@@ -147,11 +147,13 @@ bool Model::add_file(const std::string& path) {
   // A large file, read block by block: its text is not kept.
   reserve_for(files[index].text.size());
   std::string failure;
-  const BlockSource source = [&](char* to, std::size_t size) {
-    return files[index].text.next_block(to, size, failure);
+  const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) {
+    return files[index].text.read_block(to, size, at, failure);
   };
   std::vector<LineMark> marks;
-  bool ok = reader.read(source, on_object, error, on_item, on_error, block_limits, &marks);
+  // An object read again from its start first lets go of what its items gave.
+  const std::function<void()> on_again = [&] { drop_failed_items(); };
+  bool ok = reader.read(source, on_object, error, on_item, on_error, on_again, block_limits, &marks);
   files[index].marks = std::move(marks);
   if (!failure.empty()) {
     add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + failure);

@@ -62,13 +62,13 @@ class FileText {
   // writer reads as empty.  False with the reason when it cannot be read.
   bool load(const std::string& path, std::string& reason);
   // As load, but a regular file of at least `hold_limit` bytes is only opened,
-  // to be read with next_block.
+  // to be read with read_block.
   bool open(const std::string& path, std::string& reason, std::uint64_t hold_limit = HOLD_LIMIT);
   // Reads the whole of a file that is open into memory.
   bool hold(std::string& reason);
-  // The next bytes of a file that is open, from its start: the count, 0 at its
-  // end, -1 with the reason when it cannot be read or changed since it was opened.
-  long next_block(char* to, std::size_t size, std::string& reason);
+  // Bytes of a file that is open, from byte `at`: the count, 0 at its end, -1
+  // with the reason when it cannot be read or changed since it was opened.
+  long read_block(char* to, std::size_t size, std::uint64_t at, std::string& reason);
   // Bytes [at, at + size) of the text (fewer at its end); false when a file
   // read in blocks changed since.
   bool bytes(std::uint64_t at, std::size_t size, std::string& out) const;
@@ -89,7 +89,7 @@ class FileText {
   std::string_view view_;
   // A file read in blocks.
   int fd_ = -1;
-  std::uint64_t size_ = 0, next_ = 0;
+  std::uint64_t size_ = 0;
   std::int64_t changed_[3] = {0, 0, 0};  // its size and time of change when opened
   std::string head_;
 };

@@ -113,6 +113,7 @@ bool TorReader::continues_after_cut(const char* newline) const {
   const std::size_t n = line_length(newline);
   if (n != 80 && n != 120) return false;
   if (newline[-1] == '\r' || ends_word(newline[-1])) return false;
+  look(newline + 1);
   return newline + 1 < end_ && !ends_word(newline[1]);
 }
 
@@ -189,6 +190,7 @@ bool TorReader::looks_like_member_name(const char* at) const {
   while (q < end_ && !ends_word(*q)) ++q;
   if (q == at) return false;
   while (q < end_ && is_blank(*q)) ++q;
+  look(q);
   return q < end_ && *q == ':';
 }
 
@@ -204,6 +206,8 @@ bool TorReader::read(std::string_view text, const std::function<void(const TorOb
   refill_from_ = NEVER;
   base_ = 0;
   p_ = begin_;
+  reach_ = begin_;
+  on_again_ = nullptr;
   line_ = 1;
   line_start_ = begin_;
   if (text.size() >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
@@ -212,16 +216,18 @@ bool TorReader::read(std::string_view text, const std::function<void(const TorOb
 
 bool TorReader::read(const BlockSource& source, const std::function<void(const TorObject&)>& on_object,
                      SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error,
-                     BlockLimits limits, std::vector<LineMark>* marks) {
+                     const std::function<void()>& on_again, BlockLimits limits, std::vector<LineMark>* marks) {
   on_item_ = on_item ? &on_item : nullptr;
+  on_again_ = on_again ? &on_again : nullptr;
   source_ = &source;
   marks_ = marks;
   margin_ = std::max<std::size_t>(limits.margin, 1);
   capacity_ = std::max(limits.block, 2 * margin_);
   buffer_ = std::make_unique<char[]>(capacity_);
-  begin_ = p_ = end_ = line_start_ = whole_lines_ = buffer_.get();
+  begin_ = p_ = end_ = line_start_ = whole_lines_ = reach_ = buffer_.get();
   at_end_ = false;
   base_ = 0;
+  next_at_ = 0;
   line_ = 1;
   nodes_.clear();
   object_ = nullptr;
@@ -231,6 +237,7 @@ bool TorReader::read(const BlockSource& source, const std::function<void(const T
   buffer_.reset();
   source_ = nullptr;
   marks_ = nullptr;
+  on_again_ = nullptr;
   return ok;
 }
 
@@ -246,9 +253,15 @@ bool TorReader::read_objects(const std::function<void(const TorObject&)>& on_obj
     bool crossed = false;
     if (!skip_space_ahead(crossed)) return first;
     TorObject object;
-    const std::uint64_t object_line_start = offset(line_start_);
+    const std::uint64_t object_line_start = offset(line_start_), object_at = offset(p_);
     const std::uint32_t object_line = line_;
-    if (read_object(object)) {
+    reach_ = p_;
+    const bool complete = read_object(object);
+    if (looked_past()) {
+      read_again(object_line_start, object_at, object_line);
+      continue;
+    }
+    if (complete) {
       on_object(object);
       continue;
     }
@@ -299,6 +312,7 @@ void TorReader::refill(bool at_line_start) {
   whole_lines_ = lines_kept ? whole_lines_ - shift : buffer;
   begin_ = buffer;
   end_ = buffer + kept;
+  reach_ = p_;
   if (marks_ && at_line_start && (marks_->empty() || marks_->back().line < line_))
     marks_->push_back(LineMark{line_, offset(line_start_)});
   for (;;) {
@@ -312,15 +326,18 @@ void TorReader::refill(bool at_line_start) {
       line_start_ = buffer + (line_start_ - old);
       whole_lines_ = buffer + (whole_lines_ - old);
       end_ = buffer + (end_ - old);
+      reach_ = buffer + (reach_ - old);
       begin_ = buffer;
       buffer_ = std::move(larger);
       capacity_ *= 2;
     }
-    const long n = (*source_)(const_cast<char*>(end_), capacity_ - static_cast<std::size_t>(end_ - buffer));
+    const long n =
+        (*source_)(const_cast<char*>(end_), capacity_ - static_cast<std::size_t>(end_ - buffer), next_at_);
     if (n <= 0) {
       at_end_ = true;
       break;
     }
+    next_at_ += static_cast<std::uint64_t>(n);
     const char* const from = end_;
     end_ += n;
     if (const void* newline = ::memrchr(from, '\n', static_cast<std::size_t>(n)))
@@ -344,6 +361,24 @@ bool TorReader::skip_space_ahead(bool& crossed_line) {
       return found;
     }
   }
+}
+
+// An object in which the reader looked past the whole lines read: what its
+// items gave goes, and it is read again from its start with a margin four times
+// as large (until the margin holds it, or the rest of the text).
+void TorReader::read_again(std::uint64_t line_start, std::uint64_t at, std::uint32_t line) {
+  if (on_again_) (*on_again_)();
+  margin_ *= 4;
+  nodes_.clear();
+  joined_.clear();
+  stack_.clear();
+  object_ = nullptr;
+  begin_ = p_ = end_ = line_start_ = whole_lines_ = reach_ = buffer_.get();
+  base_ = next_at_ = line_start;
+  at_end_ = false;
+  line_ = line;
+  refill(true);
+  p_ = begin_ + static_cast<std::size_t>(at - line_start);
 }
 
 // p_ on to the next line end (or the end of the text), reading on.
@@ -385,7 +420,14 @@ bool TorReader::resume_after_error(std::uint64_t object_line_start, std::uint32_
       new_line(p_);
       ++p_;
     }
-    if (starts_object(p_)) return true;
+    reach_ = p_;
+    const bool starts = starts_object(p_);
+    if (looked_past()) {  // the blank lines before a "(" ran past the lines read
+      margin_ *= 4;
+      refill(true);
+      continue;
+    }
+    if (starts) return true;
     skip_to_line_end();
   }
 }
@@ -398,11 +440,13 @@ bool TorReader::starts_object(const char* at) const {
   const char* q = at;
   while (q < end_ && *q != '\n' && *q != '(' && *q != ')' && *q != ':' && *q != ',' && *q != '"') ++q;
   // ref(, struct( and sequence( begin values, not objects.
+  look(q);
   const std::string_view words = strip_blanks(std::string_view(at, static_cast<std::size_t>(q - at)));
   if (words == "ref" || words == "struct" || words == "sequence") return false;
   if (q < end_ && *q == '(') return true;
   if (q < end_ && *q != '\n') return false;
   while (q < end_ && (*q == '\n' || is_blank(*q))) ++q;
+  look(q);
   return q < end_ && *q == '(';
 }
 
@@ -414,6 +458,7 @@ bool TorReader::fail_before_header(const char* at) {
   const TorObject& object = *object_;
   const char* end_of_name = at;
   while (end_of_name < end_ && !ends_word(*end_of_name)) ++end_of_name;
+  look(end_of_name);
   const std::string next = excerpt(std::string_view(at, static_cast<std::size_t>(end_of_name - at)));
   error_->line = open.line;
   error_->column = open.column;
@@ -497,6 +542,7 @@ bool TorReader::read_object(TorObject& object) {
   stack_.push_back(root);
   ++p_;
   for (;;) {
+    if (looked_past()) return false;  // read again (read_objects)
     bool crossed = false;
     if (!skip_space_ahead(crossed)) return fail_unclosed(stack_.back());
     const char c = *p_;
@@ -681,6 +727,7 @@ bool TorReader::read_word_value(Value& v) {
     const char* save_start = line_start_;
     bool crossed_open = false;
     if (skip_space(crossed_open) && *p_ == '(') return open_keyword(word, v);
+    look(p_);
     p_ = save_p;
     line_ = save_line;
     line_start_ = save_start;
@@ -737,11 +784,13 @@ bool TorReader::open_keyword(std::string_view word, Value& v) {
 void TorReader::read_unit(Value& v) {
   const char* q = p_;
   while (q < end_ && is_blank(*q)) ++q;
+  look(q);
   if (q >= end_ || !((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) return;
   const char* unit_at = q;
   while (q < end_ && !ends_word(*q)) ++q;
   const char* after = q;
   while (q < end_ && is_blank(*q)) ++q;
+  look(q);
   if (q < end_ && *q == ':') return;
   v.unit = std::string_view(unit_at, static_cast<std::size_t>(after - unit_at));
   p_ = after;
@@ -753,6 +802,7 @@ void TorReader::read_unit(Value& v) {
 void TorReader::read_rest_of_line(Value& v) {
   const char* stop = p_;
   while (stop < end_ && *stop != '\n') ++stop;
+  look(stop);
   std::string_view rest = strip_blanks(std::string_view(p_, static_cast<std::size_t>(stop - p_)));
   int depth = 0;
   for (char ch : rest) depth += ch == '(' ? 1 : ch == ')' ? -1 : 0;

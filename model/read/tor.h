@@ -114,27 +114,29 @@ using ItemHandler = std::function<void(const TorObject& object, const Value& seq
 // Takes a syntax error of an object; the reader then goes on at the next object.
 using ErrorHandler = std::function<void(const SyntaxError& error)>;
 
-// Where a reader takes a long text from, block after block: fills `to` with up
-// to `size` bytes and gives the count, 0 at the end of the text, -1 when the
-// text cannot be read further (the reader then ends as at the end).
-using BlockSource = std::function<long(char* to, std::size_t size)>;
+// Where a reader takes a long text from, block by block: fills `to` with up to
+// `size` bytes of the text from byte `at` and gives the count, 0 at the end of
+// the text, -1 when the text cannot be read further (the reader then ends as at
+// the end).
+using BlockSource = std::function<long(char* to, std::size_t size, std::uint64_t at)>;
 
 // A BlockSource of a text in memory (which must outlive it) that gives at most
 // `most` bytes a read, as a pipe may.
 inline BlockSource blocks_of(std::string_view text, std::size_t most) {
-  return [text, most, at = std::size_t{0}](char* to, std::size_t size) mutable {
-    const std::size_t n = std::min({size, most, text.size() - at});
+  return [text, most](char* to, std::size_t size, std::uint64_t at) {
+    if (at >= text.size()) return 0L;
+    const std::size_t n = std::min({size, most, text.size() - static_cast<std::size_t>(at)});
     std::memcpy(to, text.data() + at, n);
-    at += n;
     return static_cast<long>(n);
   };
 }
 
 // How a text from a BlockSource is held: in a buffer of `block` bytes to begin
 // with, read again before fewer than `margin` bytes of whole lines lie ahead of
-// the reader (a buffer grows only for a line longer than that).  A value, or
-// the blank space and line breaks within a value, longer than the margin is
-// read as if the text ended there.
+// the reader (a buffer grows only for a line longer than that).  An object in
+// which the reader looked past those lines (a value, or the blank space and line
+// breaks within one, longer than the margin) is read again from its start with
+// a margin four times as large: the text reads as it would held whole.
 struct BlockLimits {
   std::size_t margin = std::size_t{256} << 10;
   std::size_t block = std::size_t{1} << 20;
@@ -160,10 +162,11 @@ class TorReader {
             SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr);
   // The same, for a text taken block by block and not held whole: the objects'
   // texts and lines are their places in the whole text.  `marks` gets a known
-  // line start for every block read.
+  // line start for every block read.  Before an object is read again from its
+  // start (see BlockLimits), `on_again` is called: what its items gave goes.
   bool read(const BlockSource& source, const std::function<void(const TorObject&)>& on_object,
-            SyntaxError& error, const ItemHandler& on_item = nullptr, const ErrorHandler& on_error = nullptr,
-            BlockLimits limits = {}, std::vector<LineMark>* marks = nullptr);
+            SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error,
+            const std::function<void()>& on_again, BlockLimits limits = {}, std::vector<LineMark>* marks = nullptr);
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -212,6 +215,13 @@ class TorReader {
   }
   void refill(bool at_line_start);
   void keep_views();
+  // Whether the reader looked past the whole lines read (a text from a source
+  // not yet read to its end): what it read since it began the object may differ
+  // from the text held whole.
+  bool looked_past() const { return !at_end_ && std::max(reach_, p_) >= whole_lines_; }
+  void look(const char* at) const { reach_ = std::max(reach_, at); }
+  // The object that begins at these places read again with a wider margin.
+  void read_again(std::uint64_t line_start, std::uint64_t at, std::uint32_t line);
   std::uint64_t offset(const char* at) const { return base_ + static_cast<std::uint64_t>(at - begin_); }
   bool skip_space_ahead(bool& crossed_line);  // skip_space, reading on through more of the text
   void skip_to_line_end();
@@ -254,6 +264,9 @@ class TorReader {
   static constexpr std::size_t NEVER = ~std::size_t{0};
   std::size_t refill_from_ = NEVER;     // read on once p_ - begin_ is past this
   std::vector<LineMark>* marks_ = nullptr;
+  std::uint64_t next_at_ = 0;            // the offset of the next byte to read
+  mutable const char* reach_ = nullptr;  // the farthest byte looked at since the last refill
+  const std::function<void()>* on_again_ = nullptr;
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
