@@ -126,7 +126,7 @@ inline BlockSource blocks_of(std::string_view text, std::size_t most) {
   return [text, most](char* to, std::size_t size, std::uint64_t at) {
     if (at >= text.size()) return 0L;
     const std::size_t n = std::min({size, most, text.size() - static_cast<std::size_t>(at)});
-    std::memcpy(to, text.data() + at, n);
+    std::memcpy(to, text.data() + static_cast<std::size_t>(at), n);
     return static_cast<long>(n);
   };
 }
