@@ -23,12 +23,7 @@ void FileText::Release::operator()(char* p) const {
 }
 
 void FileText::assign(std::string text) {
-  // A text assigned is held: a file open to be read in blocks is let go.
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-  size_ = 0;
-  head_.clear();
-  bytes_.reset();
+  clear();  // a text assigned is held: a file open to be read in blocks is let go
   owned_ = std::make_unique<std::string>(std::move(text));
   view_ = *owned_;
 }
@@ -74,6 +69,21 @@ ssize_t read_up_to(int fd, char* to, std::size_t size) {
   return static_cast<ssize_t>(done);
 }
 
+// Reads up to `size` bytes at byte `at`: the count read (short at the end of
+// the file), with `error` the errno of a read that failed, else 0.
+std::size_t pread_fully(int fd, char* to, std::size_t size, std::uint64_t at, int& error) {
+  error = 0;
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, to + done, size - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
 bool same_state(const struct stat& a, const struct stat& b) {
   return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
 }
@@ -89,17 +99,14 @@ int read_at_places(int fd, char* to, std::size_t size) {
   const std::size_t step = (size + parts - 1) / parts;
   int result[MOST_PARTS] = {};
   auto read_part = [&](std::size_t k) {
-    std::size_t at = k * step;
-    const std::size_t end = std::min(size, at + step);
-    while (at < end) {
-      const ssize_t n = ::pread(fd, to + at, end - at, static_cast<off_t>(at));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        result[k] = n < 0 ? errno : -1;
-        return;
-      }
-      at += static_cast<std::size_t>(n);
-    }
+    const std::size_t at = std::min(size, k * step);
+    const std::size_t wanted = std::min(size, at + step) - at;
+    int error = 0;
+    const std::size_t done = pread_fully(fd, to + at, wanted, at, error);
+    if (error != 0)
+      result[k] = error;
+    else if (done < wanted)
+      result[k] = -1;
   };
   std::vector<std::thread> others;
   std::size_t k = 1;
@@ -237,16 +244,11 @@ bool FileText::unchanged() const {
 long FileText::read_block(char* to, std::size_t size, std::uint64_t at, std::string& reason) {
   if (fd_ < 0 || at >= size_) return 0;
   const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - at));
-  std::size_t done = 0;
-  while (done < wanted) {
-    const ssize_t n = ::pread(fd_, to + done, wanted - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      reason = std::strerror(errno);
-      return -1;
-    }
-    if (n == 0) break;
-    done += static_cast<std::size_t>(n);
+  int error = 0;
+  const std::size_t done = pread_fully(fd_, to, wanted, at, error);
+  if (error != 0) {
+    reason = std::strerror(error);
+    return -1;
   }
   // At its end the file must be as it was: as long, and nothing after it.
   char more = 0;
@@ -280,38 +282,17 @@ bool FileText::bytes(std::uint64_t at, std::size_t size, std::string& out) const
   }
   if (at >= size_) return unchanged();
   out.resize(static_cast<std::size_t>(std::min<std::uint64_t>(size, size_ - at)));
-  std::size_t done = 0;
-  while (done < out.size()) {
-    const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done, static_cast<off_t>(at + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
-    done += static_cast<std::size_t>(n);
-  }
-  out.resize(done);
-  return done == out.size() && unchanged();
+  int error = 0;
+  const std::size_t wanted = out.size();
+  out.resize(pread_fully(fd_, out.data(), wanted, at, error));
+  return out.size() == wanted && unchanged();
 }
 
 LinePiece SourceFile::line(std::uint32_t k, std::size_t from, std::size_t most) const {
   LinePiece piece;
   if (k == 0) return piece;
-  if (text.held()) {
-    const std::string_view t = text.view();
-    std::size_t pos = 0;
-    for (std::uint32_t i = 1; i < k; ++i) {
-      pos = t.find('\n', pos);
-      if (pos == std::string_view::npos) return piece;
-      ++pos;
-    }
-    const std::size_t end = t.find('\n', pos);
-    std::string_view l = t.substr(pos, end == std::string_view::npos ? std::string_view::npos : end - pos);
-    if (!l.empty() && l.back() == '\r') l.remove_suffix(1);
-    piece.found = true;
-    piece.length = l.size();
-    piece.from = std::min(from, l.size());
-    piece.text.assign(l.substr(piece.from, most));
-    return piece;
-  }
-  // From the nearest known line start before it.
+  // From the nearest known line start before it (a text held whole has none:
+  // from its start).
   std::uint32_t line = 1;
   std::uint64_t at = 0;
   auto mark = std::upper_bound(marks.begin(), marks.end(), k,
