@@ -355,16 +355,26 @@ void drop_output_file(OutputFile& f) {
   f.created = false;
 }
 
-bool write_whole_output(OutputFile& f, std::string_view text, std::string& reason) {
-  if (f.reserves) reserve_output_space(f, text.size());
+bool write_output_piece(OutputFile& f, std::string_view piece) {
+  if (f.reserves) reserve_output_space(f, piece.size());
   errno = 0;
-  if (!write_fully(fileno(f.file), text) || !close_output_file(f)) {
+  return write_fully(fileno(f.file), piece);
+}
+
+bool close_written_output(OutputFile& f, int write_error, std::string& reason) {
+  errno = write_error;
+  if (write_error != 0 || !close_output_file(f)) {
     if (errno == 0) errno = EIO;
     reason = write_failure_reason();
     drop_output_file(f);
     return false;
   }
   return true;
+}
+
+bool write_whole_output(OutputFile& f, std::string_view text, std::string& reason) {
+  const int error = write_output_piece(f, text) ? 0 : (errno != 0 ? errno : EIO);
+  return close_written_output(f, error, reason);
 }
 
 std::string open_failure_reason() { return std::string("open failure (") + std::strerror(errno) + ")"; }

@@ -87,6 +87,11 @@ void drop_output_file(OutputFile& f);
 // waits to be finished.  On a failure the output is dropped and `reason` says
 // what failed ("write failure (No space left on device)").
 bool write_whole_output(OutputFile& f, std::string_view text, std::string& reason);
+// The same for an output written in pieces: each piece in turn (false, with
+// errno, when it fails), then the close with the errno of the piece that failed
+// (0: none did).
+bool write_output_piece(OutputFile& f, std::string_view piece);
+bool close_written_output(OutputFile& f, int write_error, std::string& reason);
 
 // "open failure (<what errno says>)", the reason for an output that does not open,
 // and "write failure (...)" for one that cannot be written or put in place.

@@ -165,12 +165,12 @@ TEST(Scene, PartsAndItemsOfAModel) {
   auto m = whole_model();
   const model::Scene s = model::build_scene(*m, {});
   ASSERT_EQ(s.parts.size(), 3u);
-  EXPECT_EQ(s.parts[0].name, "plate");
-  EXPECT_EQ(s.parts[0].type, "tabulated_mesh");
+  EXPECT_EQ(model::part_name(*m, s.parts[0]), "plate");
+  EXPECT_EQ(model::part_type(*m, s.parts[0]), "tabulated_mesh");
   EXPECT_EQ(s.parts[0].patches, 2u);
   EXPECT_EQ(s.parts[0].wires, 1u);  // the wire record of the mesh
-  EXPECT_EQ(s.parts[1].name, "w");
-  EXPECT_EQ(s.parts[2].name, "vg");
+  EXPECT_EQ(model::part_name(*m, s.parts[1]), "w");
+  EXPECT_EQ(model::part_name(*m, s.parts[2]), "vg");
   EXPECT_EQ(s.parts[2].feeds, 2u);
   EXPECT_EQ(s.patches.size(), 2u);
   ASSERT_EQ(s.wires.size(), 2u);
@@ -186,8 +186,8 @@ TEST(Scene, PartsAndItemsOfAModel) {
   auto alone = model_of({{"grid.msh", grid_mesh()}}, {"grid.msh"});
   const model::Scene t = model::build_scene(*alone, {});
   ASSERT_EQ(t.parts.size(), 1u);
-  EXPECT_EQ(t.parts[0].name, "grid.msh");
-  EXPECT_EQ(t.parts[0].type, "mesh file");
+  EXPECT_EQ(model::part_name(*alone, t.parts[0]), "grid.msh");
+  EXPECT_EQ(model::part_type(*alone, t.parts[0]), "mesh file");
 }
 
 TEST(Scene, PatchesThatNameMissingNodesAreLeftOut) {
@@ -240,7 +240,8 @@ TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
     EXPECT_EQ(patches, c.patches) << c.what;
     EXPECT_EQ(wires, c.wires) << c.what;
     EXPECT_EQ(feeds, c.feeds) << c.what;
-    EXPECT_EQ(s.wires[1].marked_points, c.marked_points) << c.what;
+    const auto marked = s.marked_points.begin() + s.wires[1].marked_first;
+    EXPECT_EQ(std::vector<std::uint32_t>(marked, marked + s.wires[1].marked_count), c.marked_points) << c.what;
     EXPECT_EQ(s.wires[1].whole, c.whole) << c.what;
     EXPECT_EQ(s.rings.size(), c.rings) << c.what;
   }

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+
 namespace tmomview {
 
 OutputFiles::~OutputFiles() {
@@ -9,6 +11,11 @@ OutputFiles::~OutputFiles() {
 }
 
 bool OutputFiles::write(const std::string& path, std::string_view text, std::string& reason) {
+  return write(
+      path, [text](const model::TextSink::Put& put) { return put(text); }, reason);
+}
+
+bool OutputFiles::write(const std::string& path, const Make& make, std::string& reason) {
   if (!failed_.empty()) {
     reason = "not written, since the write of " + failed_ + " failed";
     return false;
@@ -26,7 +33,20 @@ bool OutputFiles::write(const std::string& path, std::string_view text, std::str
       return false;
     }
   }
-  if (!write_whole_output(f, text, reason)) {
+  int error = 0;
+  bool made = false;
+  try {
+    made = make([&f, &error](std::string_view piece) {
+      if (write_output_piece(f, piece)) return true;
+      error = errno != 0 ? errno : EIO;
+      return false;
+    });
+  } catch (...) {
+    drop_output_file(f);  // a text that could not be made leaves no file behind
+    throw;
+  }
+  if (!made && error == 0) error = EIO;
+  if (!close_written_output(f, error, reason)) {
     failed_ = path;
     for (OutputFile& other : files_) drop_output_file(other);
     files_.clear();

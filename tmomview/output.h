@@ -8,12 +8,14 @@
 // also when an interrupt ends the run meanwhile.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "model.h"
 #include "outfile.h"
+#include "text.h"
 
 namespace tmomview {
 
@@ -32,6 +34,10 @@ class OutputFiles {
   // Writes `text` as the whole of `path`, to be put in place by finish; false with
   // the reason when it is not written.
   bool write(const std::string& path, std::string_view text, std::string& reason);
+  // The same for a text made in pieces: `make` hands each to the put it is given
+  // and says whether every put succeeded.
+  using Make = std::function<bool(const model::TextSink::Put&)>;
+  bool write(const std::string& path, const Make& make, std::string& reason);
   // Puts every file written in its place; false with the path and the reason of
   // the one that could not be.
   bool finish(std::string& path, std::string& reason);

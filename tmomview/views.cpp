@@ -35,28 +35,35 @@ bool write_views(const Options& options, const model::Model& model, const std::v
     std::fprintf(stderr, "tmomview: error: cannot write %s: %s\n", path.c_str(), reason.c_str());
     ok = false;
   };
-  auto write = [&](const std::string& path, const std::string& text) {
+  auto write = [&](const std::string& path, const OutputFiles::Make& make) {
     if (path == "-") {
       // "-": standard output (the report then goes to standard error).
-      if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) return;
+      const bool written = make([](std::string_view piece) {
+        return std::fwrite(piece.data(), 1, piece.size(), stdout) == piece.size();
+      });
+      if (written && std::fflush(stdout) == 0) return;
       std::fprintf(stderr, "tmomview: error: write failure on standard output: %s\n", std::strerror(errno));
       ok = false;
       return;
     }
     std::string reason;
-    if (!files.write(path, text, reason)) failed(path, reason);
+    if (!files.write(path, make, reason)) failed(path, reason);
   };
-  if (!options.vtu.empty()) write(options.vtu, model::vtu_text(model, scene));
+  auto whole = [](std::string text) {
+    return [text = std::move(text)](const model::TextSink::Put& put) { return put(text); };
+  };
+  if (!options.vtu.empty())
+    write(options.vtu, [&](const model::TextSink::Put& put) { return model::write_vtu(model, scene, put); });
   if (!options.svg.empty()) {
     model::SvgOptions svg;
     svg.view = options.view;
     for (const std::string& f : options.files) svg.title += (svg.title.empty() ? "" : ", ") + f;
-    write(options.svg, model::svg_text(model, scene, findings, svg));
+    write(options.svg, whole(model::svg_text(model, scene, findings, svg)));
   }
   if (!options.html.empty()) {
     model::HtmlOptions html;
     for (const std::string& f : options.files) html.title += (html.title.empty() ? "" : ", ") + f;
-    write(options.html, model::html_text(model, scene, findings, html));
+    write(options.html, whole(model::html_text(model, scene, findings, html)));
   }
   std::string path, reason;
   if (!files.finish(path, reason)) failed(path, reason);

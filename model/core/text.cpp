@@ -102,4 +102,17 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t siz
   }
 }
 
+void TextSink::base64(const unsigned char* bytes, std::size_t size) {
+  // Whole groups of three bytes encode the same in any number of calls.
+  constexpr std::size_t STEP = PIECE / 8 * 3;  // half a piece of digits
+  while (size > STEP) {
+    append_base64(text_, bytes, STEP);
+    bytes += STEP;
+    size -= STEP;
+    spill();
+  }
+  append_base64(text_, bytes, size);
+  spill();
+}
+
 }  // namespace model

@@ -1,6 +1,8 @@
 // Numbers and names in the messages and summaries of the model.
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +26,37 @@ std::size_t utf8_sequence_length(std::string_view s);
 
 // Appends the base64 digits of `size` bytes (with "=" padding).
 void append_base64(std::string& out, const unsigned char* bytes, std::size_t size);
+
+// A text handed on in pieces as it is made, so that a large view never stands
+// whole in memory: its writer appends to text() and calls spill() between its
+// steps, and each piece goes to `put` once the text holds PIECE bytes.  After a
+// put fails nothing more is put; finish says whether everything was.
+class TextSink {
+ public:
+  static constexpr std::size_t PIECE = std::size_t{1} << 20;
+  using Put = std::function<bool(std::string_view)>;
+  explicit TextSink(Put put) : put_(std::move(put)) { text_.reserve(2 * PIECE); }
+  std::string& text() { return text_; }
+  void spill() {
+    if (text_.size() >= PIECE) hand_on();
+  }
+  // The base64 digits of `size` bytes, as append_base64 gives them, put in pieces.
+  void base64(const unsigned char* bytes, std::size_t size);
+  // Puts what is left; false when any put failed.
+  bool finish() {
+    hand_on();
+    return ok_;
+  }
+
+ private:
+  void hand_on() {
+    if (ok_ && !text_.empty()) ok_ = put_(text_);
+    text_.clear();
+  }
+  Put put_;
+  std::string text_;
+  bool ok_ = true;
+};
 
 // The name of `names` nearest to `word` by the letters to change, add, drop or
 // swap with their neighbour, if it is near enough to be a slip (one such edit in

@@ -297,9 +297,9 @@ void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& 
     return static_cast<long long>(types.size() - 1);
   };
   j.key("parts").open('{').key("name").open('[');
-  for (const ScenePart& p : scene.parts) j.str(p.name);
+  for (const ScenePart& p : scene.parts) j.str(part_name(model, p));
   j.close(']').key("type").open('[');
-  for (const ScenePart& p : scene.parts) j.integer(type_index(p.type));
+  for (const ScenePart& p : scene.parts) j.integer(type_index(part_type(model, p)));
   j.close(']').key("types").open('[');
   for (std::string_view t : types) j.str(t);
   j.close(']');
@@ -312,7 +312,7 @@ void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& 
       f = o->file;
     } else {
       for (const MeshFile& mf : model.meshes)
-        if (model.files[mf.file].path == part.name) f = mf.file;
+        if (model.files[mf.file].path == part_name(model, part)) f = mf.file;
     }
     file.u32(f);
     line.u32(o ? o->header_line : 0);

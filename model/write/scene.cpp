@@ -33,6 +33,7 @@ class Marks {
   Mark object(std::int32_t o) const { return o >= 0 ? object_[static_cast<std::size_t>(o)] : Mark::None; }
   // A point of a wire object or a feed of a voltage generator.
   Mark point(std::uint32_t object, std::uint32_t k) const {
+    if (points_.empty()) return Mark::None;
     auto it = points_.find(key(object, k));
     return it == points_.end() ? Mark::None : it->second;
   }
@@ -83,12 +84,11 @@ class Marks {
   std::vector<MeshItems> mesh_items_;
 };
 
-std::uint32_t add_part(Scene& scene, std::int32_t object, std::string name, std::string type) {
+std::uint32_t add_part(Scene& scene, std::int32_t object, std::uint32_t file = 0) {
   ScenePart part;
   part.object = object;
-  part.name = std::move(name);
-  part.type = std::move(type);
-  scene.parts.push_back(std::move(part));
+  part.file = file;
+  scene.parts.push_back(part);
   return static_cast<std::uint32_t>(scene.parts.size() - 1);
 }
 
@@ -115,8 +115,10 @@ void add_mesh_wires(const Model& model, const Marks& marks, std::uint32_t u, std
     sw.number = mw.number;
     sw.whole = worse(whole, marks.wire(mesh_index, w));
     sw.mark = worse(sw.whole, worse(node_mark[a->second], node_mark[b->second]));
+    sw.marked_first = static_cast<std::uint32_t>(scene.marked_points.size());
     for (std::uint32_t k = 0; k < 2; ++k)
-      if (node_mark[sw.nodes[k]] != Mark::None) sw.marked_points.push_back(k);
+      if (node_mark[sw.nodes[k]] != Mark::None) scene.marked_points.push_back(k);
+    sw.marked_count = static_cast<std::uint32_t>(scene.marked_points.size()) - sw.marked_first;
     scene.wires.push_back(sw);
     ++scene.parts[part].wires;
     ++scene.wire_segments;
@@ -129,10 +131,7 @@ void add_mesh(const Model& model, const Marks& marks, std::uint32_t u, Scene& sc
   const auto mesh_index = static_cast<std::size_t>(use.mesh);
   const MeshFile& mf = model.meshes[mesh_index];
   const Mesh& mesh = mf.mesh;
-  const std::uint32_t part =
-      use.object >= 0 ? add_part(scene, use.object, model.objects[static_cast<std::size_t>(use.object)].name,
-                                 std::string(model.objects[static_cast<std::size_t>(use.object)].type))
-                      : add_part(scene, -1, model.files[mf.file].path, "mesh file");
+  const std::uint32_t part = add_part(scene, use.object, use.object >= 0 ? 0 : mf.file);
   const Mark whole = worse(marks.object(use.object), marks.file(mf.file));
   std::vector<Mark> node_mark(mesh.nodes.size(), Mark::None);
   for (std::uint32_t n = 0; n < mesh.nodes.size(); ++n) {
@@ -162,29 +161,29 @@ void add_mesh(const Model& model, const Marks& marks, std::uint32_t u, Scene& sc
 
 void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& scene) {
   const Wire& wire = model.wires[w];
-  const Object& o = model.objects[wire.object];
   SceneWire sw;
-  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object), o.name, std::string(o.type));
+  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object));
   sw.index = w;
   sw.number = static_cast<int>(w + 1);
   sw.whole = sw.mark = marks.object(static_cast<std::int32_t>(wire.object));
+  sw.marked_first = static_cast<std::uint32_t>(scene.marked_points.size());
   for (std::uint32_t k = 0; k < wire.count; ++k) {
     const WirePoint& p = model.wire_points[wire.first + k];
     scene.box.add(finite_point(p.placed));
     const Mark m = marks.point(wire.object, k);
     if (m == Mark::None) continue;
     sw.mark = worse(sw.mark, m);
-    sw.marked_points.push_back(k);
+    scene.marked_points.push_back(k);
     scene.rings.push_back({finite_point(p.placed), m});
   }
+  sw.marked_count = static_cast<std::uint32_t>(scene.marked_points.size()) - sw.marked_first;
   scene.wires.push_back(sw);
   scene.parts[sw.part].wires = 1;
   if (wire.count > 1) scene.wire_segments += wire.count - 1;
 }
 
 void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, Scene& scene) {
-  const Object& o = model.objects[g.object];
-  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object), o.name, std::string(o.type));
+  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object));
   for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
     SceneFeed sf;
     sf.part = part;
@@ -197,7 +196,33 @@ void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g
   scene.parts[part].feeds = g.count;
 }
 
+// Room for every item the model can give, so that no list is copied as it grows.
+void reserve(const Model& model, Scene& scene) {
+  std::size_t parts = model.wires.size() + model.generators.size(), patches = 0, wires = model.wires.size();
+  for (const MeshUse& use : model.mesh_uses) {
+    if (use.mesh < 0) continue;
+    const Mesh& mesh = model.meshes[static_cast<std::size_t>(use.mesh)].mesh;
+    ++parts;
+    patches += mesh.patches.size();
+    wires += mesh.wires.size();
+  }
+  scene.parts.reserve(parts);
+  scene.patches.reserve(patches);
+  scene.wires.reserve(wires);
+  scene.feeds.reserve(model.feeds.size());
+}
+
 }  // namespace
+
+std::string_view part_name(const Model& model, const ScenePart& part) {
+  if (part.object >= 0) return model.objects[static_cast<std::size_t>(part.object)].name;
+  return model.files[part.file].path;
+}
+
+std::string_view part_type(const Model& model, const ScenePart& part) {
+  if (part.object >= 0) return model.objects[static_cast<std::size_t>(part.object)].type;
+  return "mesh file";
+}
 
 V3 patch_node(const Model& model, const ScenePatch& patch, int k) {
   const MeshUse& use = model.mesh_uses[patch.use];
@@ -226,6 +251,7 @@ V3 wire_point(const Model& model, const SceneWire& wire, std::uint32_t k) {
 Scene build_scene(const Model& model, const std::vector<Finding>& findings) {
   const Marks marks(model, findings);
   Scene scene;
+  reserve(model, scene);
   for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u)
     if (model.mesh_uses[u].mesh >= 0) add_mesh(model, marks, u, scene);
   for (std::uint32_t w = 0; w < model.wires.size(); ++w) add_wire(model, marks, w, scene);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "geom.h"
@@ -16,11 +17,11 @@ namespace model {
 // A finding on an item: none, or the worst severity of the findings on it.
 enum class Mark : std::uint8_t { None = 0, Warning = 1, Error = 2 };
 
-// An object that has geometry, or a mesh file named on its own.
+// An object that has geometry, or a mesh file named on its own (part_name and
+// part_type give its name and type).
 struct ScenePart {
-  std::string name;  // the object's name, or the mesh file's path
-  std::string type;  // its type keyword, or "mesh file"
   std::int32_t object = -1;
+  std::uint32_t file = 0;  // a mesh file named on its own: its SourceFile
   std::uint32_t patches = 0, wires = 0, feeds = 0;
 };
 
@@ -39,7 +40,8 @@ struct SceneWire {
   int number = 0;           // a wire record's number; a wire object's place among the wires, from 1
   Mark mark = Mark::None;   // the worst finding on it
   Mark whole = Mark::None;  // the worst finding about it as a whole (not about one of its points)
-  std::vector<std::uint32_t> marked_points;  // the points a finding is about
+  // The points a finding is about: Scene::marked_points[marked_first, + marked_count).
+  std::uint32_t marked_first = 0, marked_count = 0;
 };
 
 // A point that a finding is about: a wire's point or a mesh node.
@@ -61,6 +63,7 @@ struct Scene {
   std::vector<SceneWire> wires;
   std::vector<SceneFeed> feeds;
   std::vector<SceneRing> rings;
+  std::vector<std::uint32_t> marked_points;  // of the wires, each wire's in a run of its own
   std::uint32_t wire_segments = 0;
   Box box;  // of every point drawn (the mesh nodes that no patch uses too)
 };
@@ -78,6 +81,11 @@ inline V3 finite_point(const float p[3]) {
   auto f = [](float v) { return std::isfinite(v) ? static_cast<double>(v) : 0.0; };
   return {f(p[0]), f(p[1]), f(p[2])};
 }
+
+// A part's name (the object's, or the mesh file's path) and type keyword (or
+// "mesh file"): views into the model.
+std::string_view part_name(const Model& model, const ScenePart& part);
+std::string_view part_type(const Model& model, const ScenePart& part);
 
 // The placed points of a scene's items.
 V3 patch_node(const Model& model, const ScenePatch& patch, int k);

@@ -23,27 +23,28 @@ class Layout {
     s_.group_of.resize(s_.scene.parts.size());
     for (std::size_t p = 0; p < s_.scene.parts.size(); ++p) {
       const ScenePart& part = s_.scene.parts[p];
-      const std::string stem = stem_of(part.name);
+      const std::string_view name = part_name(s_.model, part), type = part_type(s_.model, part);
+      const std::string stem = stem_of(name);
       // The parts of one group follow each other in the scene (meshes, wires,
       // generators in the order of the files), so the last group is the one to
       // try first.
       std::size_t g = s_.groups.size();
-      if (!s_.groups.empty() && s_.groups.back().type == part.type && s_.groups.back().stem == stem) {
+      if (!s_.groups.empty() && s_.groups.back().type == type && s_.groups.back().stem == stem) {
         g = s_.groups.size() - 1;
       } else {
         for (std::size_t k = 0; k < s_.groups.size(); ++k)
-          if (s_.groups[k].type == part.type && s_.groups[k].stem == stem) g = k;
+          if (s_.groups[k].type == type && s_.groups[k].stem == stem) g = k;
       }
       if (g == s_.groups.size()) {
         Group group;
-        group.type = part.type;
+        group.type = type;
         group.stem = stem;
-        group.first = part.name;
+        group.first = name;
         group.colour = static_cast<int>(s_.groups.size() % PALETTE_SIZE);
         s_.groups.push_back(std::move(group));
       }
       Group& group = s_.groups[g];
-      group.last = part.name;
+      group.last = name;
       ++group.parts;
       group.patches += part.patches;
       group.wires += part.wires;

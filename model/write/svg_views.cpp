@@ -90,10 +90,12 @@ class ViewPainter {
 
   // Whether a finding is about segment k of a wire: about the wire as a whole or
   // about one of the segment's ends.
-  static bool segment_marked(const SceneWire& w, std::uint32_t k) {
+  bool segment_marked(const SceneWire& w, std::uint32_t k) const {
     if (w.whole != Mark::None) return true;
-    for (std::uint32_t p : w.marked_points)
+    for (std::uint32_t i = w.marked_first; i < w.marked_first + w.marked_count; ++i) {
+      const std::uint32_t p = s_.scene.marked_points[i];
       if (p == k || p == k + 1) return true;
+    }
     return false;
   }
 

@@ -62,22 +62,32 @@ void put_int(std::string& out, long long v) {
 
 // The base64 digits of a 64-bit count of bytes and the bytes: the count and the
 // first byte make whole groups of three, so the rest is encoded where it lies.
-void put_binary(std::string& out, const void* values, std::uint64_t bytes) {
+void put_binary(TextSink& out, const void* values, std::uint64_t bytes) {
   unsigned char start[9];
   std::memcpy(start, &bytes, 8);
-  if (bytes == 0) return append_base64(out, start, 8);
+  if (bytes == 0) return out.base64(start, 8);
   const auto* from = static_cast<const unsigned char*>(values);
   start[8] = from[0];
-  append_base64(out, start, 9);
-  append_base64(out, from + 1, static_cast<std::size_t>(bytes - 1));
+  out.base64(start, 9);
+  out.base64(from + 1, static_cast<std::size_t>(bytes - 1));
 }
+
+// How an array is written: a data array of the points or cells, or an array of
+// the field data with its count of tuples.
+struct ArrayTag {
+  const char* element = "DataArray";
+  long long tuples = -1;  // -1: not given
+};
 
 // One data array: its values in ASCII, so many per line, or in base64 behind a
 // 64-bit count of their bytes.
 template <class T>
-void put_array(std::string& out, const char* type, const char* name, int components, const std::vector<T>& values,
-               bool binary, std::size_t per_line) {
-  out += "        <DataArray type=\"";
+void put_array(TextSink& sink, const char* type, const char* name, int components, const std::vector<T>& values,
+               bool binary, std::size_t per_line, ArrayTag tag = {}) {
+  std::string& out = sink.text();
+  out += "        <";
+  out += tag.element;
+  out += " type=\"";
   out += type;
   out += "\" Name=\"";
   out += name;
@@ -87,34 +97,48 @@ void put_array(std::string& out, const char* type, const char* name, int compone
     put_int(out, components);
     out += "\"";
   }
+  if (tag.tuples >= 0) {
+    out += " NumberOfTuples=\"";
+    put_int(out, tag.tuples);
+    out += "\"";
+  }
   out += binary ? " format=\"binary\">\n" : " format=\"ascii\">\n";
   if (binary) {
     out += "          ";
-    put_binary(out, values.data(), values.size() * sizeof(T));
-    out += '\n';
+    put_binary(sink, values.data(), values.size() * sizeof(T));
+    sink.text() += '\n';
   } else {
     for (std::size_t i = 0; i < values.size(); ++i) {
-      out += i % per_line == 0 ? "          " : " ";
+      std::string& line = sink.text();
+      line += i % per_line == 0 ? "          " : " ";
       if constexpr (std::is_same_v<T, float>)
-        put_float(out, values[i]);
+        put_float(line, values[i]);
       else
-        put_int(out, static_cast<long long>(values[i]));
-      if (i % per_line == per_line - 1 || i + 1 == values.size()) out += '\n';
+        put_int(line, static_cast<long long>(values[i]));
+      if (i % per_line == per_line - 1 || i + 1 == values.size()) {
+        line += '\n';
+        sink.spill();
+      }
     }
   }
-  out += "        </DataArray>\n";
+  std::string& last = sink.text();
+  last += "        </";
+  last += tag.element;
+  last += ">\n";
+  sink.spill();
 }
 
 // A table of names in the field data: the bytes of each name followed by a 0, as
 // one array of unsigned bytes (a String array would be read by VTK alone), in
 // ASCII as numbers (one name a line), in binary as they are.
-void put_names(std::string& out, const char* name, const std::vector<std::string>& names, bool binary) {
+void put_names(TextSink& sink, const char* name, const std::vector<std::string_view>& names, bool binary) {
   std::vector<unsigned char> data(sizeof(std::uint64_t));
-  for (const std::string& s : names) {
+  for (std::string_view s : names) {
     data.insert(data.end(), s.begin(), s.end());
     data.push_back(0);
   }
   const std::uint64_t bytes = data.size() - sizeof bytes;
+  std::string& out = sink.text();
   out += "      <Array type=\"UInt8\" Name=\"";
   out += name;
   out += "\" NumberOfTuples=\"";
@@ -123,34 +147,55 @@ void put_names(std::string& out, const char* name, const std::vector<std::string
   if (binary) {
     std::memcpy(data.data(), &bytes, sizeof bytes);
     out += "        ";
-    append_base64(out, data.data(), data.size());
-    out += '\n';
+    sink.base64(data.data(), data.size());
+    sink.text() += '\n';
   } else {
-    for (const std::string& s : names) {
-      out += "        ";
+    for (std::string_view s : names) {
+      std::string& line = sink.text();
+      line += "        ";
       for (char c : s) {
-        put_int(out, static_cast<unsigned char>(c));
-        out += ' ';
+        put_int(line, static_cast<unsigned char>(c));
+        line += ' ';
       }
-      out += "0\n";
+      line += "0\n";
+      sink.spill();
     }
   }
-  out += "      </Array>\n";
+  sink.text() += "      </Array>\n";
+  sink.spill();
 }
 
-// A table of numbers in the field data.
-void put_field(std::string& out, const char* name, const std::vector<std::int32_t>& values, bool binary) {
-  std::string array;
-  put_array(array, "Int32", name, 1, values, binary, 10);
-  // A field data array is an "Array" with its count of tuples.
-  const std::size_t at = array.find("<DataArray");
-  array.replace(at, 10, "<Array");
-  const std::size_t end = array.rfind("</DataArray>");
-  array.replace(end, 12, "</Array>");
-  const std::size_t format = array.find(" format=");
-  array.insert(format, " NumberOfTuples=\"" + std::to_string(values.size()) + "\"");
-  out += array;
-}
+// The point numbers of the cells, in 32 bits while their count fits.
+struct Links {
+  bool wide = false;
+  std::vector<std::int32_t> narrow_links, narrow_ends;
+  std::vector<std::int64_t> wide_links, wide_ends;
+
+  std::size_t size() const { return wide ? wide_links.size() : narrow_links.size(); }
+  void reserve(std::size_t links, std::size_t cells) {
+    wide = links > 0x7fffffff;
+    if (wide) {
+      wide_links.reserve(links);
+      wide_ends.reserve(cells);
+    } else {
+      narrow_links.reserve(links);
+      narrow_ends.reserve(cells);
+    }
+  }
+  void link(std::int64_t point) {
+    if (wide)
+      wide_links.push_back(point);
+    else
+      narrow_links.push_back(static_cast<std::int32_t>(point));
+  }
+  // VTK's offsets are where each cell ends.
+  void end_cell() {
+    if (wide)
+      wide_ends.push_back(static_cast<std::int64_t>(wide_links.size()));
+    else
+      narrow_ends.push_back(static_cast<std::int32_t>(narrow_links.size()));
+  }
+};
 
 // The points and cells of a scene: the nodes of every placed mesh, the points of
 // every wire object and the feed points; a cell for every patch, wire and feed.
@@ -158,17 +203,32 @@ struct Grid {
   std::vector<float> points;
   std::vector<std::int32_t> node_number;
   std::vector<std::int64_t> use_first;  // per mesh use: its first point, -1 when not placed
-  std::vector<std::int64_t> connectivity, offsets;
+  Links links;
   std::vector<std::uint8_t> types, kind, finding;
   std::vector<std::int32_t> part, number;
 
   void cell(int type, std::uint32_t p, CellKind k, int num, Mark mark) {
-    offsets.push_back(static_cast<std::int64_t>(connectivity.size()));
     types.push_back(static_cast<std::uint8_t>(type));
     part.push_back(static_cast<std::int32_t>(p));
     kind.push_back(static_cast<std::uint8_t>(k));
     number.push_back(num);
     finding.push_back(static_cast<std::uint8_t>(mark));
+  }
+  // Room for the points and cells of a scene, counted first.
+  void reserve(const Model& model, const Scene& scene) {
+    std::size_t nodes = 0, links_count = scene.feeds.size() + 2 * std::size_t{scene.wire_segments};
+    for (const MeshUse& use : model.mesh_uses)
+      if (use.mesh >= 0) nodes += model.meshes[static_cast<std::size_t>(use.mesh)].mesh.nodes.size();
+    for (const SceneWire& sw : scene.wires)
+      if (sw.use < 0) nodes += model.wires[sw.index].count;
+    for (const ScenePatch& sp : scene.patches) links_count += vtk_patch_cell(patch_kind(model, sp)).order.size();
+    nodes += scene.feeds.size();
+    const std::size_t cells = scene.patches.size() + scene.wire_segments + scene.feeds.size();
+    points.reserve(3 * nodes);
+    node_number.reserve(nodes);
+    links.reserve(links_count, cells);
+    for (auto* v : {&types, &kind, &finding}) v->reserve(cells);
+    for (auto* v : {&part, &number}) v->reserve(cells);
   }
 };
 
@@ -194,15 +254,17 @@ void add_cells(const Model& model, const Scene& scene, Grid& grid) {
     const VtkPatchCell& c = vtk_patch_cell(patch.kind);
     grid.cell(c.type, sp.part, CellKind::Patch, patch.number, sp.mark);
     for (int k : c.order)
-      grid.connectivity.push_back(grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
+      grid.links.link(grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
+    grid.links.end_cell();
   }
   // A wire is a line cell per segment, each with the wire's number and its worst
   // finding; the segments of a wire object share its points.
   for (const SceneWire& sw : scene.wires) {
     if (sw.use >= 0) {
       grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
-      grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
-      grid.connectivity.push_back(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
+      grid.links.link(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
+      grid.links.link(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
+      grid.links.end_cell();
       continue;
     }
     const Wire& w = model.wires[sw.index];
@@ -214,73 +276,75 @@ void add_cells(const Model& model, const Scene& scene, Grid& grid) {
     }
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
       grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
-      grid.connectivity.push_back(first + k);
-      grid.connectivity.push_back(first + k + 1);
+      grid.links.link(first + k);
+      grid.links.link(first + k + 1);
+      grid.links.end_cell();
     }
   }
   for (const SceneFeed& sf : scene.feeds) {
     grid.cell(VTK_VERTEX, sf.part, CellKind::Feed, sf.number, sf.mark);
-    grid.connectivity.push_back(static_cast<std::int64_t>(grid.node_number.size()));
+    grid.links.link(static_cast<std::int64_t>(grid.node_number.size()));
+    grid.links.end_cell();
     const float* p = model.feeds[sf.feed].placed;
     grid.points.insert(grid.points.end(), p, p + 3);
     grid.node_number.push_back(sf.number);
   }
-  // VTK's offsets are where each cell ends.
-  for (std::size_t i = 0; i + 1 < grid.offsets.size(); ++i) grid.offsets[i] = grid.offsets[i + 1];
-  if (!grid.offsets.empty()) grid.offsets.back() = static_cast<std::int64_t>(grid.connectivity.size());
 }
 
-void put_field_data(std::string& out, const Scene& scene, bool binary) {
-  out += "    <FieldData>\n";
+void put_field_data(TextSink& sink, const Model& model, const Scene& scene, bool binary) {
+  sink.text() += "    <FieldData>\n";
   // The parts: their names, and their types as places in a table of the types.
-  std::vector<std::string> names, type_names;
-  std::vector<std::int32_t> part_type;
+  std::vector<std::string_view> names, type_names;
+  std::vector<std::int32_t> part_type_index;
+  names.reserve(scene.parts.size());
+  part_type_index.reserve(scene.parts.size());
   for (const ScenePart& p : scene.parts) {
-    names.push_back(p.name);
-    auto it = std::find(type_names.begin(), type_names.end(), p.type);
-    if (it == type_names.end()) it = type_names.insert(type_names.end(), p.type);
-    part_type.push_back(static_cast<std::int32_t>(it - type_names.begin()));
+    names.push_back(part_name(model, p));
+    const std::string_view type = part_type(model, p);
+    auto it = std::find(type_names.begin(), type_names.end(), type);
+    if (it == type_names.end()) it = type_names.insert(type_names.end(), type);
+    part_type_index.push_back(static_cast<std::int32_t>(it - type_names.begin()));
   }
-  put_names(out, "object_name", names, binary);
-  put_field(out, "object_type", part_type, binary);
-  put_names(out, "type_name", type_names, false);
-  put_names(out, "kind_name", {"patch", "wire", "feed"}, false);
-  put_names(out, "finding_name", {"none", "warning", "error"}, false);
-  out += "    </FieldData>\n";
+  put_names(sink, "object_name", names, binary);
+  put_array(sink, "Int32", "object_type", 1, part_type_index, binary, 10,
+            ArrayTag{"Array", static_cast<long long>(part_type_index.size())});
+  put_names(sink, "type_name", type_names, false);
+  put_names(sink, "kind_name", {"patch", "wire", "feed"}, false);
+  put_names(sink, "finding_name", {"none", "warning", "error"}, false);
+  sink.text() += "    </FieldData>\n";
 }
 
-void put_piece(std::string& out, const Grid& grid, bool binary) {
+void put_piece(TextSink& sink, const Grid& grid, bool binary) {
+  std::string& out = sink.text();
   out += "    <Piece NumberOfPoints=\"";
   put_int(out, static_cast<long long>(grid.node_number.size()));
   out += "\" NumberOfCells=\"";
   put_int(out, static_cast<long long>(grid.types.size()));
   out += "\">\n";
   out += "      <PointData Scalars=\"node\">\n";
-  put_array(out, "Int32", "node", 1, grid.node_number, binary, 10);
-  out += "      </PointData>\n";
-  out += "      <CellData Scalars=\"object\">\n";
-  put_array(out, "Int32", "object", 1, grid.part, binary, 10);
-  put_array(out, "UInt8", "kind", 1, grid.kind, binary, 20);
-  put_array(out, "Int32", "number", 1, grid.number, binary, 10);
-  put_array(out, "UInt8", "finding", 1, grid.finding, binary, 20);
-  out += "      </CellData>\n";
-  out += "      <Points>\n";
-  put_array(out, "Float32", "Points", 3, grid.points, binary, 3);
-  out += "      </Points>\n";
-  out += "      <Cells>\n";
-  // Point numbers in 32 bits while they fit.
-  if (grid.connectivity.size() <= 0x7fffffff) {
-    const std::vector<std::int32_t> c32(grid.connectivity.begin(), grid.connectivity.end());
-    const std::vector<std::int32_t> o32(grid.offsets.begin(), grid.offsets.end());
-    put_array(out, "Int32", "connectivity", 1, c32, binary, 16);
-    put_array(out, "Int32", "offsets", 1, o32, binary, 10);
+  put_array(sink, "Int32", "node", 1, grid.node_number, binary, 10);
+  sink.text() += "      </PointData>\n";
+  sink.text() += "      <CellData Scalars=\"object\">\n";
+  put_array(sink, "Int32", "object", 1, grid.part, binary, 10);
+  put_array(sink, "UInt8", "kind", 1, grid.kind, binary, 20);
+  put_array(sink, "Int32", "number", 1, grid.number, binary, 10);
+  put_array(sink, "UInt8", "finding", 1, grid.finding, binary, 20);
+  sink.text() += "      </CellData>\n";
+  sink.text() += "      <Points>\n";
+  put_array(sink, "Float32", "Points", 3, grid.points, binary, 3);
+  sink.text() += "      </Points>\n";
+  sink.text() += "      <Cells>\n";
+  const Links& l = grid.links;
+  if (!l.wide) {
+    put_array(sink, "Int32", "connectivity", 1, l.narrow_links, binary, 16);
+    put_array(sink, "Int32", "offsets", 1, l.narrow_ends, binary, 10);
   } else {
-    put_array(out, "Int64", "connectivity", 1, grid.connectivity, binary, 16);
-    put_array(out, "Int64", "offsets", 1, grid.offsets, binary, 10);
+    put_array(sink, "Int64", "connectivity", 1, l.wide_links, binary, 16);
+    put_array(sink, "Int64", "offsets", 1, l.wide_ends, binary, 10);
   }
-  put_array(out, "UInt8", "types", 1, grid.types, binary, 20);
-  out += "      </Cells>\n";
-  out += "    </Piece>\n";
+  put_array(sink, "UInt8", "types", 1, grid.types, binary, 20);
+  sink.text() += "      </Cells>\n";
+  sink.text() += "    </Piece>\n";
 }
 
 }  // namespace
@@ -290,25 +354,38 @@ const VtkPatchCell& vtk_patch_cell(int kind) {
   return cells.by_kind[kind >= 0 && kind <= 25 ? kind : 0];
 }
 
-std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options) {
+bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put, const VtuOptions& options) {
   Grid grid;
+  grid.reserve(model, scene);
   add_mesh_points(model, grid);
   add_cells(model, scene, grid);
   const bool binary =
       options.format == VtuOptions::Format::Binary ||
       (options.format == VtuOptions::Format::Automatic && grid.node_number.size() > options.binary_from);
-  std::string out;
-  out.reserve(binary ? 64 * grid.node_number.size() : 48 * grid.node_number.size() + 4096);
+  TextSink sink(put);
+  std::string& out = sink.text();
   out += "<?xml version=\"1.0\"?>\n";
   out += "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"";
   out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
   out += "\" header_type=\"UInt64\">\n";
   out += "  <UnstructuredGrid>\n";
-  put_field_data(out, scene, binary);
-  put_piece(out, grid, binary);
-  out += "  </UnstructuredGrid>\n";
-  out += "</VTKFile>\n";
-  return out;
+  put_field_data(sink, model, scene, binary);
+  put_piece(sink, grid, binary);
+  sink.text() += "  </UnstructuredGrid>\n";
+  sink.text() += "</VTKFile>\n";
+  return sink.finish();
+}
+
+std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options) {
+  std::string text;
+  write_vtu(
+      model, scene,
+      [&text](std::string_view piece) {
+        text += piece;
+        return true;
+      },
+      options);
+  return text;
 }
 
 }  // namespace model

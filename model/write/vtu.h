@@ -9,6 +9,7 @@
 
 #include "model.h"
 #include "scene.h"
+#include "text.h"
 
 namespace model {
 
@@ -42,6 +43,8 @@ struct VtuOptions {
   std::size_t binary_from = 100000;
 };
 
+// The .vtu file, handed to `put` in pieces as it is made; false when a put failed.
+bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put, const VtuOptions& options = {});
 // The whole .vtu file.
 std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options = {});
 
