@@ -63,7 +63,8 @@ bool write_views(const Options& options, const model::Model& model, const std::v
   if (!options.html.empty()) {
     model::HtmlOptions html;
     for (const std::string& f : options.files) html.title += (html.title.empty() ? "" : ", ") + f;
-    write(options.html, whole(model::html_text(model, scene, findings, html)));
+    write(options.html,
+          [&](const model::TextSink::Put& put) { return model::write_html(model, scene, findings, html, put); });
   }
   std::string path, reason;
   if (!files.finish(path, reason)) failed(path, reason);

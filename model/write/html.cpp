@@ -23,9 +23,12 @@ std::uint64_t line_key(std::uint32_t file, std::uint32_t line) {
 // typed arrays).
 class Bytes {
  public:
+  void reserve(std::size_t bytes) { data_.reserve(bytes); }
   void u8(unsigned v) { data_.push_back(static_cast<unsigned char>(v)); }
   void u32(std::uint32_t v) {
-    for (int k = 0; k < 4; ++k) data_.push_back(static_cast<unsigned char>(v >> (8 * k)));
+    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    data_.insert(data_.end(), b, b + 4);
   }
   void f32(float v) {
     std::uint32_t bits = 0;
@@ -37,16 +40,17 @@ class Bytes {
     f32(static_cast<float>(p.y));
     f32(static_cast<float>(p.z));
   }
-  void append_base64_to(std::string& out) const { append_base64(out, data_.data(), data_.size()); }
+  void base64_to(TextSink& out) const { out.base64(data_.data(), data_.size()); }
 
  private:
   std::vector<unsigned char> data_;
 };
 
-// A JSON document written as it goes; strings are escaped so that the document
-// can stand inside an HTML script element.
+// A JSON document written as it goes, handed on in pieces; strings are escaped
+// so that the document can stand inside an HTML script element.
 class Json {
  public:
+  explicit Json(TextSink& sink) : sink_(sink), out_(sink.text()) {}
   Json& raw(std::string_view s) {
     comma();
     out_ += s;
@@ -119,7 +123,7 @@ class Json {
   Json& bytes(const Bytes& b) {
     comma();
     out_ += '"';
-    b.append_base64_to(out_);
+    b.base64_to(sink_);
     out_ += '"';
     return *this;
   }
@@ -128,14 +132,15 @@ class Json {
     open('[').number(b.lo.x).number(b.lo.y).number(b.lo.z).number(b.hi.x).number(b.hi.y).number(b.hi.z);
     return close(']');
   }
-  std::string take() { return std::move(out_); }
 
  private:
   void comma() {
     if (!first_) out_ += ',';
     first_ = false;
+    sink_.spill();
   }
-  std::string out_;
+  TextSink& sink_;
+  std::string& out_;  // the sink's text
   bool first_ = true;
 };
 
@@ -146,8 +151,16 @@ struct Layout {
   Bytes wire_part, wire_count, wire_mark, wire_points;
   Bytes feed_part, feed_number, feed_mark, feed_points;
   Bytes ring_mark, ring_points;
-  std::vector<Box> part_box;
+  // The boxes of the parts that findings name (a finding with no box of its line
+  // shows its part's): a slot per such part, -1 for the others.
+  std::vector<std::int32_t> box_slot;
+  std::vector<Box> part_boxes;
   std::vector<std::uint8_t> part_mark;
+
+  void add_to_part(std::uint32_t part, V3 at) {
+    const std::int32_t k = box_slot[part];
+    if (k >= 0) part_boxes[static_cast<std::size_t>(k)].add(at);
+  }
   std::unordered_map<std::uint64_t, Box> line_box;  // only the lines that findings name
 };
 
@@ -169,7 +182,7 @@ void lay_patches(const Model& model, const Scene& scene, Layout& l) {
     for (int k = 0; k < mp.kind; ++k) {
       const V3 at = patch_node(model, p, k);
       l.patch_points.point(at);
-      l.part_box[p.part].add(at);
+      l.add_to_part(p.part, at);
       note(l, mf.file, mp.line, at);
       const std::uint32_t node = mf.patch_index[mp.first + static_cast<std::uint32_t>(k)];
       note(l, mf.file, mf.mesh.nodes[node].line, at);
@@ -186,7 +199,7 @@ void lay_wires(const Model& model, const Scene& scene, Layout& l) {
     for (std::uint32_t k = 0; k < count; ++k) {
       const V3 at = wire_point(model, w, k);
       l.wire_points.point(at);
-      l.part_box[w.part].add(at);
+      l.add_to_part(w.part, at);
       if (w.use >= 0) {
         const MeshUse& use = model.mesh_uses[static_cast<std::size_t>(w.use)];
         const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
@@ -204,7 +217,7 @@ void lay_wires(const Model& model, const Scene& scene, Layout& l) {
     l.feed_number.u32(static_cast<std::uint32_t>(f.number));
     l.feed_mark.u8(static_cast<unsigned>(f.mark));
     l.feed_points.point(at);
-    l.part_box[f.part].add(at);
+    l.add_to_part(f.part, at);
     const std::uint32_t object = static_cast<std::uint32_t>(scene.parts[f.part].object);
     note(l, model.objects[object].file, model.feeds[f.feed].line, at);
   }
@@ -337,8 +350,7 @@ void write_items(Json& j, const Layout& l, const Scene& scene) {
 }
 
 void write_findings(Json& j, const Model& model, const std::vector<Finding>& findings, const Layout& l,
-                    const PartIndex& parts) {
-  const FindingSubjects subjects(model, parts);
+                    const FindingSubjects& subjects) {
   j.key("findings").open('[');
   for (const Finding& f : findings) {
     const std::int32_t object = subjects.object(f);
@@ -346,7 +358,10 @@ void write_findings(Json& j, const Model& model, const std::vector<Finding>& fin
     Box box;
     auto it = l.line_box.find(line_key(f.file, f.line));
     if (it != l.line_box.end()) box = it->second;
-    if (box.empty() && part >= 0) box = l.part_box[static_cast<std::size_t>(part)];
+    if (box.empty() && part >= 0) {
+      const std::int32_t k = l.box_slot[static_cast<std::size_t>(part)];
+      if (k >= 0) box = l.part_boxes[static_cast<std::size_t>(k)];
+    }
     j.open('{');
     j.key("file").str(f.file < model.files.size() ? std::string_view(model.files[f.file].path) : "");
     j.key("line").integer(f.line).key("level").str(f.severity == Severity::Error ? "error" : "warning");
@@ -369,20 +384,46 @@ void mark_parts(const Scene& scene, Layout& l) {
   for (const SceneFeed& f : scene.feeds) worse(f.part, f.mark);
 }
 
-}  // namespace
+// Room for the bytes of every item, counted first.
+void reserve(const Model& model, const Scene& scene, Layout& l) {
+  std::size_t patch_points = 0, wire_points = 0;
+  for (const ScenePatch& p : scene.patches) patch_points += static_cast<std::size_t>(patch_kind(model, p));
+  for (const SceneWire& w : scene.wires) wire_points += wire_count(model, w);
+  const std::size_t patches = scene.patches.size(), wires = scene.wires.size(), feeds = scene.feeds.size();
+  for (Bytes* b : {&l.patch_part, &l.patch_number, &l.patch_line}) b->reserve(4 * patches);
+  for (Bytes* b : {&l.patch_kind, &l.patch_mark}) b->reserve(patches);
+  l.patch_points.reserve(12 * patch_points);
+  for (Bytes* b : {&l.wire_part, &l.wire_count}) b->reserve(4 * wires);
+  l.wire_mark.reserve(wires);
+  l.wire_points.reserve(12 * wire_points);
+  for (Bytes* b : {&l.feed_part, &l.feed_number}) b->reserve(4 * feeds);
+  l.feed_mark.reserve(feeds);
+  l.feed_points.reserve(12 * feeds);
+  l.ring_mark.reserve(scene.rings.size());
+  l.ring_points.reserve(12 * scene.rings.size());
+}
 
-std::string html_model_json(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
-                            const HtmlOptions& options) {
+void put_model_json(TextSink& sink, const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                    const HtmlOptions& options) {
+  const PartIndex parts = part_index(model, scene);
+  const FindingSubjects subjects(model, parts);
   Layout l;
-  l.part_box.resize(scene.parts.size());
+  l.box_slot.assign(scene.parts.size(), -1);
   l.part_mark.assign(scene.parts.size(), 0);
-  for (const Finding& f : findings) l.line_box.emplace(line_key(f.file, f.line), Box{});
+  for (const Finding& f : findings) {
+    l.line_box.emplace(line_key(f.file, f.line), Box{});
+    const std::int32_t part = subjects.part(f);
+    if (part < 0 || l.box_slot[static_cast<std::size_t>(part)] >= 0) continue;
+    l.box_slot[static_cast<std::size_t>(part)] = static_cast<std::int32_t>(l.part_boxes.size());
+    l.part_boxes.emplace_back();
+  }
+  reserve(model, scene, l);
   lay_patches(model, scene, l);
   lay_wires(model, scene, l);
   mark_parts(scene, l);
   const std::string unit = engineer_unit(model);
 
-  Json j;
+  Json j(sink);
   j.open('{').key("title").str(options.title);
   j.key("unit").str(unit).key("unit_metres").number(static_cast<double>(length_factor(unit)));
   j.key("files").open('[');
@@ -392,34 +433,57 @@ std::string html_model_json(const Model& model, const Scene& scene, const std::v
   write_tables(j);
   write_parts(j, model, scene, l);
   write_items(j, l, scene);
-  const PartIndex parts = part_index(model, scene);
-  write_findings(j, model, findings, l, parts);
+  write_findings(j, model, findings, l, subjects);
   j.close('}');
-  return j.take();
 }
 
-std::string html_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
-                      const HtmlOptions& options) {
-  const HtmlAssets& a = html_assets();
-  const std::string json = html_model_json(model, scene, findings, options);
-  // The title is HTML text: valid UTF-8 with its markup characters escaped.
-  std::string title_text;
-  for (std::size_t i = 0; i < options.title.size();) {
-    const std::size_t n = utf8_sequence_length(std::string_view(options.title).substr(i));
-    const char c = options.title[i];
-    if (n == 0 || static_cast<unsigned char>(c) < 0x20) title_text += n == 0 ? "\xEF\xBF\xBD" : " ";
-    else if (c == '<') title_text += "&lt;";
-    else if (c == '>') title_text += "&gt;";
-    else if (c == '&') title_text += "&amp;";
-    else title_text.append(options.title, i, n);
+// The page's title as HTML text: valid UTF-8 with its markup characters escaped.
+std::string title_text(const std::string& title) {
+  std::string text;
+  for (std::size_t i = 0; i < title.size();) {
+    const std::size_t n = utf8_sequence_length(std::string_view(title).substr(i));
+    const char c = title[i];
+    if (n == 0 || static_cast<unsigned char>(c) < 0x20) text += n == 0 ? "\xEF\xBF\xBD" : " ";
+    else if (c == '<') text += "&lt;";
+    else if (c == '>') text += "&gt;";
+    else if (c == '&') text += "&amp;";
+    else text.append(title, i, n);
     i += n == 0 ? 1 : n;
   }
-  std::string out;
-  out.reserve(a.layout.size() + a.style.size() + a.script.size() + a.three.size() + json.size() + 256);
+  return text;
+}
+
+// A text collected whole from a writer that hands it on in pieces.
+template <class Write>
+std::string collected(const Write& write) {
+  std::string text;
+  write([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
+}  // namespace
+
+std::string html_model_json(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                            const HtmlOptions& options) {
+  return collected([&](const TextSink::Put& put) {
+    TextSink sink(put);
+    put_model_json(sink, model, scene, findings, options);
+    return sink.finish();
+  });
+}
+
+bool write_html(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                const HtmlOptions& options, const TextSink::Put& put) {
+  const HtmlAssets& a = html_assets();
+  TextSink sink(put);
   // The layout holds five places, each a line of its own: @TITLE@, @STYLE@,
   // @THREE@, @MODEL@ and @SCRIPT@.
   std::string_view rest = a.layout;
   while (!rest.empty()) {
+    std::string& out = sink.text();
     const std::size_t at = rest.find('@');
     const std::size_t end = at == std::string_view::npos ? std::string_view::npos : rest.find('@', at + 1);
     if (end == std::string_view::npos) {
@@ -428,15 +492,22 @@ std::string html_text(const Model& model, const Scene& scene, const std::vector<
     }
     out += rest.substr(0, at);
     const std::string_view place = rest.substr(at + 1, end - at - 1);
-    if (place == "TITLE") out += title_text;
+    if (place == "TITLE") out += title_text(options.title);
     else if (place == "STYLE") out += a.style;
     else if (place == "THREE") out += a.three;
-    else if (place == "MODEL") out += json;
+    else if (place == "MODEL") put_model_json(sink, model, scene, findings, options);
     else if (place == "SCRIPT") out += a.script;
     else out += rest.substr(at, end - at + 1);
     rest.remove_prefix(end + 1);
+    sink.spill();
   }
-  return out;
+  return sink.finish();
+}
+
+std::string html_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                      const HtmlOptions& options) {
+  return collected(
+      [&](const TextSink::Put& put) { return write_html(model, scene, findings, options, put); });
 }
 
 }  // namespace model

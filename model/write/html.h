@@ -11,6 +11,7 @@
 
 #include "model.h"
 #include "scene.h"
+#include "text.h"
 
 namespace model {
 
@@ -21,6 +22,9 @@ struct HtmlOptions {
 // Whether this build holds three.js (the page cannot be written without it).
 bool html_available();
 
+// The page, handed to `put` in pieces as it is made; false when a put failed.
+bool write_html(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
+                const HtmlOptions& options, const TextSink::Put& put);
 // The whole page.
 std::string html_text(const Model& model, const Scene& scene, const std::vector<Finding>& findings,
                       const HtmlOptions& options);
