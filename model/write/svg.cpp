@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "checks.h"
 #include "svg_sheet.h"
@@ -44,7 +48,7 @@ class Picture {
     style();
     s_.out += "<rect width=\"100%\" height=\"100%\" fill=\"#ffffff\"/>\n";
     header();
-    for (const Placed& v : s_.views) draw_view(s_, v);
+    draw_views();
     legend();
     findings();
     s_.out += "</svg>\n";
@@ -52,6 +56,25 @@ class Picture {
   }
 
  private:
+  // A picture of many items draws its views at the same time, each on a thread
+  // of its own (the first on this one), and writes them in their order.
+  void draw_views() {
+    std::vector<std::string> drawn(s_.views.size());
+    std::vector<std::thread> threads;
+    if (s_.reduced) {
+      try {
+        for (std::size_t k = 1; k < s_.views.size(); ++k)
+          threads.emplace_back([this, k, &drawn] { draw_view(s_, s_.views[k], drawn[k]); });
+      } catch (const std::system_error&) {
+        // No thread to be had: the views not started are drawn here.
+      }
+    }
+    if (!s_.views.empty()) draw_view(s_, s_.views[0], drawn[0]);
+    for (std::size_t k = threads.size() + 1; k < s_.views.size(); ++k) draw_view(s_, s_.views[k], drawn[k]);
+    for (std::thread& t : threads) t.join();
+    for (const std::string& d : drawn) s_.out += d;
+  }
+
   void style() {
     s_.out += "<style>\n";
     s_.out += ".p{stroke-width:0.5;stroke-linejoin:round}\n";

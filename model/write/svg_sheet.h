@@ -116,12 +116,15 @@ struct Sheet {
 
   void text(double x, double y, const std::string& s, const char* cls = nullptr, double size = 12,
             const char* extra = nullptr);
+  void text_to(std::string& to, double x, double y, const std::string& s, const char* cls = nullptr,
+               double size = 12, const char* extra = nullptr) const;
   std::string length_text(double metres) const { return num(metres / factor, 4); }
 };
 
 // Groups, outlines and the placed views.
 void lay_out(Sheet& s);
-// One view with its frame, items, rings, scale bar and axes.
-void draw_view(Sheet& s, const Placed& v);
+// One view with its frame, items, rings, scale bar and axes, written to `out`
+// (the views of one sheet may be drawn at the same time).
+void draw_view(const Sheet& s, const Placed& v, std::string& out);
 
 }  // namespace model::picture

@@ -117,16 +117,21 @@ std::string lighter(const char* hex, double white) {
 }
 
 void Sheet::text(double x, double y, const std::string& s, const char* cls, double size, const char* extra) {
-  out += "<text x=\"";
-  put_fixed(out, x, 2);
-  out += "\" y=\"";
-  put_fixed(out, y, 2);
-  out += "\" font-size=\"";
-  put_fixed(out, size, 1);
-  out += "\"";
-  if (cls) out += std::string(" class=\"") + cls + "\"";
-  if (extra) out += std::string(" ") + extra;
-  out += ">" + s + "</text>\n";
+  text_to(out, x, y, s, cls, size, extra);
+}
+
+void Sheet::text_to(std::string& to, double x, double y, const std::string& s, const char* cls, double size,
+                    const char* extra) const {
+  to += "<text x=\"";
+  put_fixed(to, x, 2);
+  to += "\" y=\"";
+  put_fixed(to, y, 2);
+  to += "\" font-size=\"";
+  put_fixed(to, size, 1);
+  to += "\"";
+  if (cls) to += std::string(" class=\"") + cls + "\"";
+  if (extra) to += std::string(" ") + extra;
+  to += ">" + s + "</text>\n";
 }
 
 }  // namespace model::picture

@@ -26,46 +26,46 @@ std::string colour_classes(int c, bool front) {
 
 class ViewPainter {
  public:
-  ViewPainter(Sheet& s, const Placed& v) : s_(s), v_(v) {}
+  ViewPainter(const Sheet& s, const Placed& v, std::string& out) : s_(s), v_(v), out_(out) {}
   void run() { view(v_); }
 
  private:
   // "x y z" of a direction of a view, each exact.
   void put_direction(const V3& d) {
-    put_exact(s_.out, d.x);
-    s_.out += ' ';
-    put_exact(s_.out, d.y);
-    s_.out += ' ';
-    put_exact(s_.out, d.z);
+    put_exact(out_, d.x);
+    out_ += ' ';
+    put_exact(out_, d.y);
+    out_ += ' ';
+    put_exact(out_, d.z);
   }
 
   void view(const Placed& v) {
     const ViewBox& f = v.frame;
-    s_.out += "<g id=\"" + std::string(v.view->id) + "\" class=\"view\" data-right=\"";
+    out_ += "<g id=\"" + std::string(v.view->id) + "\" class=\"view\" data-right=\"";
     put_direction(v.view->right);
-    s_.out += "\" data-up=\"";
+    out_ += "\" data-up=\"";
     put_direction(v.view->up);
-    s_.out += "\" data-scale=\"";
-    put_exact(s_.out, v.scale);
-    s_.out += "\" data-origin=\"";
-    put_exact(s_.out, v.ox);
-    s_.out += ' ';
-    put_exact(s_.out, v.oy);
+    out_ += "\" data-scale=\"";
+    put_exact(out_, v.scale);
+    out_ += "\" data-origin=\"";
+    put_exact(out_, v.ox);
+    out_ += ' ';
+    put_exact(out_, v.oy);
     const bool large = &v == &s_.views.front();
-    s_.out += "\" stroke-width=\"";
-    s_.out += s_.reduced ? (large ? "1" : "0.8") : large ? "1.8" : "1.2";
-    s_.out += "\">\n";
-    s_.out += "<rect x=\"";
-    put_fixed(s_.out, f.x, 2);
-    s_.out += "\" y=\"";
-    put_fixed(s_.out, f.y, 2);
-    s_.out += "\" width=\"";
-    put_fixed(s_.out, f.w, 2);
-    s_.out += "\" height=\"";
-    put_fixed(s_.out, f.h, 2);
-    s_.out += "\" fill=\"none\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
-    s_.text(f.x + 8, f.y + 15, v.view->label, nullptr, large ? 13 : 11);
-    if (large && s_.reduced) s_.text(f.x + 8, f.y + 32, xml_text(reduced_note()), "note", 12);
+    out_ += "\" stroke-width=\"";
+    out_ += s_.reduced ? (large ? "1" : "0.8") : large ? "1.8" : "1.2";
+    out_ += "\">\n";
+    out_ += "<rect x=\"";
+    put_fixed(out_, f.x, 2);
+    out_ += "\" y=\"";
+    put_fixed(out_, f.y, 2);
+    out_ += "\" width=\"";
+    put_fixed(out_, f.w, 2);
+    out_ += "\" height=\"";
+    put_fixed(out_, f.h, 2);
+    out_ += "\" fill=\"none\" stroke=\"#bbbbbb\" stroke-width=\"1\"/>\n";
+    s_.text_to(out_, f.x + 8, f.y + 15, v.view->label, nullptr, large ? 13 : 11);
+    if (large && s_.reduced) s_.text_to(out_, f.x + 8, f.y + 32, xml_text(reduced_note()), "note", 12);
     if (s_.reduced)
       draw_reduced(v, large);
     else
@@ -73,7 +73,7 @@ class ViewPainter {
     rings(v, large);
     scale_bar(v, large);
     axes(v, large);
-    s_.out += "</g>\n";
+    out_ += "</g>\n";
   }
 
   std::string reduced_note() const {
@@ -83,9 +83,9 @@ class ViewPainter {
   }
 
   void point_pair(const Placed& v, V3 p, int decimals) {
-    put_fixed(s_.out, v.sx(p), decimals);
-    s_.out += ' ';
-    put_fixed(s_.out, v.sy(p), decimals);
+    put_fixed(out_, v.sx(p), decimals);
+    out_ += ' ';
+    put_fixed(out_, v.sy(p), decimals);
   }
 
   // Whether a finding is about segment k of a wire: about the wire as a whole or
@@ -126,7 +126,7 @@ class ViewPainter {
         d += " 0";
       }
     }
-    s_.out += "<path class=\"ring\" d=\"" + d + "\"/>\n";
+    out_ += "<path class=\"ring\" d=\"" + d + "\"/>\n";
   }
 
   // Every patch and wire segment on its own, from the back to the front.
@@ -156,43 +156,43 @@ class ViewPainter {
         const ScenePatch& sp = s_.scene.patches[it.index];
         const bool front = dot(s_.normals[it.index], toward) >= 0;
         const int c = s_.groups[s_.group_of[sp.part]].colour;
-        s_.out += "<path class=\"p ";
-        s_.out += colour_classes(c, front);
-        if (sp.mark != Mark::None) s_.out += " m";
-        s_.out += "\" d=\"";
+        out_ += "<path class=\"p ";
+        out_ += colour_classes(c, front);
+        if (sp.mark != Mark::None) out_ += " m";
+        out_ += "\" d=\"";
         const std::vector<V3>& o = s_.outlines[it.index];
         for (std::size_t k = 0; k < o.size(); ++k) {
-          s_.out += k == 0 ? "M" : "L";
+          out_ += k == 0 ? "M" : "L";
           point_pair(v, o[k], 2);
         }
-        s_.out += "Z\"/>\n";
+        out_ += "Z\"/>\n";
       } else {
         // A segment with a finding: a wide red line under its line of its part's colour.
         const SceneWire& w = s_.scene.wires[it.index];
         const bool marked = segment_marked(w, it.segment);
         for (int pass = marked ? 0 : 1; pass < 2; ++pass) {
-          s_.out += "<path class=\"w ";
-          s_.out += pass == 0 ? std::string("mw") : line_class(s_.groups[s_.group_of[w.part]].colour);
-          s_.out += "\" d=\"M";
+          out_ += "<path class=\"w ";
+          out_ += pass == 0 ? std::string("mw") : line_class(s_.groups[s_.group_of[w.part]].colour);
+          out_ += "\" d=\"M";
           point_pair(v, wire_point(s_.model, w, it.segment), 2);
-          s_.out += "L";
+          out_ += "L";
           point_pair(v, wire_point(s_.model, w, it.segment + 1), 2);
-          s_.out += "\"/>\n";
+          out_ += "\"/>\n";
         }
       }
     }
     const double r = large ? 3.5 : 2.5;
     for (const SceneFeed& s : s_.scene.feeds) {
       const V3 p = feed_point(s_.model, s);
-      s_.out += "<circle class=\"";
-      s_.out += s.mark != Mark::None ? "dm" : "d";
-      s_.out += "\" cx=\"";
-      put_fixed(s_.out, v.sx(p), 2);
-      s_.out += "\" cy=\"";
-      put_fixed(s_.out, v.sy(p), 2);
-      s_.out += "\" r=\"";
-      put_fixed(s_.out, r, 1);
-      s_.out += "\"/>\n";
+      out_ += "<circle class=\"";
+      out_ += s.mark != Mark::None ? "dm" : "d";
+      out_ += "\" cx=\"";
+      put_fixed(out_, v.sx(p), 2);
+      out_ += "\" cy=\"";
+      put_fixed(out_, v.sy(p), 2);
+      out_ += "\" r=\"";
+      put_fixed(out_, r, 1);
+      out_ += "\"/>\n";
     }
   }
 
@@ -248,10 +248,10 @@ class ViewPainter {
       if (paths[cls].empty()) continue;
       const bool front = cls % 2 == 1;
       const std::size_t c = cls / 2 % PALETTE_SIZE;
-      s_.out += "<path class=\"p ";
-      s_.out += colour_classes(static_cast<int>(c), front);
-      if (cls >= 2 * PALETTE_SIZE) s_.out += " m";
-      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+      out_ += "<path class=\"p ";
+      out_ += colour_classes(static_cast<int>(c), front);
+      if (cls >= 2 * PALETTE_SIZE) out_ += " m";
+      out_ += "\" d=\"" + paths[cls] + "\"/>\n";
     }
   }
 
@@ -288,9 +288,9 @@ class ViewPainter {
     for (std::size_t k = 0; k <= PALETTE_SIZE; ++k) {
       const std::size_t cls = (k + PALETTE_SIZE) % (PALETTE_SIZE + 1);
       if (paths[cls].empty()) continue;
-      s_.out += "<path class=\"w ";
-      s_.out += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
-      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+      out_ += "<path class=\"w ";
+      out_ += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
+      out_ += "\" d=\"" + paths[cls] + "\"/>\n";
     }
   }
 
@@ -303,7 +303,7 @@ class ViewPainter {
       const auto x = static_cast<std::int64_t>(std::floor(std::clamp(v.sx(p), -1e6, 1e6)));
       const auto y = static_cast<std::int64_t>(std::floor(std::clamp(v.sy(p), -1e6, 1e6)));
       // Every dot black; one with a finding on a wider red dot as well.
-      for (const int cls : {0, s.mark != Mark::None ? 1 : 0}) {
+      for (int cls = 0; cls < (s.mark != Mark::None ? 2 : 1); ++cls) {
         if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
         std::string& d = paths[cls];
         d += 'M';
@@ -315,11 +315,11 @@ class ViewPainter {
     }
     for (const int cls : {1, 0}) {
       if (paths[cls].empty()) continue;
-      s_.out += "<path class=\"";
-      s_.out += cls ? "dotsm" : "dots";
-      s_.out += "\" stroke-width=\"";
-      s_.out += cls ? (large ? "4.5" : "3.8") : large ? "2.5" : "1.8";
-      s_.out += "\" d=\"" + paths[cls] + "\"/>\n";
+      out_ += "<path class=\"";
+      out_ += cls ? "dotsm" : "dots";
+      out_ += "\" stroke-width=\"";
+      out_ += cls ? (large ? "4.5" : "3.8") : large ? "2.5" : "1.8";
+      out_ += "\" d=\"" + paths[cls] + "\"/>\n";
     }
   }
 
@@ -338,16 +338,16 @@ class ViewPainter {
       }
     const double px = nice * s_.factor * v.scale;
     const double x0 = v.frame.x + 12, y0 = v.frame.y + v.frame.h - (large ? 16 : 12);
-    s_.out += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\" d=\"M";
-    put_fixed(s_.out, x0, 2);
-    s_.out += ' ';
-    put_fixed(s_.out, y0 - 4, 2);
-    s_.out += 'v';
-    s_.out += '4';
-    s_.out += 'h';
-    put_fixed(s_.out, px, 2);
-    s_.out += "v-4\"/>\n";
-    s_.text(x0 + px + 6, y0, xml_text(num(nice, 6) + " " + s_.unit), nullptr, large ? 12 : 10);
+    out_ += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1.5\" d=\"M";
+    put_fixed(out_, x0, 2);
+    out_ += ' ';
+    put_fixed(out_, y0 - 4, 2);
+    out_ += 'v';
+    out_ += '4';
+    out_ += 'h';
+    put_fixed(out_, px, 2);
+    out_ += "v-4\"/>\n";
+    s_.text_to(out_, x0 + px + 6, y0, xml_text(num(nice, 6) + " " + s_.unit), nullptr, large ? 12 : 10);
   }
 
   void axes(const Placed& v, bool large) {
@@ -358,25 +358,26 @@ class ViewPainter {
     for (int k = 0; k < 3; ++k) {
       const double dx = dot(dirs[k], v.view->right), dy = -dot(dirs[k], v.view->up);
       if (std::hypot(dx, dy) < 0.1) continue;  // along the line of sight
-      s_.out += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1\" d=\"M";
-      put_fixed(s_.out, cx, 2);
-      s_.out += ' ';
-      put_fixed(s_.out, cy, 2);
-      s_.out += 'l';
-      put_fixed(s_.out, dx * len, 2);
-      s_.out += ' ';
-      put_fixed(s_.out, dy * len, 2);
-      s_.out += "\"/>\n";
-      s_.text(cx + dx * (len + 6) - 3, cy + dy * (len + 6) + 4, names[k], nullptr, 10);
+      out_ += "<path fill=\"none\" stroke=\"#222222\" stroke-width=\"1\" d=\"M";
+      put_fixed(out_, cx, 2);
+      out_ += ' ';
+      put_fixed(out_, cy, 2);
+      out_ += 'l';
+      put_fixed(out_, dx * len, 2);
+      out_ += ' ';
+      put_fixed(out_, dy * len, 2);
+      out_ += "\"/>\n";
+      s_.text_to(out_, cx + dx * (len + 6) - 3, cy + dy * (len + 6) + 4, names[k], nullptr, 10);
     }
   }
 
-  Sheet& s_;
+  const Sheet& s_;
   const Placed& v_;
+  std::string& out_;
 };
 
 }  // namespace
 
-void draw_view(Sheet& s, const Placed& v) { ViewPainter(s, v).run(); }
+void draw_view(const Sheet& s, const Placed& v, std::string& out) { ViewPainter(s, v, out).run(); }
 
 }  // namespace model::picture
