@@ -11,6 +11,7 @@
 #include "model_files.h"
 #include "scene.h"
 #include "svg.h"
+#include "text.h"
 #include "vtu.h"
 
 namespace {
@@ -595,3 +596,42 @@ TEST(Svg, NothingToDraw) {
 }
 
 }  // namespace
+
+// ---- text made in pieces -------------------------------------------------------------
+
+TEST(TextSink, PiecesMakeTheWholeTextAndStopAtAFailedPut) {
+  constexpr std::size_t PIECE = model::TextSink::PIECE;
+  std::vector<unsigned char> bytes(3 * PIECE + 5);
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
+  // Base64 in pieces is base64 of the whole, for sizes about the sink's steps.
+  for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, PIECE / 8 * 3 - 1, PIECE / 8 * 3,
+                                 PIECE / 8 * 3 + 1, PIECE + 2, bytes.size()}) {
+    std::vector<std::string> pieces;
+    model::TextSink sink([&pieces](std::string_view piece) {
+      pieces.emplace_back(piece);
+      return true;
+    });
+    sink.text() += "<";
+    sink.base64(bytes.data(), size);
+    sink.text() += ">";
+    EXPECT_TRUE(sink.finish());
+    std::string whole = "<", joined;
+    model::append_base64(whole, bytes.data(), size);
+    whole += ">";
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      joined += pieces[k];
+      if (k + 1 < pieces.size()) {
+        EXPECT_GE(pieces[k].size(), PIECE) << size;
+      }
+      EXPECT_LT(pieces[k].size(), 2 * PIECE) << size;
+    }
+    EXPECT_EQ(joined, whole) << size;
+  }
+  // After a put fails, nothing more is put, and finish says so.
+  int puts = 0;
+  model::TextSink failing([&puts](std::string_view) { return ++puts > 1; });
+  failing.base64(bytes.data(), bytes.size());
+  failing.text() += "rest";
+  EXPECT_FALSE(failing.finish());
+  EXPECT_EQ(puts, 1);
+}

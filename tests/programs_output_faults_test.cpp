@@ -82,9 +82,9 @@ std::map<std::string, std::string> contents(const std::string& folder) {
 // A small tmpfs mounted on the folder "full" of a test folder while it lives.
 class SmallFileSystem {
  public:
-  explicit SmallFileSystem(const TempDir& dir) : path_(dir.file("full")) {
+  explicit SmallFileSystem(const TempDir& dir, const char* size = "size=128k") : path_(dir.file("full")) {
     fs::create_directory(path_);
-    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, "size=128k") == 0;
+    mounted_ = ::mount("tmpfs", path_.c_str(), "tmpfs", 0, size) == 0;
   }
   ~SmallFileSystem() {
     if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
@@ -269,6 +269,40 @@ TEST(ProgramsOutputFaults, WholeFilesThatCannotBeWrittenLeaveTheFilesAsTheyWere)
         EXPECT_EQ(names_in(dir.path()), names);
       }
     }
+  }
+}
+
+// A view of a large model goes to its file in pieces as it is made: when the
+// file system fills after the first pieces, the old file stays as it was and
+// the new file beside it goes; a new name is not made.
+TEST(ProgramsOutputFaults, AViewWrittenInPiecesThatCannotBeFinishedLeavesTheFileAsItWas) {
+  // 12,000 wires of three points: a VTK file in ASCII of about 2 MiB, 1 MiB a piece.
+  std::string tor = "g  coor_sys\n(\n  origin : struct(x: 0.0 m, y: 0.0 m, z: 0.0 m)\n)\n \n";
+  for (int k = 0; k < 12000; ++k) {
+    const std::string x = std::to_string(k) + ".5";
+    tor += "w" + std::to_string(k) + "  piecewise_straight_wire\n(\n  coor_sys : ref(g),\n  nodes : sequence(struct(x: " + x +
+           " mm, y: 0.0 mm, z: 0.0 mm), struct(x: " + x + " mm, y: 0.0 mm, z: 1.0 mm), struct(x: " + x +
+           " mm, y: 0.0 mm, z: 2.0 mm))\n)\n \n";
+  }
+  TempDir whole;
+  whole.write("big.tor", tor);
+  fs::create_directory(whole.file("full"));
+  ASSERT_EQ(run_in(whole, "tmomview", "", {"--vtu", "full/m.vtu", "big.tor"}).status, 0);
+  const std::size_t size = whole.read("full/m.vtu").size();
+  ASSERT_GT(size, std::size_t{3} << 20 >> 1);
+  for (bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "existing file" : "new file");
+    TempDir dir;
+    SmallFileSystem small(dir, "size=4m");
+    SKIP_WITHOUT_MOUNT(small);
+    dir.write("big.tor", tor);
+    if (existing) dir.write("full/m.vtu", "old m.vtu\n");
+    small.fill_but(in_pages(size) - (std::size_t{1} << 19));  // half a MiB short of the whole
+    const std::map<std::string, std::string> before = contents(dir.file("full"));
+    const RunResult r = run_in(dir, "tmomview", "", {"--vtu", "full/m.vtu", "big.tor"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "tmomview: error: cannot write full/m.vtu: write failure (No space left on device)\n");
+    EXPECT_EQ(contents(dir.file("full")), before);
   }
 }
 
