@@ -2,7 +2,8 @@
 # Builds the programs and the tests of how a run stops (a failure, an interrupt, a
 # write failure, what stays in the files) with ThreadSanitizer, and runs those tests:
 # quenlot computes a large array's feed entries on threads beside the run's, and the
-# picture of a large model draws its views on threads of their own (the Svg tests).
+# picture of a large model draws its views, and tmomview checks a large model, on threads
+# of their own (the Svg and Checks tests).
 # Usage: scripts/tsan.sh [build-dir] [extra cmake arguments...]    (default build-tsan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
@@ -11,9 +12,10 @@ shift || true
 "$top/scripts/setup.sh"
 cmake -S "$top" --preset default -B "$top/$dir" -DTMOM_TSAN=ON "$@"
 tests=(channels_test input_replay_test quenlot_failure_test quenlot_interrupt_test quenlot_large_stop_test
-       quenlot_output_test programs_fault_test programs_inputs_kept_test model_views_test)
+       quenlot_output_test programs_fault_test programs_inputs_kept_test model_views_test
+       model_checks_test)
 cmake --build "$top/$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target programs "${tests[@]}"
 # A race ends the program with a report on standard error, which the tests compare.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
   ctest --test-dir "$top/$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg)\.'
+    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Checks)\.'

@@ -88,6 +88,15 @@ void check(const std::vector<Case>& cases) {
       if (name.size() > 4 && name.substr(name.size() - 4) == ".tor") names.push_back(name);
     auto m = model_of(c.files, names);
     EXPECT_EQ(finding_lines(*m, c.options), c.expected) << c.what;
+    // The checks on threads of their own give the same findings in the same order.
+    auto in_order = [&](std::size_t parallel_from) {
+      model::CheckOptions o = c.options;
+      o.parallel_from = parallel_from;
+      std::vector<std::string> lines;
+      for (const model::Finding& f : model::run_checks(*m, o)) lines.push_back(model::finding_line(*m, f));
+      return lines;
+    };
+    EXPECT_EQ(in_order(0), in_order(std::size_t(-1))) << c.what;
   }
 }
 
@@ -544,6 +553,13 @@ TEST(Checks, ThousandsOfElementsWithWiresAndPlatesAtOnePlace) {
   std::map<model::Check, std::size_t> count;
   for (const model::Finding& f : findings) ++count[f.check];
   EXPECT_EQ(findings.size(), 7998u);
+  // The checks of the wires and of the array on threads of their own: the same findings in the same order.
+  model::CheckOptions threaded = with(4, 0.05, 0);
+  threaded.parallel_from = 0;
+  const std::vector<model::Finding> again = model::run_checks(*m, threaded);
+  ASSERT_EQ(again.size(), findings.size());
+  for (std::size_t k = 0; k < again.size(); ++k)
+    ASSERT_EQ(model::finding_line(*m, again[k]), model::finding_line(*m, findings[k])) << k;
   EXPECT_EQ(count[model::Check::ArrayPosition], n - 1);
   EXPECT_EQ(count[model::Check::ArrayOverlap], 2 * (n - 1));
   EXPECT_EQ(count[model::Check::WirePlate], n);

@@ -84,8 +84,9 @@ class ArrayChecks : PlateCheck {
     for (std::uint32_t g = 0; g < places.size(); ++g) grid.insert(g, point(g));
     std::vector<Found> found;
     std::vector<std::uint32_t> with;
+    BoxGrid::Seen seen;
     for (std::uint32_t g = 0; g < places.size(); ++g) {
-      grid.query(point(g).grown(widest), with);
+      grid.query(point(g).grown(widest), with, seen);
       with.erase(std::remove_if(with.begin(), with.end(),
                                 [&](std::uint32_t h) {
                                   return h != g && dist(at(g), at(h)) > tolerance(max_abs(at(std::min(g, h))), 0);
@@ -194,7 +195,7 @@ class ArrayChecks : PlateCheck {
   void overlapping_copies(std::uint32_t c, double eps, std::vector<Partner>& out) {
     out.clear();
     const Plate& later = plates_[copies_[c].front()];
-    copy_grid_.query(later.box.grown(eps), near_);
+    copy_grid_.query(later.box.grown(eps), near_, seen_);
     for (std::uint32_t k : near_) {
       if (k == c ? copies_[c].size() < 2 : k > c && copies_[k].front() > copies_[c].back()) continue;
       const Plate& earlier = plates_[copies_[k].front()];
@@ -266,7 +267,7 @@ class ArrayChecks : PlateCheck {
     for (std::uint32_t c = 0; c < copies_.size(); ++c) {
       const Plate& a = plates_[copies_[c].front()];
       const double reach = a.box.diagonal();
-      copy_grid_.query(a.box.grown(reach), near);
+      copy_grid_.query(a.box.grown(reach), near, seen_);
       near.erase(std::remove(near.begin(), near.end(), c), near.end());
       if (near.empty()) continue;
       for (const Seg& s : topo(a).boundary[static_cast<std::size_t>(a.component)]) {

@@ -16,13 +16,16 @@ struct CheckOptions {
   double gap = 0.0;  // metres: plates of an array leaving a wider gap
   bool frequency_given = false;
   double frequency_ghz = 0.0;
+  // A model of at least this many objects, wire points or feeds is checked on
+  // several threads at once (the findings are the same).
+  std::size_t parallel_from = 100000;
 };
 
 // The frequency the segment check uses: the one given, else the highest of the
 // model's frequency ranges (source names it), else none (false).
 bool check_frequency(const Model& model, const CheckOptions& options, double& ghz, std::string& source);
 
-// Every check; the findings in no particular order.
+// Every check; the findings of each check in turn.
 std::vector<Finding> run_checks(const Model& model, const CheckOptions& options);
 
 // "file:line: warning: message" (line and column left out when 0).

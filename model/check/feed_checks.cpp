@@ -108,7 +108,7 @@ class FeedChecks : CheckOf {
     if (on_wire_near_last(p)) return;
     Box at;
     at.add(p);
-    grid().query(at, near_);
+    grid().query(at, near_, seen_);
     for (std::uint32_t i : near_)
       if (on_piece(p, i)) {
         last_wire_ = pieces_[i].wire;
@@ -137,7 +137,7 @@ class FeedChecks : CheckOf {
       if (half > 8 * cell_) return nearest_in_tree(p, wire);
       Box around;
       around.add(p);
-      grid().query(around.grown(half), near_);
+      grid().query(around.grown(half), near_, seen_);
       for (std::uint32_t i : near_) {
         const double d = segment_distance(p, pieces_[i].a, pieces_[i].b);
         if (d < best) {
@@ -169,6 +169,7 @@ class FeedChecks : CheckOf {
   std::size_t first_wire_ = 0;  // the one the first feed of the last generator lay on
   double cell_ = 1.0;
   std::unique_ptr<BoxGrid> grid_;
+  BoxGrid::Seen seen_;
   double eps_ = 0;
   std::vector<std::uint32_t> near_;
 };

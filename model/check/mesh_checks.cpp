@@ -186,11 +186,12 @@ class MeshChecks : CheckOf {
     };
     std::map<std::pair<int, int>, Crack> cracks;
     std::vector<std::uint32_t> near;
+    BoxGrid::Seen seen;
     for (std::uint32_t j = 0; j < m.nodes.size(); ++j) {
       if (duplicate[j]) continue;
       Box b;
       b.add(at(j));
-      grid.query(b.grown(eps), near);
+      grid.query(b.grown(eps), near, seen);
       for (std::uint32_t i : near) {
         if (i >= j || duplicate[i] || dist(at(i), at(j)) > eps) continue;
         const std::pair<int, int> key{std::min(plate_of[i], plate_of[j]), std::max(plate_of[i], plate_of[j])};

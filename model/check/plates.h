@@ -149,6 +149,7 @@ class PlateCheck : public CheckOf {
   const std::vector<Plate>& plates_;
   const std::vector<std::vector<std::uint32_t>>& copies_;
   const BoxGrid& copy_grid_;
+  BoxGrid::Seen seen_;  // this check's own queries of the shared grid
   const double magnitude_;
 };
 

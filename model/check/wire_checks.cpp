@@ -160,7 +160,7 @@ class WireChecks : PlateCheck {
       Box sb;
       sb.add(p);
       sb.add(q);
-      copy_grid_.query(sb.grown(eps), near);
+      copy_grid_.query(sb.grown(eps), near, seen_);
       for (std::uint32_t c : near) {
         if (is_met(crossed_, c)) continue;
         triangles_near(plates_[copies_[c].front()], sb.grown(eps), [&](V3 a, V3 b, V3 cc, const Box&) {
@@ -181,7 +181,7 @@ class WireChecks : PlateCheck {
     touched_.clear();
     Box eb;
     eb.add(at);
-    copy_grid_.query(eb.grown(within), near);
+    copy_grid_.query(eb.grown(within), near, seen_);
     for (std::uint32_t c : near) {
       if (is_met(crossed_, c)) continue;
       const Plate& plate = plates_[copies_[c].front()];

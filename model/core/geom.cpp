@@ -90,7 +90,6 @@ void BoxGrid::insert(std::uint32_t item, const Box& box) {
   const auto entry = static_cast<std::uint32_t>(items_.size());
   items_.push_back(item);
   boxes_.push_back(box);
-  seen_.push_back(0);
   const std::int64_t x0 = cell_of(box.lo.x), x1 = cell_of(box.hi.x);
   const std::int64_t y0 = cell_of(box.lo.y), y1 = cell_of(box.hi.y);
   const std::int64_t z0 = cell_of(box.lo.z), z1 = cell_of(box.hi.z);
@@ -105,16 +104,19 @@ void BoxGrid::insert(std::uint32_t item, const Box& box) {
       for (std::int64_t z = z0; z <= z1; ++z) cells_[Key{x, y, z}].push_back(entry);
 }
 
-void BoxGrid::query(const Box& box, std::vector<std::uint32_t>& out) const {
+void BoxGrid::query(const Box& box, std::vector<std::uint32_t>& out, Seen& seen) const {
   out.clear();
   if (box.empty()) return;
-  if (++stamp_ == 0) {
-    std::fill(seen_.begin(), seen_.end(), 0);
-    stamp_ = 1;
+  if (seen.marks.size() < items_.size()) seen.marks.resize(items_.size(), 0);
+  if (++seen.stamp == 0) {
+    std::fill(seen.marks.begin(), seen.marks.end(), 0);
+    seen.stamp = 1;
   }
+  const std::uint32_t stamp = seen.stamp;
+  std::uint32_t* marks = seen.marks.data();
   auto take = [&](std::uint32_t entry) {
-    if (seen_[entry] == stamp_) return;
-    seen_[entry] = stamp_;
+    if (marks[entry] == stamp) return;
+    marks[entry] = stamp;
     if (boxes_[entry].meets(box)) out.push_back(items_[entry]);
   };
   for (std::uint32_t entry : large_) take(entry);

@@ -84,8 +84,14 @@ class BoxGrid {
  public:
   explicit BoxGrid(double cell) : cell_(cell > 0 && std::isfinite(cell) ? cell : 1.0) {}
   void insert(std::uint32_t item, const Box& box);
+  // Which entries a query has met: each query of a grid that several threads
+  // search at once has its own.
+  struct Seen {
+    std::vector<std::uint32_t> marks;
+    std::uint32_t stamp = 0;
+  };
   // The items whose boxes meet `box` (each once, in increasing order).
-  void query(const Box& box, std::vector<std::uint32_t>& out) const;
+  void query(const Box& box, std::vector<std::uint32_t>& out, Seen& seen) const;
 
  private:
   struct Key {
@@ -103,8 +109,6 @@ class BoxGrid {
   std::vector<std::uint32_t> large_;  // entries of boxes over too many cells
   std::vector<Box> boxes_;            // per entry
   std::vector<std::uint32_t> items_;  // per entry
-  mutable std::vector<std::uint32_t> seen_;
-  mutable std::uint32_t stamp_ = 0;
 };
 
 // The distance from p to a box (0 inside it).
