@@ -356,9 +356,23 @@ void drop_output_file(OutputFile& f) {
 }
 
 bool write_output_piece(OutputFile& f, std::string_view piece) {
-  if (f.reserves) reserve_output_space(f, piece.size());
+  const std::uint64_t at = f.reserved_to;
+  if (f.reserves)
+    reserve_output_space(f, piece.size());
+  else
+    f.reserved_to += piece.size();
   errno = 0;
-  return write_fully(fileno(f.file), piece);
+  if (!write_fully(fileno(f.file), piece)) return false;
+#if defined(__linux__) && defined(SYNC_FILE_RANGE_WRITE)
+  // An output to be synced has each piece's writing to the disk begun at once,
+  // so that the sync at its close waits for less.
+  if (f.sync && !f.temp.empty())
+    (void)::sync_file_range(fileno(f.file), static_cast<off_t>(at), static_cast<off_t>(piece.size()),
+                            SYNC_FILE_RANGE_WRITE);
+#else
+  (void)at;
+#endif
+  return true;
 }
 
 bool close_written_output(OutputFile& f, int write_error, std::string& reason) {

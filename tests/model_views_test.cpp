@@ -599,6 +599,17 @@ TEST(Svg, NothingToDraw) {
 
 // ---- text made in pieces -------------------------------------------------------------
 
+TEST(TextSink, Base64HasTheDigitsOfItsStandard) {
+  const std::pair<const char*, const char*> vectors[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
+                                                         {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
+                                                         {"foobar", "Zm9vYmFy"}, {"\xff\xfe\xfd", "//79"}};
+  for (const auto& [bytes, digits] : vectors) {
+    std::string out = "<";
+    model::append_base64(out, reinterpret_cast<const unsigned char*>(bytes), std::strlen(bytes));
+    EXPECT_EQ(out, std::string("<") + digits) << bytes;
+  }
+}
+
 TEST(TextSink, PiecesMakeTheWholeTextAndStopAtAFailedPut) {
   constexpr std::size_t PIECE = model::TextSink::PIECE;
   std::vector<unsigned char> bytes(3 * PIECE + 5);

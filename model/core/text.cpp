@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 namespace model {
 
@@ -78,8 +79,25 @@ std::size_t utf8_sequence_length(std::string_view s) {
   return n;
 }
 
+namespace {
+
+constexpr char BASE64_DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// The two digits of every 12 bits, so that three bytes take two lookups.
+struct DigitPairs {
+  char pair[4096][2];
+  DigitPairs() {
+    for (int v = 0; v < 4096; ++v) {
+      pair[v][0] = BASE64_DIGITS[v >> 6];
+      pair[v][1] = BASE64_DIGITS[v & 63];
+    }
+  }
+};
+
+}  // namespace
+
 void append_base64(std::string& out, const unsigned char* bytes, std::size_t size) {
-  static constexpr char DIGITS[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const DigitPairs pairs;
   const std::size_t at = out.size();
   out.resize(at + (size + 2) / 3 * 4);
   char* to = out.data() + at;
@@ -87,17 +105,15 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t siz
   for (; i + 3 <= size; i += 3, to += 4) {
     const std::uint32_t v =
         (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | std::uint32_t{bytes[i + 2]};
-    to[0] = DIGITS[v >> 18];
-    to[1] = DIGITS[(v >> 12) & 63];
-    to[2] = DIGITS[(v >> 6) & 63];
-    to[3] = DIGITS[v & 63];
+    std::memcpy(to, pairs.pair[v >> 12], 2);
+    std::memcpy(to + 2, pairs.pair[v & 4095], 2);
   }
   if (i < size) {
     const bool two = i + 1 < size;
     const std::uint32_t v = (std::uint32_t{bytes[i]} << 16) | (two ? std::uint32_t{bytes[i + 1]} << 8 : 0u);
-    to[0] = DIGITS[v >> 18];
-    to[1] = DIGITS[(v >> 12) & 63];
-    to[2] = two ? DIGITS[(v >> 6) & 63] : '=';
+    to[0] = BASE64_DIGITS[v >> 18];
+    to[1] = BASE64_DIGITS[(v >> 12) & 63];
+    to[2] = two ? BASE64_DIGITS[(v >> 6) & 63] : '=';
     to[3] = '=';
   }
 }
