@@ -259,6 +259,7 @@ class ViewPainter {
   void reduced_wires(const Placed& v) {
     std::vector<std::string> paths(PALETTE_SIZE + 1);
     std::unordered_set<Segment, SegmentHash> seen;
+    seen.reserve(s_.scene.wire_segments);
     for (const SceneWire& w : s_.scene.wires) {
       const std::uint32_t n = wire_count(s_.model, w);
       for (std::uint32_t k = 0; k + 1 < n; ++k) {
@@ -298,6 +299,7 @@ class ViewPainter {
   void reduced_feeds(const Placed& v, bool large) {
     std::string paths[2];
     std::unordered_set<std::int64_t> seen;
+    seen.reserve(s_.scene.feeds.size());
     for (const SceneFeed& s : s_.scene.feeds) {
       const V3 p = feed_point(s_.model, s);
       const auto x = static_cast<std::int64_t>(std::floor(std::clamp(v.sx(p), -1e6, 1e6)));
