@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "html.h"
 #include "run.h"
 
 namespace {
@@ -153,6 +154,14 @@ TEST(TmomviewViews, ToStandardOutput) {
   }
   EXPECT_EQ(d.dir.read("n.svg"), d.dir.read("m.svg"));
   EXPECT_FALSE(d.dir.exists("-"));
+  // The page alike: the report after it would make it no page.
+  if (model::html_available()) {
+    ASSERT_EQ(d.run({"--html", "m.html", "a.tor"}).status, 0);
+    const RunResult page = d.run({"--html", "-", "a.tor"});
+    EXPECT_EQ(page.status, 0);
+    EXPECT_EQ(page.out, d.dir.read("m.html"));
+    EXPECT_EQ(page.err, plain.out);
+  }
   const RunResult both = d.run({"--vtu", "-", "--svg", "-", "a.tor"});
   EXPECT_EQ(both.status, 1);
   EXPECT_EQ(both.out, "");

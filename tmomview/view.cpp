@@ -109,7 +109,7 @@ int run(const Options& options) {
            "\n";
   }
   // With a view written to standard output, the report goes to standard error.
-  const bool view_on_stdout = options.vtu == "-" || options.svg == "-";
+  const bool view_on_stdout = options.vtu == "-" || options.svg == "-" || options.html == "-";
   std::FILE* const to = view_on_stdout ? stderr : stdout;
   if (!print_report(out, to) || std::fflush(to) != 0) {
     std::fprintf(stderr, "%s: error: write failure on standard %s: %s\n", PROGRAM, view_on_stdout ? "error" : "output",
