@@ -124,7 +124,8 @@ bool is_coordinate_system(Kind kind) { return kind == Kind::CoorSys || kind == K
 // does not have: a warning, naming the known one it is nearest to, if any.
 void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
   const Object& o = objects[index];
-  auto what = [&] { return std::string(o.type) + " " + quoted(o.name) + ": "; };  // only for a finding
+  const std::string_view type = type_of(o);
+  auto what = [&] { return std::string(type) + " " + quoted(o.name) + ": "; };  // only for a finding
   auto slip = [](std::string_view near) { return near.empty() ? std::string() : "; did you mean " + quoted(near) + "?"; };
   if (o.kind == Kind::Other) {
     static const std::vector<std::string_view> types = [] {
@@ -134,14 +135,14 @@ void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
       return known;
     }();
     add_finding(Severity::Warning, Check::Type, Subject::of_object(index), o.file, o.header_line,
-                what() + "a type tmomview does not know, kept as text" + slip(closest_name(o.type, types)));
+                what() + "a type tmomview does not know, kept as text" + slip(closest_name(type, types)));
     return;
   }
   const std::vector<std::string_view>& members = rule_of(o.kind).members;
   for (const Value& v : tor.members())
     if (std::find(members.begin(), members.end(), v.name) == members.end())
       add_finding(Severity::Warning, Check::Member, Subject::of_object(index), o.file, v.line,
-                  what() + "a " + std::string(o.type) + " has no member " + quoted(v.name) +
+                  what() + "a " + std::string(type) + " has no member " + quoted(v.name) +
                       slip(closest_name(v.name, members)));
 }
 
@@ -222,7 +223,7 @@ void Model::add_cluster_member(Reading& r, const Value& sequence, const Value& i
   if (sequence.name != "scatterers") return;
   if (item.kind != ValueKind::Ref) return r.m.error(item.line, "a scatterer that is not a ref(name)");
   Ref ref;
-  ref.name = std::string(item.text);
+  ref.name = keep(item.text);
   ref.line = item.line;
   items_.members.push_back(std::move(ref));
 }

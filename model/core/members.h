@@ -107,7 +107,7 @@ class Members {
       error(v->line, quoted(v->name) + " is not a ref(name)");
       return false;
     }
-    out.name = std::string(v->text);
+    out.name = model_.keep(v->text);
     out.line = v->line;
     return true;
   }

@@ -130,8 +130,8 @@ void add_mesh(const Model& model, const Marks& marks, std::uint32_t u, Scene& sc
   const MeshFile& mf = model.meshes[mesh_index];
   const Mesh& mesh = mf.mesh;
   const std::uint32_t part =
-      use.object >= 0 ? add_part(scene, use.object, model.objects[static_cast<std::size_t>(use.object)].name,
-                                 std::string(model.objects[static_cast<std::size_t>(use.object)].type))
+      use.object >= 0 ? add_part(scene, use.object, std::string(model.objects[static_cast<std::size_t>(use.object)].name),
+                                 std::string(model.type_of(model.objects[static_cast<std::size_t>(use.object)])))
                       : add_part(scene, -1, model.files[mf.file].path, "mesh file");
   const Mark whole = worse(marks.object(use.object), marks.file(mf.file));
   std::vector<Mark> node_mark(mesh.nodes.size(), Mark::None);
@@ -164,7 +164,7 @@ void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& sc
   const Wire& wire = model.wires[w];
   const Object& o = model.objects[wire.object];
   SceneWire sw;
-  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object), o.name, std::string(o.type));
+  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object), std::string(o.name), std::string(model.type_of(o)));
   sw.index = w;
   sw.number = static_cast<int>(w + 1);
   sw.whole = sw.mark = marks.object(static_cast<std::int32_t>(wire.object));
@@ -184,7 +184,7 @@ void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& sc
 
 void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, Scene& scene) {
   const Object& o = model.objects[g.object];
-  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object), o.name, std::string(o.type));
+  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object), std::string(o.name), std::string(model.type_of(o)));
   for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
     SceneFeed sf;
     sf.part = part;
