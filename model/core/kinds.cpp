@@ -183,11 +183,10 @@ void Model::add_wire(Reading& r) {
   use_coor_sys(r, "coor_sys", true);
   Wire w;
   w.object = r.index;
-  w.curved = objects[r.index].kind == Kind::CurvedWire;
   w.first = items_.first_point;
   w.count = static_cast<std::uint32_t>(wire_points.size()) - w.first;
   m.sequence("nodes");
-  if (!w.curved) {
+  if (objects[r.index].kind != Kind::CurvedWire) {
     float radius = -1.0f;
     if (const Value* v = m.get("radius")) m.length(v, radius);
     for (std::uint32_t i = w.first; i < w.first + w.count; ++i) wire_points[i].radius = radius;

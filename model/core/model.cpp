@@ -365,8 +365,8 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
 std::int32_t Model::find_object(std::string_view name) const {
   if (names_.empty()) return -1;
   const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-  for (std::uint32_t k = hash & name_mask_; names_[k].object != NONE; k = (k + 1) & name_mask_)
-    if (names_[k].hash == hash && objects[names_[k].object].name == name) return static_cast<std::int32_t>(names_[k].object);
+  for (std::uint32_t k = hash & name_mask_; names_[k] != NONE; k = (k + 1) & name_mask_)
+    if (objects[names_[k]].name == name) return static_cast<std::int32_t>(names_[k]);
   return -1;
 }
 
@@ -420,21 +420,21 @@ void Model::index_names() {
   // Names: the first object of each; a later one of the same name is a duplicate.
   std::size_t capacity = 16;
   while (capacity < 2 * objects.size()) capacity *= 2;
-  names_.assign(capacity, Slot{});
+  names_.assign(capacity, NONE);
   name_mask_ = static_cast<std::uint32_t>(capacity - 1);
   for (std::uint32_t i = 0; i < objects.size(); ++i) {
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(objects[i].name));
     std::uint32_t k = hash & name_mask_;
     bool taken = false;
-    for (; names_[k].object != NONE; k = (k + 1) & name_mask_)
-      if (names_[k].hash == hash && objects[names_[k].object].name == objects[i].name) {
+    for (; names_[k] != NONE; k = (k + 1) & name_mask_)
+      if (objects[names_[k]].name == objects[i].name) {
         taken = true;
         break;
       }
     if (taken)
       duplicates.push_back(i);
     else
-      names_[k] = Slot{hash, i};
+      names_[k] = i;
   }
 }
 

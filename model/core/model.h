@@ -217,8 +217,7 @@ struct WirePoint {
 };
 
 struct Wire {
-  std::uint32_t object = 0;
-  bool curved = false;
+  std::uint32_t object = 0;  // its kind tells a curved_wire
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
 };
 
@@ -413,12 +412,9 @@ class Model {
   bool read_failed_ = false;
   NamePool names_pool_;
   std::deque<std::string> types_;  // the types of objects of the kind Other
-  // The first object of each name: open addressing over hashes of the names.
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t object = NONE;
-  };
-  std::vector<Slot> names_;
+  // The first object of each name (NONE in a free slot): open addressing over
+  // hashes of the names.
+  std::vector<std::uint32_t> names_;
   std::uint32_t name_mask_ = 0;
   // What the items of the object being read have given.
   struct Items {

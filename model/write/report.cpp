@@ -81,7 +81,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
   }
   for (std::uint32_t w = 0; w < model.wires.size(); ++w) {
     const Wire& wire = model.wires[w];
-    (wire.curved ? s.curved : s.straight) += 1;
+    (model.objects[wire.object].kind == Kind::CurvedWire ? s.curved : s.straight) += 1;
     s.points += wire.count;
     const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
