@@ -150,11 +150,10 @@ void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
 void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {
   Members& m = r.m;
   const Value* v = required ? m.require(member) : m.get(member);
-  Ref ref;
-  if (!v || !m.ref(v, ref)) return;
-  if (member == "coor_sys") objects[r.index].coor_sys_line = ref.line;
-  const std::uint32_t f = frame_of(ref.name);
-  coor_sys_refs.push_back(CoorSysRef{r.index, f, ref.line});
+  if (!m.is_ref(v)) return;
+  if (member == "coor_sys") objects[r.index].coor_sys_line = v->line;
+  const std::uint32_t f = frame_of(v->text);
+  coor_sys_refs.push_back(CoorSysRef{r.index, f, v->line});
   objects[r.index].frame = static_cast<std::int32_t>(f);
 }
 

@@ -300,10 +300,16 @@ std::uint32_t Model::frame_of(std::string_view name) {
 std::uint32_t Model::frame_named(std::string_view name) {
   auto it = frame_by_name.find(name);
   if (it != frame_by_name.end()) return it->second;
+  return frame_named(keep(name));
+}
+
+std::uint32_t Model::frame_named(Name name) {
+  auto it = frame_by_name.find(name);
+  if (it != frame_by_name.end()) return it->second;
   const auto f = static_cast<std::uint32_t>(frames.size());
   frames.push_back(Frame{});
-  frames.back().name = keep(name);
-  frame_by_name.emplace(frames.back().name, f);
+  frames.back().name = name;
+  frame_by_name.emplace(name, f);
   return f;
 }
 

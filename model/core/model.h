@@ -406,6 +406,7 @@ class Model {
   std::uint32_t frame_of(std::string_view name);
   std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line, Subject from);
   std::uint32_t frame_named(std::string_view name);
+  std::uint32_t frame_named(Name name);  // a name already kept
   std::string resolve_path(const std::string& name, std::uint32_t from_file) const;
 
   FileReader reader_;
