@@ -129,6 +129,18 @@ TEST(Checks, References) {
        {{"a.tor", grasp("coor_sys_elem0", "x: 0 m, y: 0 m, z: 0 m") +
                       wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
        {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
+      {"every kind of reference to a coordinate system, naming a wire",
+       {{"a.tor", wire("cs", "x", {}) + DIP + "vg  voltage_generator\n(\n  generators : sequence(struct(x: 0 m, y: 0 m, z: 1 m)),\n"
+                  "  coor_sys : ref(cs)\n)\n" + "t  thing\n(\n  coor_sys : ref(cs)\n)\n" +
+                  "b  coor_sys\n(\n  base : ref(cs)\n)\n" + grasp("g", "x: 0 m, y: 0 m, z: 0 m") +
+                  wire("w1", "g", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
+       {},
+       {"a.tor:11: error: piecewise_straight_wire 'dip': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:22: error: voltage_generator 'vg': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:24: warning: thing 't': a type tmomview does not know, kept as text",
+        "a.tor:26: error: thing 't': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:28: warning: coor_sys 'b' is defined, but nothing refers to it",
+        "a.tor:30: error: coor_sys 'b': ref(cs) names a piecewise_straight_wire, not a coordinate system"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
        {}, {"a.tor:1: warning: thing 'x': a type tmomview does not know, kept as text",
             "a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},

@@ -30,15 +30,15 @@ class ReferenceChecks : CheckOf {
       }
     }
     cluster_cycles();
-    for (const Model::CoorSysRef& use : model_.coor_sys_refs) {
+    model_.coor_sys_uses([&](const Model::CoorSysRef& use) {
       const Frame& frame = model_.frames[use.frame];
       // Undefined: the global frame, named in the summary.
-      if (frame.object >= 0 || frame.named < 0) continue;
+      if (frame.object >= 0 || frame.named < 0) return;
       const Object& target = model_.objects[static_cast<std::size_t>(frame.named)];
       object_error(use.object, use.line,
                    describe(model_, use.object) + ": ref(" + std::string(frame.name) + ") names a " + std::string(model_.type_of(target)) +
                        ", not a coordinate system");
-    }
+    });
     // A coordinate system that nothing uses, often beside one that is used and not
     // defined: the element numbers of an array that are not its indices.
     for (const Frame& frame : model_.frames)

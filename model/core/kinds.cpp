@@ -152,9 +152,7 @@ void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {
   const Value* v = required ? m.require(member) : m.get(member);
   if (!m.is_ref(v)) return;
   if (member == "coor_sys") objects[r.index].coor_sys_line = v->line;
-  const std::uint32_t f = frame_of(v->text);
-  coor_sys_refs.push_back(CoorSysRef{r.index, f, v->line});
-  objects[r.index].frame = static_cast<std::int32_t>(f);
+  objects[r.index].frame = static_cast<std::int32_t>(frame_of(v->text));
 }
 
 // ---- scatterers ---------------------------------------------------------------

@@ -124,7 +124,6 @@ void Model::reserve_for(std::uint64_t size) {
   try {
     objects.reserve(room(objects.size(), 128));
     wires.reserve(room(wires.size(), 128));
-    coor_sys_refs.reserve(room(coor_sys_refs.size(), 128));
     wire_points.reserve(room(wire_points.size(), 64));
     feeds.reserve(room(feeds.size(), 64));
   } catch (const std::bad_alloc&) {
@@ -478,7 +477,8 @@ void Model::resolve_frames() {
   // Coordinate systems: each use and each base names a frame (one that no file
   // defines is the global frame); the object of the same name, when it is no
   // coordinate system, is a wrong reference for the checks.
-  for (const CoorSysRef& use : coor_sys_refs) ++frames[use.frame].uses;
+  read_coor_sys_refs_ = coor_sys_refs.size();
+  coor_sys_uses([this](const CoorSysRef& use) { ++frames[use.frame].uses; });
   for (std::size_t f = 0; f < frames.size(); ++f) {
     if (frames[f].object < 0 || frames[f].base_ref.name.empty()) continue;
     const Name base = frames[f].base_ref.name;  // a new frame may move frames[f]

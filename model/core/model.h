@@ -319,15 +319,30 @@ class Model {
   std::vector<SphericalCut> cuts;
   std::vector<std::uint32_t> duplicates;  // objects whose name an earlier object has
 
-  // References to coordinate systems (coor_sys members, and in objects of other
-  // types members named so or base), and the other references of objects of
-  // other types.
+  // References to coordinate systems: the coor_sys members that place objects
+  // are kept in the objects themselves (Object::frame, Object::coor_sys_line);
+  // coor_sys_refs holds the others (a spherical_cut's, those in objects of other
+  // types under members named so or base, and after finish the bases of the
+  // coordinate systems).  coor_sys_uses gives them all.
   struct CoorSysRef {
     std::uint32_t object;
     std::uint32_t frame;
     std::uint32_t line;
   };
   std::vector<CoorSysRef> coor_sys_refs;
+  // Every reference to a coordinate system, in the order of the objects (those
+  // of the bases last).
+  template <typename Take>
+  void coor_sys_uses(Take take) const {
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+      for (; k < read_coor_sys_refs_ && coor_sys_refs[k].object < i; ++k) take(coor_sys_refs[k]);
+      const Object& o = objects[i];
+      if (o.frame >= 0) take(CoorSysRef{i, static_cast<std::uint32_t>(o.frame), o.coor_sys_line});
+    }
+    for (; k < coor_sys_refs.size(); ++k) take(coor_sys_refs[k]);
+  }
+  // The other references of objects of other types.
   struct OtherRef {
     std::uint32_t object;
     Ref ref;
@@ -417,6 +432,7 @@ class Model {
   // hashes of the names.
   std::vector<std::uint32_t> names_;
   std::uint32_t name_mask_ = 0;
+  std::size_t read_coor_sys_refs_ = 0;  // coor_sys_refs before the bases
   // What the items of the object being read have given.
   struct Items {
     std::uint32_t file = NONE, header_line = 0;
