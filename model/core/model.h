@@ -137,8 +137,8 @@ bool is_scatterer(Kind kind);
 bool is_coordinate_system(Kind kind);
 
 // A name kept in the model's NamePool: one pointer (where a std::string takes 32
-// bytes and a std::string_view 16) to its length and its bytes, which stay where
-// they are as long as the model.  It reads as a std::string_view.
+// bytes and a std::string_view 16) to its length and its bytes, which stay in
+// place as long as the model lives.  It reads as a std::string_view.
 class Name {
  public:
   Name() = default;
@@ -330,8 +330,8 @@ class Model {
     std::uint32_t line;
   };
   std::vector<CoorSysRef> coor_sys_refs;
-  // Every reference to a coordinate system, in the order of the objects (those
-  // of the bases last).
+  // Every reference to a coordinate system (after finish), in the order of the
+  // objects, those of the bases last.
   template <typename Take>
   void coor_sys_uses(Take take) const {
     std::size_t k = 0;
