@@ -147,6 +147,27 @@ TEST(Checks, References) {
   });
 }
 
+// Names of every length, short and long (a name of 255 bytes or more is kept with
+// a longer length), and longer than a block of the names the model keeps: each
+// object and reference keeps its own name exactly.
+TEST(Checks, NamesOfEveryLength) {
+  for (std::size_t length : {1u, 254u, 255u, 256u, 70000u}) {
+    const std::string name(length, 'w'), other = name + "x", near = std::string(length - 1, 'w') + "v";
+    const std::string points = "x: 0 m, y: 0 m, z: 0 m";
+    auto m = model_of({{"a.tor", cluster("c", {name, other, near}) + grasp(other, points) +
+                                     wire(name, other, {points, "x: 0 m, y: 0 m, z: 1 m"})}},
+                      {"a.tor"});
+    EXPECT_EQ(finding_lines(*m, {}),
+              (Lines{"a.tor:4: error: scatterer_cluster 'c': ref(" + other + ") names a coor_sys_grasp_angles, not a scatterer",
+                     "a.tor:4: error: scatterer_cluster 'c': ref(" + near + ") names no object"}))
+        << length;
+    ASSERT_EQ(m->objects.size(), 3u);
+    EXPECT_EQ(m->objects[2].name.view(), name);
+    EXPECT_EQ(m->find_object(name), 2);
+    EXPECT_EQ(m->frames[static_cast<std::size_t>(m->objects[2].frame)].name.view(), other);
+  }
+}
+
 // A type the model does not know, and a member that an object of a known type
 // does not have, are warnings naming the known one they are nearest to.
 TEST(Checks, TypesAndMembersTheModelDoesNotKnow) {
