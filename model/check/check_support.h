@@ -20,6 +20,11 @@ inline std::string describe(const Model& model, std::uint32_t object) {
   return std::string(model.type_of(o)) + " " + quoted(o.name);
 }
 
+// The TOR type of an object.
+inline std::string type_name(const Model& model, std::int32_t object) {
+  return std::string(model.type_of(model.objects[static_cast<std::size_t>(object)]));
+}
+
 // "file:line".
 inline std::string where(const Model& model, std::uint32_t file, std::uint32_t line) {
   return model.files[file].path + ":" + std::to_string(line);

@@ -270,7 +270,8 @@ void Model::check_name(std::uint32_t index) {
   const std::string_view name = o.name;
   const Subject self = Subject::of_object(index);
   if (name.empty())
-    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line, std::string(type_of(o)) + " object without a name");
+    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
+                std::string(type_of(o)) + " object without a name");
   else if (all_digits(name))
     add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
                 std::string(type_of(o)) + " " + quoted(name) + ": a name of digits only");

@@ -370,9 +370,9 @@ void text_analysis(std::string& out, const Model& model, const Summary& s, const
     out += "  mom " + std::string(model.objects[m.object].name) + ": frequency " + std::string(m.frequency.name) +
            ", scatterer " + std::string(m.scatterer.name) + "\n";
   for (const SphericalCut& c : model.cuts)
-    out += "  spherical_cut " + std::string(model.objects[c.object].name) + ": theta " + num(f32::d(c.theta[0])) + " to " +
-           num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " + num(f32::d(c.phi[0])) +
-           " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
+    out += "  spherical_cut " + std::string(model.objects[c.object].name) + ": theta " + num(f32::d(c.theta[0])) +
+           " to " + num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " +
+           num(f32::d(c.phi[0])) + " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
            (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " + std::string(c.frequency.name) +
            ", coor_sys " + std::string(c.coor_sys.name) + (c.file_name.empty() ? "" : ", file " + c.file_name) + "\n";
   if (s.with_frequency)

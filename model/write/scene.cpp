@@ -184,7 +184,8 @@ void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& sc
 
 void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, Scene& scene) {
   const Object& o = model.objects[g.object];
-  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object), std::string(o.name), std::string(model.type_of(o)));
+  const std::uint32_t part =
+      add_part(scene, static_cast<std::int32_t>(g.object), std::string(o.name), std::string(model.type_of(o)));
   for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
     SceneFeed sf;
     sf.part = part;
