@@ -138,10 +138,43 @@ TEST(Checks, References) {
        {{"a.tor", grasp("coor_sys_elem0", "x: 0 m, y: 0 m, z: 0 m") +
                       wire("w1", "coor_sys_elem1", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
        {}, {"a.tor:1: warning: coor_sys_grasp_angles 'coor_sys_elem0' is defined, but nothing refers to it"}},
+      {"every kind of reference to a coordinate system, naming a wire",
+       {{"a.tor", wire("cs", "x", {}) + DIP + "vg  voltage_generator\n(\n  generators : sequence(struct(x: 0 m, y: 0 m, z: 1 m)),\n"
+                  "  coor_sys : ref(cs)\n)\n" + "t  thing\n(\n  coor_sys : ref(cs)\n)\n" +
+                  "b  coor_sys\n(\n  base : ref(cs)\n)\n" + grasp("g", "x: 0 m, y: 0 m, z: 0 m") +
+                  wire("w1", "g", {"x: 0 m, y: 0 m, z: 0 m", "x: 0 m, y: 0 m, z: 1 m"})}},
+       {},
+       {"a.tor:11: error: piecewise_straight_wire 'dip': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:22: error: voltage_generator 'vg': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:24: warning: thing 't': a type tmomview does not know, kept as text",
+        "a.tor:26: error: thing 't': ref(cs) names a piecewise_straight_wire, not a coordinate system",
+        "a.tor:28: warning: coor_sys 'b' is defined, but nothing refers to it",
+        "a.tor:30: error: coor_sys 'b': ref(cs) names a piecewise_straight_wire, not a coordinate system"}},
       {"an object of another type naming nothing", {{"a.tor", "x  thing\n(\n  of : ref(nothing),\n  coor_sys : ref(any)\n)\n"}},
        {}, {"a.tor:1: warning: thing 'x': a type tmomview does not know, kept as text",
             "a.tor:3: warning: thing 'x': ref(nothing) names no object of these files"}},
   });
+}
+
+// Names of every length, short and long (a name of 255 bytes or more is kept with
+// a longer length), and longer than a block of the names the model keeps: each
+// object and reference keeps its own name exactly.
+TEST(Checks, NamesOfEveryLength) {
+  for (std::size_t length : {1u, 254u, 255u, 256u, 70000u}) {
+    const std::string name(length, 'w'), other = name + "x", near = std::string(length - 1, 'w') + "v";
+    const std::string points = "x: 0 m, y: 0 m, z: 0 m";
+    auto m = model_of({{"a.tor", cluster("c", {name, other, near}) + grasp(other, points) +
+                                     wire(name, other, {points, "x: 0 m, y: 0 m, z: 1 m"})}},
+                      {"a.tor"});
+    EXPECT_EQ(finding_lines(*m, {}),
+              (Lines{"a.tor:4: error: scatterer_cluster 'c': ref(" + other + ") names a coor_sys_grasp_angles, not a scatterer",
+                     "a.tor:4: error: scatterer_cluster 'c': ref(" + near + ") names no object"}))
+        << length;
+    ASSERT_EQ(m->objects.size(), 3u);
+    EXPECT_EQ(m->objects[2].name.view(), name);
+    EXPECT_EQ(m->find_object(name), 2);
+    EXPECT_EQ(m->frames[static_cast<std::size_t>(m->objects[2].frame)].name.view(), other);
+  }
 }
 
 // A type the model does not know, and a member that an object of a known type

@@ -86,7 +86,7 @@ TEST(Placement, PlainCoordinateSystemsAndUndefinedOnes) {
   EXPECT_EQ(f.placed[2], static_cast<float>(3.0 * f32::d(0.3048f)));
   std::vector<std::string> undefined;
   for (const model::Frame& fr : m->frames)
-    if (fr.object < 0) undefined.push_back(fr.name + ":" + std::to_string(fr.uses));
+    if (fr.object < 0) undefined.push_back(std::string(fr.name) + ":" + std::to_string(fr.uses));
   EXPECT_EQ(undefined, (std::vector<std::string>{"nowhere:1", "project_cs:1"}));
 }
 

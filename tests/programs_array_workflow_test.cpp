@@ -71,10 +71,10 @@ TEST_P(ArrayWorkflow, AnElementOfBrenvikBecomesAnArrayWhoseCopiesAreAllPlacedAnd
       EXPECT_EQ(members->members[j].target, copy) << names[j] << i;
       // Placed in the element's own coordinate system, which the file defines.
       const model::Object& o = m.objects[static_cast<std::size_t>(copy)];
-      ASSERT_GE(o.frame, 0) << o.name;
+      ASSERT_GE(o.frame, 0) << o.name.view();
       const model::Frame& frame = m.frames[static_cast<std::size_t>(o.frame)];
-      EXPECT_EQ(frame.name, "coor_sys_elem" + index) << o.name;
-      EXPECT_GE(frame.object, 0) << o.name;
+      EXPECT_EQ(frame.name, "coor_sys_elem" + index) << o.name.view();
+      EXPECT_GE(frame.object, 0) << o.name.view();
     }
     // The element's ground plane copy reads the one mesh file.
     const std::int32_t plane = m.find_object("ground_plane" + index);

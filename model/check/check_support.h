@@ -17,7 +17,12 @@ inline V3 v3(const float p[3]) { return widen(p[0], p[1], p[2]); }
 // "type 'name'" of an object.
 inline std::string describe(const Model& model, std::uint32_t object) {
   const Object& o = model.objects[object];
-  return std::string(o.type) + " " + quoted(o.name);
+  return std::string(model.type_of(o)) + " " + quoted(o.name);
+}
+
+// The TOR type of an object.
+inline std::string type_name(const Model& model, std::int32_t object) {
+  return std::string(model.type_of(model.objects[static_cast<std::size_t>(object)]));
 }
 
 // "file:line".

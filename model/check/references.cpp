@@ -16,29 +16,30 @@ class ReferenceChecks : CheckOf {
       const Object& o = model_.objects[d];
       const Object& first = model_.objects[static_cast<std::size_t>(model_.find_object(o.name))];
       object_error(d, o.header_line,
-                   describe(model_, d) + ": the name is already taken by the " + std::string(first.type) + " at " +
-                       where(model_, first.file, first.header_line));
+                   describe(model_, d) + ": the name is already taken by the " + std::string(model_.type_of(first)) +
+                       " at " + where(model_, first.file, first.header_line));
     }
     for (const Cluster& c : model_.clusters) {
       for (const Ref& r : c.members) {
         if (r.target < 0)
-          object_error(c.object, r.line, describe(model_, c.object) + ": ref(" + r.name + ") names no object");
+          object_error(c.object, r.line,
+                       describe(model_, c.object) + ": ref(" + std::string(r.name) + ") names no object");
         else if (!is_scatterer(model_.objects[static_cast<std::size_t>(r.target)].kind))
           object_error(c.object, r.line,
-                       describe(model_, c.object) + ": ref(" + r.name + ") names a " +
-                           std::string(model_.objects[static_cast<std::size_t>(r.target)].type) + ", not a scatterer");
+                       describe(model_, c.object) + ": ref(" + std::string(r.name) + ") names a " +
+                           type_name(model_, r.target) + ", not a scatterer");
       }
     }
     cluster_cycles();
-    for (const Model::CoorSysRef& use : model_.coor_sys_refs) {
+    model_.coor_sys_uses([&](const Model::CoorSysRef& use) {
       const Frame& frame = model_.frames[use.frame];
       // Undefined: the global frame, named in the summary.
-      if (frame.object >= 0 || frame.named < 0) continue;
+      if (frame.object >= 0 || frame.named < 0) return;
       const Object& target = model_.objects[static_cast<std::size_t>(frame.named)];
       object_error(use.object, use.line,
-                   describe(model_, use.object) + ": ref(" + frame.name + ") names a " + std::string(target.type) +
-                       ", not a coordinate system");
-    }
+                   describe(model_, use.object) + ": ref(" + std::string(frame.name) + ") names a " +
+                       std::string(model_.type_of(target)) + ", not a coordinate system");
+    });
     // A coordinate system that nothing uses, often beside one that is used and not
     // defined: the element numbers of an array that are not its indices.
     for (const Frame& frame : model_.frames)
@@ -51,16 +52,18 @@ class ReferenceChecks : CheckOf {
     for (const Model::OtherRef& use : model_.other_refs)
       if (use.ref.target < 0)
         object_warning(use.object, use.ref.line,
-                       describe(model_, use.object) + ": ref(" + use.ref.name + ") names no object of these files");
+                       describe(model_, use.object) + ": ref(" + std::string(use.ref.name) +
+                           ") names no object of these files");
     auto needs = [&](std::uint32_t object, const Ref& r, const char* member, bool (*fits)(Kind), const char* what) {
       if (r.name.empty() && r.line == 0) return;  // the member is missing (a finding of its own)
       if (r.target < 0)
         object_error(object, r.line,
-                     describe(model_, object) + ": its " + member + " ref(" + r.name + ") names no object");
+                     describe(model_, object) + ": its " + member + " ref(" + std::string(r.name) +
+                         ") names no object");
       else if (!fits(model_.objects[static_cast<std::size_t>(r.target)].kind))
         object_error(object, r.line,
-                     describe(model_, object) + ": its " + member + " ref(" + r.name + ") names a " +
-                         std::string(model_.objects[static_cast<std::size_t>(r.target)].type) + ", not " + what);
+                     describe(model_, object) + ": its " + member + " ref(" + std::string(r.name) + ") names a " +
+                         type_name(model_, r.target) + ", not " + what);
     };
     auto is_range = [](Kind k) { return k == Kind::FrequencyRange; };
     for (const Mom& mom : model_.moms) {
@@ -102,7 +105,8 @@ class ReferenceChecks : CheckOf {
         if (t.kind != Kind::Cluster) continue;
         if (state[t.item] == 1) {
           object_error(c.object, r.line,
-                       describe(model_, c.object) + ": ref(" + r.name + ") makes the cluster contain itself");
+                       describe(model_, c.object) + ": ref(" + std::string(r.name) +
+                           ") makes the cluster contain itself");
         } else if (state[t.item] == 0) {
           state[t.item] = 1;
           path.push_back({t.item, 0});

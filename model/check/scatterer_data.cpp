@@ -147,7 +147,7 @@ std::vector<Finding> check_scatterer_records(const Model& model, std::uint32_t f
     if (in.size() > 1) continue;
     const Object& o = model.objects[in.front()];
     const Subject about = Subject::of_object(in.front());
-    const std::string what = std::string(o.type) + " " + quoted(o.name);
+    const std::string what = std::string(model.type_of(o)) + " " + quoted(o.name);
     if (o.header_line != first) {
       out.push_back(record_finding(file, o.header_line, about,
                                    what + " does not begin on the first line of " + record +

@@ -124,7 +124,8 @@ bool is_coordinate_system(Kind kind) { return kind == Kind::CoorSys || kind == K
 // does not have: a warning, naming the known one it is nearest to, if any.
 void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
   const Object& o = objects[index];
-  auto what = [&] { return std::string(o.type) + " " + quoted(o.name) + ": "; };  // only for a finding
+  const std::string_view type = type_of(o);
+  auto what = [&] { return std::string(type) + " " + quoted(o.name) + ": "; };  // only for a finding
   auto slip = [](std::string_view near) { return near.empty() ? std::string() : "; did you mean " + quoted(near) + "?"; };
   if (o.kind == Kind::Other) {
     static const std::vector<std::string_view> types = [] {
@@ -134,14 +135,14 @@ void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
       return known;
     }();
     add_finding(Severity::Warning, Check::Type, Subject::of_object(index), o.file, o.header_line,
-                what() + "a type tmomview does not know, kept as text" + slip(closest_name(o.type, types)));
+                what() + "a type tmomview does not know, kept as text" + slip(closest_name(type, types)));
     return;
   }
   const std::vector<std::string_view>& members = rule_of(o.kind).members;
   for (const Value& v : tor.members())
     if (std::find(members.begin(), members.end(), v.name) == members.end())
       add_finding(Severity::Warning, Check::Member, Subject::of_object(index), o.file, v.line,
-                  what() + "a " + std::string(o.type) + " has no member " + quoted(v.name) +
+                  what() + "a " + std::string(type) + " has no member " + quoted(v.name) +
                       slip(closest_name(v.name, members)));
 }
 
@@ -149,12 +150,9 @@ void Model::check_type_and_members(std::uint32_t index, const TorObject& tor) {
 void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {
   Members& m = r.m;
   const Value* v = required ? m.require(member) : m.get(member);
-  Ref ref;
-  if (!v || !m.ref(v, ref)) return;
-  if (member == "coor_sys") objects[r.index].coor_sys_line = ref.line;
-  const std::uint32_t f = frame_of(ref.name);
-  coor_sys_refs.push_back(CoorSysRef{r.index, f, ref.line});
-  objects[r.index].frame = static_cast<std::int32_t>(f);
+  if (!m.is_ref(v)) return;
+  if (member == "coor_sys") objects[r.index].coor_sys_line = v->line;
+  objects[r.index].frame = static_cast<std::int32_t>(frame_of(v->text));
 }
 
 // ---- scatterers ---------------------------------------------------------------
@@ -182,11 +180,10 @@ void Model::add_wire(Reading& r) {
   use_coor_sys(r, "coor_sys", true);
   Wire w;
   w.object = r.index;
-  w.curved = objects[r.index].kind == Kind::CurvedWire;
   w.first = items_.first_point;
   w.count = static_cast<std::uint32_t>(wire_points.size()) - w.first;
   m.sequence("nodes");
-  if (!w.curved) {
+  if (objects[r.index].kind != Kind::CurvedWire) {
     float radius = -1.0f;
     if (const Value* v = m.get("radius")) m.length(v, radius);
     for (std::uint32_t i = w.first; i < w.first + w.count; ++i) wire_points[i].radius = radius;
@@ -222,7 +219,7 @@ void Model::add_cluster_member(Reading& r, const Value& sequence, const Value& i
   if (sequence.name != "scatterers") return;
   if (item.kind != ValueKind::Ref) return r.m.error(item.line, "a scatterer that is not a ref(name)");
   Ref ref;
-  ref.name = std::string(item.text);
+  ref.name = keep(item.text);
   ref.line = item.line;
   items_.members.push_back(std::move(ref));
 }

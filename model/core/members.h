@@ -101,13 +101,18 @@ class Members {
     return ok;
   }
   // A ref(name) member; false (after a finding) when it is something else.
-  bool ref(const Value* v, Ref& out) {
+  bool is_ref(const Value* v) {
     if (!v) return false;
     if (v->kind != ValueKind::Ref) {
       error(v->line, quoted(v->name) + " is not a ref(name)");
       return false;
     }
-    out.name = std::string(v->text);
+    return true;
+  }
+  // As is_ref, the name kept in the model.
+  bool ref(const Value* v, Ref& out) {
+    if (!is_ref(v)) return false;
+    out.name = model_.keep(v->text);
     out.line = v->line;
     return true;
   }

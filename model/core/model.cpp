@@ -75,6 +75,30 @@ void connect(MeshFile& mf) {
 
 }  // namespace
 
+Name NamePool::add(std::string_view text) {
+  if (text.empty()) return Name();
+  const bool long_name = text.size() >= Name::LONG;
+  const std::size_t need = 1 + (long_name ? sizeof(std::size_t) : 0) + text.size();
+  if (need > left_) {
+    const std::size_t size = std::max(need, CHUNK);
+    chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    free_ = chunks_.back().get();
+    left_ = size;
+  }
+  char* at = free_;
+  if (long_name) {
+    at[0] = static_cast<char>(Name::LONG);
+    const std::size_t size = text.size();
+    std::memcpy(at + 1, &size, sizeof size);
+  } else {
+    at[0] = static_cast<char>(text.size());
+  }
+  std::memcpy(at + need - text.size(), text.data(), text.size());
+  free_ += need;
+  left_ -= need;
+  return Name(at);
+}
+
 float length_factor(std::string_view unit) {
   if (unit == "m") return unit_factor(5);
   if (unit == "cm") return unit_factor(4);
@@ -100,7 +124,6 @@ void Model::reserve_for(std::uint64_t size) {
   try {
     objects.reserve(room(objects.size(), 128));
     wires.reserve(room(wires.size(), 128));
-    coor_sys_refs.reserve(room(coor_sys_refs.size(), 128));
     wire_points.reserve(room(wire_points.size(), 64));
     feeds.reserve(room(feeds.size(), 64));
   } catch (const std::bad_alloc&) {
@@ -209,10 +232,10 @@ void Model::add_item(std::uint32_t file, const TorObject& tor, const Value& sequ
 
 void Model::add_ref(std::uint32_t object, const Value& v, bool coor_sys) {
   if (coor_sys) {
-    coor_sys_refs.push_back(CoorSysRef{object, frame_named(std::string(v.text)), v.line});
+    coor_sys_refs.push_back(CoorSysRef{object, frame_named(v.text), v.line});
   } else {
     Ref r;
-    r.name = std::string(v.text);
+    r.name = keep(v.text);
     r.line = v.line;
     other_refs.push_back(OtherRef{object, std::move(r)});
   }
@@ -223,9 +246,9 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   const auto index = static_cast<std::uint32_t>(objects.size());
   objects.push_back(Object{});
   Object& o = objects.back();
-  o.name = std::string(tor.name);
-  o.type = intern(tor.type);
+  o.name = keep(tor.name);
   o.kind = items_.kind;
+  if (o.kind == Kind::Other) o.item = intern(tor.type);
   o.file = file;
   o.header_line = tor.header_line;
   o.open_line = tor.open_line;
@@ -244,35 +267,43 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
 // Odd names: the analysis program names objects by one word.
 void Model::check_name(std::uint32_t index) {
   const Object& o = objects[index];
+  const std::string_view name = o.name;
   const Subject self = Subject::of_object(index);
-  if (o.name.empty())
-    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line, std::string(o.type) + " object without a name");
-  else if (all_digits(o.name))
+  if (name.empty())
     add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
-                std::string(o.type) + " " + quoted(o.name) + ": a name of digits only");
-  else if (o.name.find_first_of(" \t") != std::string::npos)
+                std::string(type_of(o)) + " object without a name");
+  else if (all_digits(name))
     add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
-                std::string(o.type) + " " + quoted(o.name) + ": a name with blanks");
+                std::string(type_of(o)) + " " + quoted(name) + ": a name of digits only");
+  else if (name.find_first_of(" \t") != std::string::npos)
+    add_finding(Severity::Warning, Check::Name, self, o.file, o.header_line,
+                std::string(type_of(o)) + " " + quoted(name) + ": a name with blanks");
 }
 
-std::string_view Model::intern(std::string_view type) {
-  for (const std::string& t : types_)
-    if (t == type) return t;
+std::uint32_t Model::intern(std::string_view type) {
+  for (std::size_t k = 0; k < types_.size(); ++k)
+    if (types_[k] == type) return static_cast<std::uint32_t>(k);
   types_.emplace_back(type);
-  return types_.back();
+  return static_cast<std::uint32_t>(types_.size() - 1);
 }
 
 // The frame of a name, remembering the last one asked for.
-std::uint32_t Model::frame_of(const std::string& name) {
+std::uint32_t Model::frame_of(std::string_view name) {
   if (!last_frame_valid_ || last_frame_name_ != name) {
     last_frame_ = frame_named(name);
-    last_frame_name_ = name;
+    last_frame_name_ = frames[last_frame_].name;
     last_frame_valid_ = true;
   }
   return last_frame_;
 }
 
-std::uint32_t Model::frame_named(const std::string& name) {
+std::uint32_t Model::frame_named(std::string_view name) {
+  auto it = frame_by_name.find(name);
+  if (it != frame_by_name.end()) return it->second;
+  return frame_named(keep(name));
+}
+
+std::uint32_t Model::frame_named(Name name) {
   auto it = frame_by_name.find(name);
   if (it != frame_by_name.end()) return it->second;
   const auto f = static_cast<std::uint32_t>(frames.size());
@@ -340,8 +371,8 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
 std::int32_t Model::find_object(std::string_view name) const {
   if (names_.empty()) return -1;
   const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-  for (std::uint32_t k = hash & name_mask_; names_[k].object != NONE; k = (k + 1) & name_mask_)
-    if (names_[k].hash == hash && objects[names_[k].object].name == name) return static_cast<std::int32_t>(names_[k].object);
+  for (std::uint32_t k = hash & name_mask_; names_[k] != NONE; k = (k + 1) & name_mask_)
+    if (objects[names_[k]].name == name) return static_cast<std::int32_t>(names_[k]);
   return -1;
 }
 
@@ -395,21 +426,21 @@ void Model::index_names() {
   // Names: the first object of each; a later one of the same name is a duplicate.
   std::size_t capacity = 16;
   while (capacity < 2 * objects.size()) capacity *= 2;
-  names_.assign(capacity, Slot{});
+  names_.assign(capacity, NONE);
   name_mask_ = static_cast<std::uint32_t>(capacity - 1);
   for (std::uint32_t i = 0; i < objects.size(); ++i) {
     const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(objects[i].name));
     std::uint32_t k = hash & name_mask_;
     bool taken = false;
-    for (; names_[k].object != NONE; k = (k + 1) & name_mask_)
-      if (names_[k].hash == hash && objects[names_[k].object].name == objects[i].name) {
+    for (; names_[k] != NONE; k = (k + 1) & name_mask_)
+      if (objects[names_[k]].name == objects[i].name) {
         taken = true;
         break;
       }
     if (taken)
       duplicates.push_back(i);
     else
-      names_[k] = Slot{hash, i};
+      names_[k] = i;
   }
 }
 
@@ -447,10 +478,11 @@ void Model::resolve_frames() {
   // Coordinate systems: each use and each base names a frame (one that no file
   // defines is the global frame); the object of the same name, when it is no
   // coordinate system, is a wrong reference for the checks.
-  for (const CoorSysRef& use : coor_sys_refs) ++frames[use.frame].uses;
+  read_coor_sys_refs_ = coor_sys_refs.size();
+  coor_sys_uses([this](const CoorSysRef& use) { ++frames[use.frame].uses; });
   for (std::size_t f = 0; f < frames.size(); ++f) {
     if (frames[f].object < 0 || frames[f].base_ref.name.empty()) continue;
-    const std::string base = frames[f].base_ref.name;  // a new frame may move frames[f]
+    const Name base = frames[f].base_ref.name;  // a new frame may move frames[f]
     const std::uint32_t b = frame_named(base);
     ++frames[b].uses;
     frames[f].base = static_cast<std::int32_t>(b);
@@ -469,7 +501,7 @@ void Model::resolve_frames() {
         const Object& o = objects[static_cast<std::size_t>(fr.object)];
         add_finding(Severity::Error, Check::CoordinateSystem, Subject::of_object(static_cast<std::uint32_t>(fr.object)),
                     o.file, fr.base_ref.line,
-                    std::string(o.type) + " " + quoted(fr.name) + ": its base " + quoted(fr.base_ref.name) +
+                    std::string(type_of(o)) + " " + quoted(fr.name) + ": its base " + quoted(fr.base_ref.name) +
                         " leads back to it; taken as based on the global frame");
         frames[walk].base = -1;
         break;

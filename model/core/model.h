@@ -13,6 +13,7 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -135,21 +136,61 @@ Kind kind_of_type(std::string_view type);  // Other for a type the model does no
 bool is_scatterer(Kind kind);
 bool is_coordinate_system(Kind kind);
 
+// A name kept in the model's NamePool: one pointer (where a std::string takes 32
+// bytes and a std::string_view 16) to its length and its bytes, which stay in
+// place as long as the model lives.  It reads as a std::string_view.
+class Name {
+ public:
+  Name() = default;
+  std::string_view view() const {
+    const auto first = static_cast<unsigned char>(at_[0]);
+    if (first < LONG) return {at_ + 1, first};
+    std::size_t size = 0;
+    std::memcpy(&size, at_ + 1, sizeof size);
+    return {at_ + 1 + sizeof size, size};
+  }
+  operator std::string_view() const { return view(); }
+  bool empty() const { return at_[0] == 0; }
+  std::size_t size() const { return view().size(); }
+  friend bool operator==(Name a, Name b) { return a.at_ == b.at_ || a.view() == b.view(); }
+  friend bool operator==(Name a, std::string_view b) { return a.view() == b; }
+
+ private:
+  friend class NamePool;
+  // The first byte is the length when it is below LONG; else a std::size_t follows it.
+  static constexpr unsigned char LONG = 255;
+  explicit Name(const char* at) : at_(at) {}
+  const char* at_ = "";
+};
+
+// The bytes of names, in chunks that never move.
+class NamePool {
+ public:
+  Name add(std::string_view text);
+
+ private:
+  static constexpr std::size_t CHUNK = std::size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> chunks_;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+};
+
 struct Ref {
-  std::string name;
+  Name name;
   std::uint32_t line = 0;
   std::int32_t target = -1;  // the object it names, -1 when none
 };
 
 struct Object {
-  std::string name;
-  std::string_view type;  // interned: stays valid with the model
+  Name name;
   std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t file = 0;
   std::uint32_t header_line = 0, open_line = 0, close_line = 0;
   std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
   std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
-  std::uint32_t item = 0;           // its entry in the list of its kind
+  // Its entry in the list of its kind; for the kind Other its type among the
+  // types the model does not know (Model::type_of gives an object's type).
+  std::uint32_t item = 0;
   Kind kind = Kind::Other;          // last, so that no padding stands between the fields
 
   std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin, end); }
@@ -157,7 +198,7 @@ struct Object {
 
 // A coordinate system: defined by an object, or only named by references.
 struct Frame {
-  std::string name;
+  Name name;
   std::int32_t object = -1;  // -1: no file defines it (taken as the global frame)
   float R[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};  // as the rotation helpers store it
   float origin[3] = {0, 0, 0};               // metres, in its base
@@ -176,8 +217,7 @@ struct WirePoint {
 };
 
 struct Wire {
-  std::uint32_t object = 0;
-  bool curved = false;
+  std::uint32_t object = 0;  // its kind tells a curved_wire
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
 };
 
@@ -265,7 +305,7 @@ class Model {
   std::vector<Finding> findings;                            // met while reading
 
   std::vector<Frame> frames;
-  std::unordered_map<std::string, std::uint32_t> frame_by_name;
+  std::unordered_map<std::string_view, std::uint32_t> frame_by_name;  // views of the frames' names
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
   std::vector<VoltageGenerator> generators;
@@ -279,15 +319,30 @@ class Model {
   std::vector<SphericalCut> cuts;
   std::vector<std::uint32_t> duplicates;  // objects whose name an earlier object has
 
-  // References to coordinate systems (coor_sys members, and in objects of other
-  // types members named so or base), and the other references of objects of
-  // other types.
+  // References to coordinate systems: the coor_sys members that place objects
+  // are kept in the objects themselves (Object::frame, Object::coor_sys_line);
+  // coor_sys_refs holds the others (a spherical_cut's, those in objects of other
+  // types under members named so or base, and after finish the bases of the
+  // coordinate systems).  coor_sys_uses gives them all.
   struct CoorSysRef {
     std::uint32_t object;
     std::uint32_t frame;
     std::uint32_t line;
   };
   std::vector<CoorSysRef> coor_sys_refs;
+  // Every reference to a coordinate system (after finish), in the order of the
+  // objects, those of the bases last.
+  template <typename Take>
+  void coor_sys_uses(Take take) const {
+    std::size_t k = 0;
+    for (std::uint32_t i = 0; i < objects.size(); ++i) {
+      for (; k < read_coor_sys_refs_ && coor_sys_refs[k].object < i; ++k) take(coor_sys_refs[k]);
+      const Object& o = objects[i];
+      if (o.frame >= 0) take(CoorSysRef{i, static_cast<std::uint32_t>(o.frame), o.coor_sys_line});
+    }
+    for (; k < coor_sys_refs.size(); ++k) take(coor_sys_refs[k]);
+  }
+  // The other references of objects of other types.
   struct OtherRef {
     std::uint32_t object;
     Ref ref;
@@ -311,8 +366,13 @@ class Model {
   // Places a point given in metres in a frame (-1: global).
   void place(std::int32_t frame, const float local[3], float out[3]) const;
 
-  // The TOR type keyword of a kind.
+  // The TOR type keyword of a kind, and of an object.
   static std::string_view type_of(Kind kind);
+  std::string_view type_of(const Object& o) const {
+    return o.kind == Kind::Other ? std::string_view(types_[o.item]) : type_of(o.kind);
+  }
+  // Keeps a name in the model's pool: the names of objects and references.
+  Name keep(std::string_view name) { return names_pool_.add(name); }
 
   struct Reading;  // the object being read (members.h)
 
@@ -357,22 +417,22 @@ class Model {
   void place_points();
   void start_items(std::uint32_t file, const TorObject& tor);
   void add_ref(std::uint32_t object, const Value& v, bool coor_sys);
-  std::string_view intern(std::string_view type);
-  std::uint32_t frame_of(const std::string& name);
+  std::uint32_t intern(std::string_view type);
+  std::uint32_t frame_of(std::string_view name);
   std::int32_t load_mesh(const std::string& path, std::uint32_t from_file, std::uint32_t from_line, Subject from);
-  std::uint32_t frame_named(const std::string& name);
+  std::uint32_t frame_named(std::string_view name);
+  std::uint32_t frame_named(Name name);  // a name already kept
   std::string resolve_path(const std::string& name, std::uint32_t from_file) const;
 
   FileReader reader_;
   bool read_failed_ = false;
-  std::deque<std::string> types_;
-  // The first object of each name: open addressing over hashes of the names.
-  struct Slot {
-    std::uint32_t hash = 0;
-    std::uint32_t object = NONE;
-  };
-  std::vector<Slot> names_;
+  NamePool names_pool_;
+  std::deque<std::string> types_;  // the types of objects of the kind Other
+  // The first object of each name (NONE in a free slot): open addressing over
+  // hashes of the names.
+  std::vector<std::uint32_t> names_;
   std::uint32_t name_mask_ = 0;
+  std::size_t read_coor_sys_refs_ = 0;  // coor_sys_refs before the bases
   // What the items of the object being read have given.
   struct Items {
     std::uint32_t file = NONE, header_line = 0;
@@ -384,7 +444,7 @@ class Model {
     bool unitless = false;
   };
   Items items_;
-  std::string last_frame_name_;
+  std::string_view last_frame_name_;  // a frame's name
   std::uint32_t last_frame_ = 0;
   bool last_frame_valid_ = false;
   std::unordered_map<std::string, std::int32_t> mesh_by_path_;

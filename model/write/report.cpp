@@ -44,8 +44,9 @@ Summary summarize(const Model& model, const ReportOptions& options) {
   std::map<std::string_view, std::size_t> type_index;
   for (std::uint32_t i = 0; i < model.objects.size(); ++i) {
     const Object& o = model.objects[i];
-    auto [it, added] = type_index.emplace(o.type, s.types.size());
-    if (added) s.types.emplace_back(std::string(o.type), 0);
+    const std::string_view type = model.type_of(o);
+    auto [it, added] = type_index.emplace(type, s.types.size());
+    if (added) s.types.emplace_back(std::string(type), 0);
     ++s.types[it->second].second;
     if (o.kind == Kind::Other) s.others.push_back(i);
   }
@@ -71,7 +72,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     }
     for (std::uint32_t u : mf.users) {
       const MeshUse& use = model.mesh_uses[u];
-      ms.users.push_back(use.object >= 0 ? model.objects[static_cast<std::size_t>(use.object)].name
+      ms.users.push_back(use.object >= 0 ? std::string(model.objects[static_cast<std::size_t>(use.object)].name)
                                          : model.files[mf.file].path);
       for (std::uint32_t n = 0; n < mf.mesh.nodes.size(); ++n) ms.box.add(model.mesh_point(use, n));
     }
@@ -80,7 +81,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
   }
   for (std::uint32_t w = 0; w < model.wires.size(); ++w) {
     const Wire& wire = model.wires[w];
-    (wire.curved ? s.curved : s.straight) += 1;
+    (model.objects[wire.object].kind == Kind::CurvedWire ? s.curved : s.straight) += 1;
     s.points += wire.count;
     const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
@@ -103,11 +104,11 @@ Summary summarize(const Model& model, const ReportOptions& options) {
   }
   for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
-    if (f.uses > 0) s.frames_used.push_back(f.name);
+    if (f.uses > 0) s.frames_used.emplace_back(f.name);
     if (f.object >= 0)
-      s.frames_defined.push_back(f.name);
+      s.frames_defined.emplace_back(f.name);
     else if (f.uses > 0)
-      s.frames_undefined.push_back(f.name);
+      s.frames_undefined.emplace_back(f.name);
   }
   s.with_frequency = check_frequency(model, options.checks, s.frequency_ghz, s.frequency_source);
   return s;
@@ -293,7 +294,7 @@ void text_files(std::string& out, const Model& model, const Summary& s) {
   if (!s.others.empty()) {
     std::vector<std::string> names;
     for (std::uint32_t i : s.others)
-      names.push_back(model.objects[i].name + " (" + std::string(model.objects[i].type) + ")");
+      names.push_back(std::string(model.objects[i].name) + " (" + std::string(model.type_of(model.objects[i])) + ")");
     out += "  kept as text: " + name_list(names) + "\n";
   }
 }
@@ -335,7 +336,7 @@ void text_wires(std::string& out, const Model& model, const Summary& s) {
            plural(s.segments, "segment", "segments") + ", length " + num(s.length) + " m";
     if (s.segments > 0)
       out += ", shortest segment " + num(s.shortest) + " m (" +
-             model.objects[model.wires[s.shortest_wire].object].name + " segment " +
+             std::string(model.objects[model.wires[s.shortest_wire].object].name) + " segment " +
              std::to_string(s.shortest_segment) + ")";
     if (s.radius_min <= s.radius_max)
       out += s.radius_min == s.radius_max ? ", radius " + num(s.radius_min) + " m"
@@ -349,7 +350,7 @@ void text_wires(std::string& out, const Model& model, const Summary& s) {
     std::vector<std::string> names;
     std::size_t feeds = 0;
     for (const VoltageGenerator& g : model.generators) {
-      names.push_back(model.objects[g.object].name + " (" + plural(g.count, "feed", "feeds") + ")");
+      names.push_back(std::string(model.objects[g.object].name) + " (" + plural(g.count, "feed", "feeds") + ")");
       feeds += g.count;
     }
     out += ", " + plural(feeds, "feed", "feeds") + ": " + name_list(names);
@@ -362,18 +363,18 @@ void text_analysis(std::string& out, const Model& model, const Summary& s, const
   const std::size_t analysis = model.frequency_ranges.size() + model.moms.size() + model.cuts.size();
   out += "analysis objects: " + std::to_string(analysis) + "\n";
   for (const FrequencyRange& r : model.frequency_ranges)
-    out += "  frequency_range " + model.objects[r.object].name + ": " + num(f32::d(r.start)) + " to " +
+    out += "  frequency_range " + std::string(model.objects[r.object].name) + ": " + num(f32::d(r.start)) + " to " +
            num(f32::d(r.end)) + " " + r.unit + ", " +
            plural(static_cast<std::size_t>(std::max(r.count, 0)), "frequency", "frequencies") + "\n";
   for (const Mom& m : model.moms)
-    out += "  mom " + model.objects[m.object].name + ": frequency " + m.frequency.name + ", scatterer " +
-           m.scatterer.name + "\n";
+    out += "  mom " + std::string(model.objects[m.object].name) + ": frequency " + std::string(m.frequency.name) +
+           ", scatterer " + std::string(m.scatterer.name) + "\n";
   for (const SphericalCut& c : model.cuts)
-    out += "  spherical_cut " + model.objects[c.object].name + ": theta " + num(f32::d(c.theta[0])) + " to " +
-           num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " + num(f32::d(c.phi[0])) +
-           " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
-           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " + c.frequency.name + ", coor_sys " +
-           c.coor_sys.name + (c.file_name.empty() ? "" : ", file " + c.file_name) + "\n";
+    out += "  spherical_cut " + std::string(model.objects[c.object].name) + ": theta " + num(f32::d(c.theta[0])) +
+           " to " + num(f32::d(c.theta[1])) + " (" + std::to_string(c.theta_points) + "), phi " +
+           num(f32::d(c.phi[0])) + " to " + num(f32::d(c.phi[1])) + " (" + std::to_string(c.phi_points) + "), " +
+           (c.polarization.empty() ? "" : c.polarization + ", ") + "frequency " + std::string(c.frequency.name) +
+           ", coor_sys " + std::string(c.coor_sys.name) + (c.file_name.empty() ? "" : ", file " + c.file_name) + "\n";
   if (s.with_frequency)
     out += "segment check at " + num(s.frequency_ghz) + " GHz (" +
            (options.checks.frequency_given ? std::string("--frequency") : "the highest of " + s.frequency_source) +
@@ -404,7 +405,7 @@ void json_files(Json& j, const Model& model, const Summary& s) {
   j.key("other_objects").open('[');
   for (std::uint32_t i : s.others) {
     const Object& o = model.objects[i];
-    j.open('{').key("name").str(o.name).key("type").str(o.type).key("file").str(model.files[o.file].path);
+    j.open('{').key("name").str(o.name).key("type").str(model.type_of(o)).key("file").str(model.files[o.file].path);
     j.key("lines").open('[').integer(o.header_line).integer(o.close_line).close(']').close('}');
   }
   j.close(']');

@@ -220,7 +220,7 @@ std::string_view part_name(const Model& model, const ScenePart& part) {
 }
 
 std::string_view part_type(const Model& model, const ScenePart& part) {
-  if (part.object >= 0) return model.objects[static_cast<std::size_t>(part.object)].type;
+  if (part.object >= 0) return model.type_of(model.objects[static_cast<std::size_t>(part.object)]);
   return "mesh file";
 }
 
