@@ -273,7 +273,7 @@ void Model::add_feed(Reading& r, const Value& sequence, const Value& item) {
   FeedPoint feed;
   feed.line = item.line;
   m.about(Subject::feed(r.index, static_cast<std::uint32_t>(feeds.size()) - items_.first_feed));
-  if (m.point(&item, feed.local))
+  if (m.point(&item, feed.placed))
     feeds.push_back(feed);
   else
     m.about_object_since(first_finding);

@@ -519,7 +519,7 @@ void Model::place_points() {
   }
   for (const VoltageGenerator& g : generators) {
     const std::int32_t frame = objects[g.object].frame;
-    for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].local, feeds[i].placed);
+    for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
   }
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;

@@ -221,9 +221,10 @@ struct Wire {
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
 };
 
+// A feed point is wanted only where it is placed: it is read in metres in its
+// generator's coordinate system and placed where it stands by finish.
 struct FeedPoint {
-  float local[3] = {0, 0, 0};
-  float placed[3] = {0, 0, 0};
+  float placed[3] = {0, 0, 0};  // metres, global (after finish)
   std::uint32_t line = 0;
 };
 
@@ -363,7 +364,7 @@ class Model {
     const float* p = &mesh_points[3 * (use.placed_first + node)];
     return widen(p[0], p[1], p[2]);
   }
-  // Places a point given in metres in a frame (-1: global).
+  // Places a point given in metres in a frame (-1: global); `out` may be `local`.
   void place(std::int32_t frame, const float local[3], float out[3]) const;
 
   // The TOR type keyword of a kind, and of an object.
