@@ -663,7 +663,7 @@ bool TorReader::after_value(const Open& top, std::string_view name) {
 bool TorReader::read_value() {
   if (p_ == line_start_ && starts_object(p_)) return fail_before_header(p_);
   Open& top = stack_.back();
-  if (top.kind == ValueKind::Sequence && shortcut_ && read_common_item(top)) return true;
+  if (top.kind == ValueKind::Sequence && shortcut_ && read_common_items(top)) return true;
   Value v;
   if (top.kind == ValueKind::Struct) {
     const MemberStep step = read_member_name(top, v);
@@ -924,6 +924,15 @@ bool starts_with(const char* p, const char* end, std::string_view word) {
 // reads it, or not at all (false, nothing changed): anything it does not know,
 // the end of the text or of the lines read, a place where the general reading
 // would read on in the text or look past the lines read.
+bool TorReader::read_common_items(Open& sequence) {
+  if (!read_common_item(sequence)) return false;
+  // The items after it on the same line (or after it, not first on their line)
+  // as the general reading would come to them: no text read on before them.
+  while (p_ != line_start_ && (*p_ == 's' || *p_ == 'r') && read_common_item(sequence)) {
+  }
+  return true;
+}
+
 bool TorReader::read_common_item(Open& sequence) {
   if (looked_past()) return false;
   ShortScan s{p_, end_, line_, line_start_};

@@ -207,6 +207,7 @@ class TorReader {
   // Values.
   enum class MemberStep { Fail, Done, Value };
   TMOM_READER_STEP bool read_value();
+  bool read_common_items(Open& sequence);  // one or more items by the shortcut
   bool read_common_item(Open& sequence);
   bool drop_from(std::uint32_t index);  // the nodes from index on go; false
   TMOM_READER_STEP MemberStep read_member_name(Open& top, Value& v);
