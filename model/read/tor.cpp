@@ -619,14 +619,18 @@ void TorReader::hand_over(const Open& sequence, std::uint32_t item) {
 std::uint32_t TorReader::append(Open& container, const Value& v) {
   const auto index = static_cast<std::uint32_t>(nodes_.size());
   nodes_.push_back(v);
+  link(container, index);
+  return index;
+}
+
+void TorReader::link(Open& container, std::uint32_t index) {
   ++container.count;
-  if (container.streamed) return index;
+  if (container.streamed) return;
   if (container.last == NONE)
     container.first = index;
   else
     nodes_[container.last].next = index;
   container.last = index;
-  return index;
 }
 
 void TorReader::add_scalar(Open& container, const Value& v) {
@@ -659,6 +663,7 @@ bool TorReader::after_value(const Open& top, std::string_view name) {
 bool TorReader::read_value() {
   if (p_ == line_start_ && starts_object(p_)) return fail_before_header(p_);
   Open& top = stack_.back();
+  if (top.kind == ValueKind::Sequence && shortcut_ && read_common_items(top)) return true;
   Value v;
   if (top.kind == ValueKind::Struct) {
     const MemberStep step = read_member_name(top, v);
@@ -814,6 +819,164 @@ void TorReader::read_rest_of_line(Value& v) {
   v.kind = ValueKind::Text;
   v.text = rest;
   p_ = rest.data() + rest.size();
+}
+
+// ---- the shortcut for the items the writers repeat most ------------------------
+
+namespace {
+
+constexpr std::size_t SHORT_MEMBERS = 12;
+
+// A place in the text that the shortcut moves on its own: the reader's place
+// changes only once the whole item has been read.
+struct ShortScan {
+  const char* p;
+  const char* end;
+  std::uint32_t line;
+  const char* line_start;
+
+  std::uint32_t column() const { return static_cast<std::uint32_t>(p - line_start) + 1; }
+  // Spaces and line ends, as the reader skips them; false at the end of the text
+  // and at any other blank (left to the general reading).
+  bool space(bool& crossed) {
+    crossed = false;
+    for (; p < end; ++p) {
+      const char c = *p;
+      if (c == ' ') continue;
+      if (c != '\n') return !is_blank(c);
+      ++line;
+      line_start = p + 1;
+      crossed = true;
+    }
+    return false;
+  }
+  // After a value: a comma (not followed by another), the ")" of its container,
+  // or (when `line_ends` is true) a line end; p at what follows.
+  bool after_value(bool line_ends) {
+    bool crossed = false;
+    if (!space(crossed)) return false;
+    if (*p == ',') {
+      ++p;
+      return space(crossed) && *p != ',';
+    }
+    return *p == ')' || (crossed && line_ends);
+  }
+  // A member "name: number [unit]" and what follows it, as the general reading
+  // takes it; false for anything else.
+  bool member(Value& m) {
+    if (p == line_start) return false;  // where an object header may begin
+    m.kind = ValueKind::Number;
+    m.line = line;
+    m.column = column();
+    const char* const name = p;
+    while (p < end && !ends_word(*p)) ++p;
+    if (p == name) return false;
+    m.name = std::string_view(name, static_cast<std::size_t>(p - name));
+    while (p < end && *p == ' ') ++p;
+    if (p >= end || *p != ':') return false;
+    ++p;
+    while (p < end && *p == ' ') ++p;
+    const std::size_t n = f32::read_common_form(std::string_view(p, static_cast<std::size_t>(end - p)), m.number);
+    if (n == 0 || static_cast<std::size_t>(end - p) <= n) return false;
+    const char after = p[n];
+    if (after != ' ' && after != ',' && after != ')') return false;
+    m.text = std::string_view(p, n);
+    p += n;
+    return unit(m) && after_value(true);
+  }
+  // The unit after a number: a word that begins with a letter, unless it names
+  // the next member.
+  bool unit(Value& m) {
+    const char* q = p;
+    while (q < end && *q == ' ') ++q;
+    if (q >= end || is_blank(*q)) return false;
+    if (!((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z'))) return true;
+    const char* const unit_at = q;
+    while (q < end && !ends_word(*q)) ++q;
+    const char* const after = q;
+    while (q < end && *q == ' ') ++q;
+    if (q >= end || is_blank(*q) || *q == ':') return false;
+    m.unit = std::string_view(unit_at, static_cast<std::size_t>(after - unit_at));
+    p = after;
+    return true;
+  }
+  // "ref(name)" with a name of one word.
+  bool ref(std::string_view& name) {
+    const char* const start = p + 4;
+    const char* q = start;
+    while (q < end && !ends_word(*q)) ++q;
+    if (q == start || q >= end || *q != ')') return false;
+    name = std::string_view(start, static_cast<std::size_t>(q - start));
+    p = q + 1;
+    return true;
+  }
+};
+
+bool starts_with(const char* p, const char* end, std::string_view word) {
+  return static_cast<std::size_t>(end - p) > word.size() && std::memcmp(p, word.data(), word.size()) == 0;
+}
+
+}  // namespace
+
+// An item of a sequence in a form the writers repeat most: a struct of members
+// "name: number [unit]" (those that one line holds, or two broken after a
+// comma) or a ref(name), with the comma after it.  Read as the general reading
+// reads it, or not at all (false, nothing changed): anything it does not know,
+// the end of the text or of the lines read, a place where the general reading
+// would read on in the text or look past the lines read.
+bool TorReader::read_common_items(Open& sequence) {
+  if (!read_common_item(sequence)) return false;
+  // The items after it on the same line (or after it, not first on their line)
+  // as the general reading would come to them: no text read on before them.
+  while (p_ != line_start_ && (*p_ == 's' || *p_ == 'r') && read_common_item(sequence)) {
+  }
+  return true;
+}
+
+bool TorReader::read_common_item(Open& sequence) {
+  if (looked_past()) return false;
+  ShortScan s{p_, end_, line_, line_start_};
+  const auto index = static_cast<std::uint32_t>(nodes_.size());
+  {
+    Value& item = nodes_.emplace_back();
+    item.line = line_;
+    item.column = column(p_);
+    if (starts_with(p_, end_, "ref(")) {
+      item.kind = ValueKind::Ref;
+      if (!s.ref(item.text) || !s.after_value(true)) return drop_from(index);
+    } else if (!starts_with(p_, end_, "struct(")) {
+      return drop_from(index);
+    }
+  }
+  if (nodes_[index].kind != ValueKind::Ref) {
+    nodes_[index].kind = ValueKind::Struct;
+    s.p += 7;
+    bool crossed = false;
+    if (!s.space(crossed) || *s.p == ')') return drop_from(index);
+    std::uint32_t count = 0;
+    while (*s.p != ')') {
+      if (count == SHORT_MEMBERS || !s.member(nodes_.emplace_back())) return drop_from(index);
+      if (count > 0) nodes_[index + count].next = index + count + 1;
+      ++count;
+    }
+    ++s.p;
+    if (!s.after_value(true)) return drop_from(index);
+    nodes_[index].first = index + 1;
+    nodes_[index].count = count;
+  }
+  // The general reading reads on in the text only at a value or ")" beyond this.
+  if (static_cast<std::size_t>(s.p - begin_) > refill_from_) return drop_from(index);
+  link(sequence, index);
+  p_ = s.p;
+  line_ = s.line;
+  line_start_ = s.line_start;
+  if (sequence.streamed) hand_over(sequence, index);
+  return true;
+}
+
+bool TorReader::drop_from(std::uint32_t index) {
+  nodes_.resize(index);
+  return false;
 }
 
 }  // namespace model

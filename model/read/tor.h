@@ -167,6 +167,11 @@ class TorReader {
   bool read(const BlockSource& source, const std::function<void(const TorObject&)>& on_object,
             SyntaxError& error, const ItemHandler& on_item, const ErrorHandler& on_error,
             const std::function<void()>& on_again, BlockLimits limits = {}, std::vector<LineMark>* marks = nullptr);
+  // Whether the items of sequences in the forms the writers repeat most (a
+  // struct of numbers with their units, a ref) are read by a shortcut that hands
+  // over exactly what the general reading gives; off, every item takes the
+  // general reading (for tests that compare the two).
+  void use_shortcut(bool on) { shortcut_ = on; }
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -196,11 +201,15 @@ class TorReader {
   bool close_object(const Open& done);
   TMOM_READER_STEP void hand_over(const Open& sequence, std::uint32_t item);
   TMOM_READER_STEP std::uint32_t append(Open& container, const Value& v);
+  TMOM_READER_STEP void link(Open& container, std::uint32_t index);  // a node added to its container
   TMOM_READER_STEP void add_scalar(Open& container, const Value& v);
   TMOM_READER_STEP bool after_value(const Open& top, std::string_view name);
   // Values.
   enum class MemberStep { Fail, Done, Value };
   TMOM_READER_STEP bool read_value();
+  bool read_common_items(Open& sequence);  // one or more items by the shortcut
+  bool read_common_item(Open& sequence);
+  bool drop_from(std::uint32_t index);  // the nodes from index on go; false
   TMOM_READER_STEP MemberStep read_member_name(Open& top, Value& v);
   TMOM_READER_STEP bool read_word_value(Value& v);
   bool open_keyword(std::string_view word, Value& v);
@@ -267,6 +276,7 @@ class TorReader {
   std::uint64_t next_at_ = 0;            // the offset of the next byte to read
   mutable const char* reach_ = nullptr;  // the farthest byte looked at since the last refill
   const std::function<void()>* on_again_ = nullptr;
+  bool shortcut_ = true;
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
