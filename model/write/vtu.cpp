@@ -132,10 +132,13 @@ void put_array(TextSink& sink, const char* type, const char* name, int component
 // one array of unsigned bytes (a String array would be read by VTK alone), in
 // ASCII as numbers (one name a line), in binary as they are.
 void put_names(TextSink& sink, const char* name, const std::vector<std::string_view>& names, bool binary) {
-  std::vector<unsigned char> data(sizeof(std::uint64_t));
+  std::size_t size = sizeof(std::uint64_t);
+  for (std::string_view s : names) size += s.size() + 1;
+  std::vector<unsigned char> data(size);
+  std::size_t at = sizeof(std::uint64_t);
   for (std::string_view s : names) {
-    data.insert(data.end(), s.begin(), s.end());
-    data.push_back(0);
+    std::memcpy(data.data() + at, s.data(), s.size());
+    at += s.size() + 1;  // and its 0
   }
   const std::uint64_t bytes = data.size() - sizeof bytes;
   std::string& out = sink.text();
@@ -298,12 +301,16 @@ void put_field_data(TextSink& sink, const Model& model, const Scene& scene, bool
   std::vector<std::int32_t> part_type_index;
   names.reserve(scene.parts.size());
   part_type_index.reserve(scene.parts.size());
+  std::int32_t last = -1;  // the type of the part before, which the next one mostly has
   for (const ScenePart& p : scene.parts) {
     names.push_back(part_name(model, p));
     const std::string_view type = part_type(model, p);
-    auto it = std::find(type_names.begin(), type_names.end(), type);
-    if (it == type_names.end()) it = type_names.insert(type_names.end(), type);
-    part_type_index.push_back(static_cast<std::int32_t>(it - type_names.begin()));
+    if (last < 0 || type_names[static_cast<std::size_t>(last)] != type) {
+      auto it = std::find(type_names.begin(), type_names.end(), type);
+      if (it == type_names.end()) it = type_names.insert(type_names.end(), type);
+      last = static_cast<std::int32_t>(it - type_names.begin());
+    }
+    part_type_index.push_back(last);
   }
   put_names(sink, "object_name", names, binary);
   put_array(sink, "Int32", "object_type", 1, part_type_index, binary, 10,
