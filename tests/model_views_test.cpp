@@ -11,6 +11,7 @@
 #include "model_files.h"
 #include "scene.h"
 #include "svg.h"
+#include "svg_sheet.h"
 #include "text.h"
 #include "vtu.h"
 
@@ -535,6 +536,22 @@ TEST(Svg, ItemsWithFindingsInRed) {
   }
   EXPECT_NE(svg.find("a.tor:" + std::to_string(m->wire_points[2].line) + ": warning: too short<"), std::string::npos);
   EXPECT_NE(svg.find("<tspan class=\"red\">(1 item with findings)</tspan>"), std::string::npos);
+}
+
+TEST(Svg, HalfPixelsReadAsTheirFixedPointText) {
+  std::vector<std::int64_t> values;
+  for (std::int64_t v = -3000; v <= 3000; ++v) values.push_back(v);
+  for (std::int64_t v : {std::int64_t{-2000000}, std::int64_t{-1999999}, std::int64_t{1999999}, std::int64_t{2000000}})
+    values.push_back(v);
+  for (const std::int64_t v : values) {
+    std::string fixed, half, centre_fixed, centre;
+    model::picture::put_fixed(fixed, static_cast<double>(v) / 2, 1);
+    model::picture::put_half_pixels(half, v);
+    EXPECT_EQ(half, fixed) << v;
+    model::picture::put_fixed(centre_fixed, static_cast<double>(v) + 0.5, 1);
+    model::picture::put_pixel_centre(centre, v);
+    EXPECT_EQ(centre, centre_fixed) << v;
+  }
 }
 
 TEST(Svg, ALargeModelAtReducedDetail) {

@@ -29,6 +29,11 @@ inline constexpr std::size_t TEXT_CHARS = 100;
 void put_fixed(std::string& out, double v, int decimals);
 // The shortest text that reads back as the same double.
 void put_exact(std::string& out, double v);
+// A count of half pixels h as put_fixed writes h / 2 with one decimal ("61.5",
+// "-61", "0"), and the centre x + 0.5 of pixel x so ("61.5", "-0.5"): from the
+// integers, at a fraction of the cost.
+void put_half_pixels(std::string& out, std::int64_t h);
+void put_pixel_centre(std::string& out, std::int64_t x);
 // Text for XML character data and attribute values: the markup characters as
 // references, control characters and bytes that are no UTF-8 as U+FFFD, cut to
 // at most `limit` characters (with "..." when cut).

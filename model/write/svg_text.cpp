@@ -26,6 +26,22 @@ void put_fixed(std::string& out, double v, int decimals) {
   out += t == "-0" ? "0" : t;
 }
 
+void put_half_pixels(std::string& out, std::int64_t h) {
+  if (h < 0) {
+    out += '-';
+    h = -h;
+  }
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, h >> 1);
+  out.append(buf, r.ptr);
+  if (h & 1) out += ".5";
+}
+
+void put_pixel_centre(std::string& out, std::int64_t x) {
+  // x + 0.5 is -(-x - 1) - 0.5 below 0: its digits are those of -x - 1.
+  put_half_pixels(out, 2 * x + 1);
+}
+
 // The shortest text that reads back as the same double.
 void put_exact(std::string& out, double v) {
   char buf[64];

@@ -205,7 +205,7 @@ class ViewPainter {
   }
 
   static std::int64_t half(double x) { return static_cast<std::int64_t>(std::llround(std::clamp(x, -1e6, 1e6) * 2)); }
-  static void put_half(std::string& s, std::int64_t h) { put_fixed(s, static_cast<double>(h) / 2, 1); }
+  static void put_half(std::string& s, std::int64_t h) { put_half_pixels(s, h); }
 
   // Patches: per colour, back faces, front faces; marked ones apart.
   void reduced_patches(const Placed& v) {
@@ -309,9 +309,9 @@ class ViewPainter {
         if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
         std::string& d = paths[cls];
         d += 'M';
-        put_fixed(d, static_cast<double>(x) + 0.5, 1);
+        put_pixel_centre(d, x);
         d += ' ';
-        put_fixed(d, static_cast<double>(y) + 0.5, 1);
+        put_pixel_centre(d, y);
         d += "h0";
       }
     }
