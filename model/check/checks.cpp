@@ -3,12 +3,11 @@
 #include <algorithm>
 #include <functional>
 #include <iterator>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "check_support.h"
 #include "plates.h"
+#include "tasks.h"
 #include "text.h"
 
 namespace model {
@@ -35,29 +34,19 @@ bool check_frequency(const Model& model, const CheckOptions& options, double& gh
 
 std::vector<Finding> run_checks(const Model& model, const CheckOptions& options) {
   // The checks read the model alone, each into a list of its own: those of a
-  // large model run at the same time, each on a thread of its own (the last on
-  // this one), and their findings follow each other in the checks' order.
+  // large model run at the same time, and their findings follow each other in
+  // the checks' order.
   checking::FindingList lists[5];
   const checking::Plates plates(model);
-  const std::function<void()> checks[5] = {
+  const std::vector<std::function<void()>> checks = {
       [&] { checking::check_references(model, lists[0]); },
       [&] { checking::check_meshes(model, lists[1]); },
       [&] { checking::check_wires(model, options, plates, lists[2]); },
       [&] { checking::check_feeds(model, lists[3]); },
       [&] { checking::check_arrays(model, options, plates, lists[4]); },
   };
-  const bool large =
-      std::max({model.objects.size(), model.wire_points.size(), model.feeds.size()}) >= options.parallel_from;
-  std::vector<std::thread> threads;
-  if (large) {
-    try {
-      for (std::size_t k = 0; k + 1 < std::size(checks); ++k) threads.emplace_back(checks[k]);
-    } catch (const std::system_error&) {
-      // No thread to be had: the checks not started run here.
-    }
-  }
-  for (std::size_t k = threads.size(); k < std::size(checks); ++k) checks[k]();
-  for (std::thread& t : threads) t.join();
+  run_tasks(checks, std::max({model.objects.size(), model.wire_points.size(), model.feeds.size()}) >=
+                        options.parallel_from);
   std::size_t count = 0;
   for (const checking::FindingList& l : lists) count += l.findings.size();
   std::vector<Finding> findings;

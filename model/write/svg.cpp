@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
-#include <system_error>
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include "checks.h"
 #include "svg_sheet.h"
+#include "tasks.h"
 
 namespace model {
 
@@ -60,18 +60,10 @@ class Picture {
   // of its own (the first on this one), and writes them in their order.
   void draw_views() {
     std::vector<std::string> drawn(s_.views.size());
-    std::vector<std::thread> threads;
-    if (s_.reduced) {
-      try {
-        for (std::size_t k = 1; k < s_.views.size(); ++k)
-          threads.emplace_back([this, k, &drawn] { draw_view(s_, s_.views[k], drawn[k]); });
-      } catch (const std::system_error&) {
-        // No thread to be had: the views not started are drawn here.
-      }
-    }
-    if (!s_.views.empty()) draw_view(s_, s_.views[0], drawn[0]);
-    for (std::size_t k = threads.size() + 1; k < s_.views.size(); ++k) draw_view(s_, s_.views[k], drawn[k]);
-    for (std::thread& t : threads) t.join();
+    std::vector<std::function<void()>> views;
+    for (std::size_t k = 0; k < s_.views.size(); ++k)
+      views.emplace_back([this, k, &drawn] { draw_view(s_, s_.views[k], drawn[k]); });
+    run_tasks(views, s_.reduced);
     for (const std::string& d : drawn) s_.out += d;
   }
 
