@@ -42,12 +42,21 @@ V3 v3(const float p[3]) { return widen(p[0], p[1], p[2]); }
 Summary summarize(const Model& model, const ReportOptions& options) {
   Summary s;
   std::map<std::string_view, std::size_t> type_index;
+  std::string_view last_type;  // of the object before, which the next one mostly shares
+  std::size_t last = 0;
   for (std::uint32_t i = 0; i < model.objects.size(); ++i) {
     const Object& o = model.objects[i];
     const std::string_view type = model.type_of(o);
-    auto [it, added] = type_index.emplace(type, s.types.size());
-    if (added) s.types.emplace_back(std::string(type), 0);
-    ++s.types[it->second].second;
+    if (i == 0 || type != last_type) {
+      auto it = type_index.find(type);
+      if (it == type_index.end()) {
+        it = type_index.emplace(type, s.types.size()).first;
+        s.types.emplace_back(std::string(type), 0);
+      }
+      last_type = type;
+      last = it->second;
+    }
+    ++s.types[last].second;
     if (o.kind == Kind::Other) s.others.push_back(i);
   }
   for (std::uint32_t m = 0; m < model.meshes.size(); ++m) {
