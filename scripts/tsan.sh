@@ -8,14 +8,16 @@
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 dir="${1:-build-tsan}"
+# A folder named by its absolute path is that folder; any other stands in the checkout.
+case "$dir" in /*) ;; *) dir="$top/$dir" ;; esac
 shift || true
 "$top/scripts/setup.sh"
-cmake -S "$top" --preset default -B "$top/$dir" -DTMOM_TSAN=ON "$@"
+cmake -S "$top" --preset default -B "$dir" -DTMOM_TSAN=ON "$@"
 tests=(channels_test input_replay_test quenlot_failure_test quenlot_interrupt_test quenlot_large_stop_test
        quenlot_output_test programs_fault_test programs_inputs_kept_test model_views_test
        model_checks_test model_tasks_test)
-cmake --build "$top/$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target programs "${tests[@]}"
+cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target programs "${tests[@]}"
 # A race ends the program with a report on standard error, which the tests compare.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
-  ctest --test-dir "$top/$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
+  ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
     -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Checks|Tasks)\.'
