@@ -39,8 +39,9 @@ struct Summary {
 
 V3 v3(const float p[3]) { return widen(p[0], p[1], p[2]); }
 
-Summary summarize(const Model& model, const ReportOptions& options) {
-  Summary s;
+// The objects of each type, in the order the types first come; the objects of
+// types the model does not know.
+void count_types(const Model& model, Summary& s) {
   std::map<std::string_view, std::size_t> type_index;
   std::string_view last_type;  // of the object before, which the next one mostly shares
   std::size_t last = 0;
@@ -59,6 +60,11 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     ++s.types[last].second;
     if (o.kind == Kind::Other) s.others.push_back(i);
   }
+}
+
+Summary summarize(const Model& model, const ReportOptions& options) {
+  Summary s;
+  count_types(model, s);
   for (std::uint32_t m = 0; m < model.meshes.size(); ++m) {
     const MeshFile& mf = model.meshes[m];
     if (!mf.ok) continue;
