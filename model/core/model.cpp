@@ -169,6 +169,10 @@ bool Model::add_file(const std::string& path) {
   }
   // A large file, read block by block: its text is not kept.
   reserve_for(files[index].text.size());
+  if (read_in_pieces(index)) {
+    files[index].readable = true;
+    return true;
+  }
   std::string failure;
   const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) {
     return files[index].text.read_block(to, size, at, failure);

@@ -226,13 +226,13 @@ bool TorReader::read(const BlockSource& source, const std::function<void(const T
   buffer_ = std::make_unique<char[]>(capacity_);
   begin_ = p_ = end_ = line_start_ = whole_lines_ = reach_ = buffer_.get();
   at_end_ = false;
-  base_ = 0;
-  next_at_ = 0;
-  line_ = 1;
+  base_ = start_offset_;
+  next_at_ = start_offset_;
+  line_ = start_line_;
   nodes_.clear();
   object_ = nullptr;
   refill(true);
-  if (end_ - begin_ >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
+  if (base_ == 0 && end_ - begin_ >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
   const bool ok = read_objects(on_object, error, on_error);
   buffer_.reset();
   source_ = nullptr;
