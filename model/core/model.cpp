@@ -80,7 +80,7 @@ Name NamePool::add(std::string_view text) {
   const bool long_name = text.size() >= Name::LONG;
   const std::size_t need = 1 + (long_name ? sizeof(std::size_t) : 0) + text.size();
   if (need > left_) {
-    const std::size_t size = std::max(need, CHUNK);
+    const std::size_t size = std::max(need, chunk_);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = chunks_.back().get();
     left_ = size;

@@ -166,6 +166,8 @@ class Name {
 // The bytes of names, in chunks that never move.
 class NamePool {
  public:
+  NamePool() = default;
+  explicit NamePool(std::size_t chunk) : chunk_(chunk) {}
   Name add(std::string_view text);
   // Takes the chunks of another pool: its names stay where they are.
   void take(NamePool&& other) {
@@ -177,6 +179,7 @@ class NamePool {
 
  private:
   static constexpr std::size_t CHUNK = std::size_t{64} << 10;
+  std::size_t chunk_ = CHUNK;
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* free_ = nullptr;
   std::size_t left_ = 0;
@@ -366,7 +369,7 @@ class Model {
   // does not take), the file is read again from its start, on this thread.
   struct PieceLimits {
     bool on = true;
-    std::uint64_t piece = std::uint64_t{1} << 20;  // bytes a piece has about
+    std::uint64_t piece = std::uint64_t{256} << 10;  // bytes a piece has about
     unsigned threads = 0;                          // 0: as the machine has, at most 8
   };
   PieceLimits piece_limits;

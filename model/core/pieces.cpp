@@ -31,7 +31,10 @@ struct Model::Piece {
 namespace {
 
 constexpr std::size_t CUT_WINDOW = std::size_t{64} << 10;
-constexpr std::size_t COUNT_BLOCK = std::size_t{256} << 10;
+// A piece's names: their chunks go to the model of the file, each a little
+// more than a piece's names need.
+constexpr std::size_t PIECE_NAMES = std::size_t{4} << 10;
+constexpr std::size_t COUNT_BLOCK = std::size_t{64} << 10;
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\f' || c == '\v'; }
 
@@ -212,7 +215,7 @@ class PieceReaders {
 // finding and nothing that take_piece does not take.
 bool Model::read_piece(FileText& text, Piece& piece, BlockLimits limits) {
   files.resize(1);
-  reserve_for(piece.end - piece.begin);
+  names_pool_ = NamePool(PIECE_NAMES);
   bool failed = false, errors = false;
   const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) -> long {
     if (at >= piece.end) return 0;
@@ -313,8 +316,8 @@ bool Model::read_in_pieces(std::uint32_t index) {
   const std::size_t sizes[] = {objects.size(), wires.size(), wire_points.size(), generators.size(), feeds.size(),
                                clusters.size(), frequency_ranges.size(), moms.size(), cuts.size(),
                                coor_sys_refs.size()};
-  const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{64} << 10),
-                           std::min<std::size_t>(block_limits.block, std::size_t{256} << 10)};
+  const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
+                           std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
   PieceReaders readers(pieces, std::size_t{threads} + 2, [&text, limits](Piece& piece) {
     piece.model = std::make_unique<Model>(FileReader{});
     piece.clean = piece.model->read_piece(text, piece, limits);
