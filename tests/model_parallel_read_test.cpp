@@ -333,11 +333,16 @@ TEST_F(PiecesRead, TheExamplesGiveTheModelOfAReadingFromTheirStart) {
     }
   }
   ASSERT_GT(paths.size(), 10u);
+  std::uint32_t in_pieces = 0;
   for (const std::string& p : paths) {
     const Reading whole = read_files({p}, 0);
     const Reading pieces = read_files({p}, 300);
     EXPECT_TRUE(whole.account == pieces.account) << p;
+    in_pieces += pieces.in_pieces;
   }
+  // Those with a tabulated_mesh object are read from their start (its mesh
+  // file is read as the object is); the arrays of quenlot and brenvik in pieces.
+  EXPECT_GE(in_pieces, 2u);
   EXPECT_TRUE(read_files(paths, 0).account == read_files(paths, 300).account);
 }
 
