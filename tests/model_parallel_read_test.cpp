@@ -63,7 +63,7 @@ std::string dump(const model::Model& m) {
   for (const model::MeshFile& f : m.meshes) s << "mesh " << f.file << " " << f.ok << " " << f.components << "\n";
   for (const model::MeshUse& u : m.mesh_uses)
     s << "mesh use " << u.object << " " << u.mesh << " " << u.file_name << " " << u.file_line << " "
-      << u.placed_first << "\n";
+      << u.placed_first << " " << m.files[static_cast<std::size_t>(u.mesh >= 0 ? m.meshes[static_cast<std::size_t>(u.mesh)].file : 0)].path << "\n";
   s << "mesh points " << bits(m.mesh_points.data(), static_cast<int>(m.mesh_points.size())) << "\n";
   for (const model::Cluster& c : m.clusters) {
     s << "cluster " << c.object;
@@ -340,9 +340,8 @@ TEST_F(PiecesRead, TheExamplesGiveTheModelOfAReadingFromTheirStart) {
     EXPECT_TRUE(whole.account == pieces.account) << p;
     in_pieces += pieces.in_pieces;
   }
-  // Those with a tabulated_mesh object are read from their start (its mesh
-  // file is read as the object is); the arrays of quenlot and brenvik in pieces.
-  EXPECT_GE(in_pieces, 2u);
+  // The files cut at no place (a single object) are read from their start.
+  EXPECT_GE(in_pieces, paths.size() / 2);
   EXPECT_TRUE(read_files(paths, 0).account == read_files(paths, 300).account);
 }
 

@@ -236,7 +236,7 @@ bool Model::read_piece(FileText& text, Piece& piece, BlockLimits limits) {
   SyntaxError error;
   const bool ok = reader.read(source, on_object, error, on_item, on_error, on_again, limits, &piece.marks);
   return ok && !errors && !failed && reader.line_reached() == piece.end_line && findings.empty() &&
-         mesh_uses.empty() && pending_meshes_.empty() && types_.empty() && other_refs.empty();
+         types_.empty() && other_refs.empty();
 }
 
 // The objects and lists of a piece read clean, after those of this model.
@@ -296,6 +296,15 @@ void Model::take_piece(Model& piece, std::uint32_t file) {
     c.object += first_object;
     cuts.push_back(std::move(c));
   }
+  for (PendingMesh pm : piece.pending_meshes_) {
+    pm.use += first_item[static_cast<std::size_t>(Kind::TabulatedMesh)];
+    pm.file = file;
+    pending_meshes_.push_back(std::move(pm));
+  }
+  for (MeshUse& use : piece.mesh_uses) {
+    use.object += static_cast<std::int32_t>(first_object);
+    mesh_uses.push_back(std::move(use));
+  }
   for (CoorSysRef r : piece.coor_sys_refs)
     coor_sys_refs.push_back(CoorSysRef{r.object + first_object, frame_of_piece[r.frame], r.line});
   files[file].objects += piece.files[0].objects;
@@ -315,7 +324,7 @@ bool Model::read_in_pieces(std::uint32_t index) {
   const std::vector<Frame> frames_before = frames;
   const std::size_t sizes[] = {objects.size(), wires.size(), wire_points.size(), generators.size(), feeds.size(),
                                clusters.size(), frequency_ranges.size(), moms.size(), cuts.size(),
-                               coor_sys_refs.size()};
+                               coor_sys_refs.size(), mesh_uses.size(), pending_meshes_.size()};
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
   PieceReaders readers(pieces, std::size_t{threads} + 2, [&text, limits](Piece& piece) {
@@ -355,6 +364,8 @@ bool Model::read_in_pieces(std::uint32_t index) {
     moms.resize(sizes[7]);
     cuts.resize(sizes[8]);
     coor_sys_refs.resize(sizes[9]);
+    mesh_uses.resize(sizes[10]);
+    pending_meshes_.resize(sizes[11]);
     files[index].objects = 0;
     last_frame_valid_ = false;
     return false;
