@@ -6,6 +6,8 @@
 // reader reaches that cut between two objects, on the same line.  Any doubt (a
 // finding, an object left open, a kind the merge does not take) and the file
 // is read from its start on this thread.
+#include <malloc.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <exception>
@@ -327,7 +329,7 @@ bool Model::read_in_pieces(std::uint32_t index) {
                                coor_sys_refs.size(), mesh_uses.size(), pending_meshes_.size()};
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
-  PieceReaders readers(pieces, std::size_t{threads} + 2, [&text, limits](Piece& piece) {
+  PieceReaders readers(pieces, std::size_t{threads}, [&text, limits](Piece& piece) {
     piece.model = std::make_unique<Model>(FileReader{});
     piece.clean = piece.model->read_piece(text, piece, limits);
     if (!piece.clean) piece.model.reset();
@@ -372,6 +374,10 @@ bool Model::read_in_pieces(std::uint32_t index) {
   }
   files[index].marks = std::move(marks);
   ++files_read_in_pieces;
+#if defined(__GLIBC__)
+  // What the pieces held, freed, stays with the threads' heaps unless given back.
+  malloc_trim(0);
+#endif
   return true;
 }
 
