@@ -13,9 +13,9 @@ shift || true
 cmake -S "$top" --preset default -B "$top/$dir" -DTMOM_TSAN=ON "$@"
 tests=(channels_test input_replay_test quenlot_failure_test quenlot_interrupt_test quenlot_large_stop_test
        quenlot_output_test programs_fault_test programs_inputs_kept_test model_views_test
-       model_checks_test model_tasks_test)
+       model_checks_test model_tasks_test model_parallel_read_test)
 cmake --build "$top/$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target programs "${tests[@]}"
 # A race ends the program with a report on standard error, which the tests compare.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
   ctest --test-dir "$top/$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Checks|Tasks)\.'
+    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Checks|Tasks|PiecesRead)\.'

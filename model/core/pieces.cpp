@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -341,7 +342,14 @@ bool Model::read_in_pieces(std::uint32_t index) {
     Piece& piece = readers.wait(k);
     if (piece.error) {
       readers.stop();
-      std::rethrow_exception(piece.error);
+      // Out of memory beside the other pieces: the reading from the start
+      // needs less at once (and says so, when it runs out as well).
+      try {
+        std::rethrow_exception(piece.error);
+      } catch (const std::bad_alloc&) {
+        clean = false;
+        break;
+      }
     }
     clean = piece.clean;
     if (!clean) break;
