@@ -194,7 +194,8 @@ std::string quenlot_like(int elements, int early = 0) {
   return s.str();
 }
 
-// The places where a text may be cut: after a ")" line and blank lines.
+// The places after a ")" line (that of an object, or of a sequence that ends a
+// line of its own inside one).
 std::vector<std::size_t> object_ends(const std::string& text) {
   std::vector<std::size_t> ends;
   for (std::size_t at = text.find("\n)\n"); at != std::string::npos; at = text.find("\n)\n", at + 1))
@@ -261,6 +262,11 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
   for (std::size_t at = undefined.find("ref(coor_sys_elem1"); at != std::string::npos;
        at = undefined.find("ref(coor_sys_elem1", at + 1))
     undefined.replace(at, 18, "ref(nowhere_elem1");
+  const std::string plate = "plate  tabulated_mesh\n(\n  coor_sys : ref(array_coor_sys),\n  file_name : plate.msh\n)\n\n";
+  std::string mesh = clean;  // a mesh file that no folder holds
+  mesh.insert(ends[3], plate);  // after the first element's cluster
+  std::string mesh_then_error = syntax;
+  mesh_then_error.insert(ends[3], plate);
   const Fault faults[] = {
       {"clean", clean, true},
       {"an object without its ')'", unclosed, false},
@@ -275,6 +281,8 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
       {"line ends with carriage returns", crlf, true},
       {"a byte order mark", bom, true},
       {"frames that no file defines", undefined, true},
+      {"a tabulated_mesh", mesh, true},
+      {"a tabulated_mesh, then a syntax error", mesh_then_error, false},
   };
   for (const Fault& f : faults) {
     const std::string path = file("fault.tor", f.text);
