@@ -3,7 +3,8 @@
 # write failure, what stays in the files) with ThreadSanitizer, and runs those tests:
 # quenlot computes a large array's feed entries on threads beside the run's, and the
 # picture of a large model draws its views, and tmomview checks a large model, on threads
-# of their own (the Svg and Checks tests).
+# of their own (the Svg and Checks tests), and a large TOR file is read in pieces on threads
+# (the PiecesRead tests).
 # Usage: scripts/tsan.sh [build-dir] [extra cmake arguments...]    (default build-tsan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
