@@ -235,6 +235,8 @@ bool TorReader::read(const BlockSource& source, const std::function<void(const T
   if (base_ == 0 && end_ - begin_ >= 3 && std::memcmp(begin_, "\xEF\xBB\xBF", 3) == 0) p_ += 3;
   const bool ok = read_objects(on_object, error, on_error);
   buffer_.reset();
+  start_offset_ = 0;
+  start_line_ = 1;
   source_ = nullptr;
   marks_ = nullptr;
   on_again_ = nullptr;

@@ -172,9 +172,9 @@ class TorReader {
   // over exactly what the general reading gives; off, every item takes the
   // general reading (for tests that compare the two).
   void use_shortcut(bool on) { shortcut_ = on; }
-  // Where the next read from a BlockSource begins: a line start of the whole
-  // text and its line (a piece of a text read on its own: the source gives the
-  // text from there, and its end is the piece's end).
+  // Where the next read from a BlockSource begins (that read only): a line
+  // start of the whole text and its line, for a piece of a text read on its
+  // own (the source gives the text from there on, and ends where the piece does).
   void start_at(std::uint64_t offset, std::uint32_t line) {
     start_offset_ = offset;
     start_line_ = line;
