@@ -156,7 +156,7 @@ class PieceReaders {
   // Waits for piece k to be read.
   Model::Piece& wait(std::size_t k) {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [&] { return pieces_[k].done; });
+    done_.wait(lock, [&] { return pieces_[k].done; });
     return pieces_[k];
   }
   // Pieces before k are merged: their room goes to the next.
@@ -165,14 +165,14 @@ class PieceReaders {
       std::lock_guard<std::mutex> lock(mutex_);
       merged_ = k;
     }
-    changed_.notify_all();
+    room_.notify_one();
   }
   void stop() {
     {
       std::lock_guard<std::mutex> lock(mutex_);
       stop_ = true;
     }
-    changed_.notify_all();
+    room_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
   }
@@ -183,7 +183,7 @@ class PieceReaders {
       std::size_t k = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < merged_ + window_; });
+        room_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < merged_ + window_; });
         if (stop_ || next_ >= pieces_.size()) return;
         k = next_++;
       }
@@ -197,7 +197,7 @@ class PieceReaders {
         std::lock_guard<std::mutex> lock(mutex_);
         piece.done = true;
       }
-      changed_.notify_all();
+      done_.notify_one();  // only the merge waits for it
     }
   }
 
@@ -206,7 +206,8 @@ class PieceReaders {
   std::function<void(Model::Piece&)> read_;
   std::vector<std::thread> threads_;
   std::mutex mutex_;
-  std::condition_variable changed_;
+  std::condition_variable done_;  // a piece is read
+  std::condition_variable room_;  // a piece is merged, or the readers stop
   std::size_t next_ = 0, merged_ = 0;
   bool stop_ = false;
 };
