@@ -80,7 +80,7 @@ Name NamePool::add(std::string_view text) {
   const bool long_name = text.size() >= Name::LONG;
   const std::size_t need = 1 + (long_name ? sizeof(std::size_t) : 0) + text.size();
   if (need > left_) {
-    const std::size_t size = std::max(need, CHUNK);
+    const std::size_t size = std::max(need, chunk_);
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(size));
     free_ = chunks_.back().get();
     left_ = size;
@@ -169,6 +169,10 @@ bool Model::add_file(const std::string& path) {
   }
   // A large file, read block by block: its text is not kept.
   reserve_for(files[index].text.size());
+  if (read_in_pieces(index)) {
+    files[index].readable = true;
+    return true;
+  }
   std::string failure;
   const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) {
     return files[index].text.read_block(to, size, at, failure);

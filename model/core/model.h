@@ -166,10 +166,20 @@ class Name {
 // The bytes of names, in chunks that never move.
 class NamePool {
  public:
+  NamePool() = default;
+  explicit NamePool(std::size_t chunk) : chunk_(chunk) {}
   Name add(std::string_view text);
+  // Takes the chunks of another pool: its names stay where they are.
+  void take(NamePool&& other) {
+    for (auto& chunk : other.chunks_) chunks_.push_back(std::move(chunk));
+    other.chunks_.clear();
+    other.free_ = nullptr;
+    other.left_ = 0;
+  }
 
  private:
   static constexpr std::size_t CHUNK = std::size_t{64} << 10;
+  std::size_t chunk_ = CHUNK;
   std::vector<std::unique_ptr<char[]>> chunks_;
   char* free_ = nullptr;
   std::size_t left_ = 0;
@@ -352,6 +362,19 @@ class Model {
 
   // How a TOR file that is not held is read, block by block.
   BlockLimits block_limits;
+  // How a TOR file that is not held is read in pieces on threads of their own,
+  // each piece into a model of its own, merged in the order of the file.  The
+  // model is the one a reading from start to end makes: where any piece is not
+  // read clean (no finding, no object left open at its end, nothing the merge
+  // does not take), the file is read again from its start, on this thread.
+  struct PieceLimits {
+    bool on = true;
+    std::uint64_t piece = std::uint64_t{256} << 10;  // bytes a piece has about
+    unsigned threads = 0;                          // 0: as the machine has, at most 8
+  };
+  PieceLimits piece_limits;
+  std::uint32_t files_read_in_pieces = 0;  // the files that took that way
+  struct Piece;  // a piece as it is read (pieces.cpp)
 
   // A file could not be read at all (the checks need every file).
   bool read_failed() const { return read_failed_; }
@@ -405,6 +428,10 @@ class Model {
   void use_coor_sys(Reading& r, std::string_view member, bool required);
 
   void reserve_for(std::uint64_t size);
+  // Reading in pieces (pieces.cpp).
+  bool read_in_pieces(std::uint32_t file);
+  bool read_piece(FileText& text, Piece& piece, BlockLimits limits);
+  void take_piece(Model& piece, std::uint32_t file);
   void add_object(std::uint32_t file, const TorObject& tor);
   void add_item(std::uint32_t file, const TorObject& tor, const Value& sequence, const Value& item);
   void check_name(std::uint32_t index);

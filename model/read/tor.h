@@ -172,6 +172,15 @@ class TorReader {
   // over exactly what the general reading gives; off, every item takes the
   // general reading (for tests that compare the two).
   void use_shortcut(bool on) { shortcut_ = on; }
+  // Where the next read from a BlockSource begins (that read only): a line
+  // start of the whole text and its line, for a piece of a text read on its
+  // own (the source gives the text from there on, and ends where the piece does).
+  void start_at(std::uint64_t offset, std::uint32_t line) {
+    start_offset_ = offset;
+    start_line_ = line;
+  }
+  // The line the reader stopped on.
+  std::uint32_t line_reached() const { return line_; }
 
  private:
   struct Open {  // a struct or sequence (or the object) whose children are being read
@@ -277,6 +286,8 @@ class TorReader {
   mutable const char* reach_ = nullptr;  // the farthest byte looked at since the last refill
   const std::function<void()>* on_again_ = nullptr;
   bool shortcut_ = true;
+  std::uint64_t start_offset_ = 0;
+  std::uint32_t start_line_ = 1;
 };
 
 // Reads a real number (the suite's reader: the nearest 32-bit float of its decimal
