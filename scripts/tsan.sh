@@ -21,4 +21,4 @@ cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target progra
 # A race ends the program with a report on standard error, which the tests compare.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Checks|Tasks|PiecesRead)\.'
+    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Scene|Checks|Tasks|PiecesRead)\.'

@@ -235,6 +235,34 @@ TEST(Scene, FindingsMarkTheItemsTheyAreAbout) {
   };
   for (const Case& c : cases) {
     const model::Scene s = model::build_scene(*m, {c.finding});
+    // Laid out at the same time, the same scene.
+    const model::Scene t = model::build_scene(*m, {c.finding}, 0);
+    ASSERT_EQ(t.wires.size(), s.wires.size()) << c.what;
+    for (std::size_t w = 0; w < s.wires.size(); ++w) {
+      EXPECT_EQ(t.wires[w].part, s.wires[w].part) << c.what;
+      EXPECT_EQ(t.wires[w].mark, s.wires[w].mark) << c.what;
+      EXPECT_EQ(t.wires[w].marked_first, s.wires[w].marked_first) << c.what;
+      EXPECT_EQ(t.wires[w].marked_count, s.wires[w].marked_count) << c.what;
+    }
+    ASSERT_EQ(t.feeds.size(), s.feeds.size()) << c.what;
+    for (std::size_t f = 0; f < s.feeds.size(); ++f) {
+      EXPECT_EQ(t.feeds[f].part, s.feeds[f].part) << c.what;
+      EXPECT_EQ(t.feeds[f].mark, s.feeds[f].mark) << c.what;
+    }
+    EXPECT_EQ(t.marked_points, s.marked_points) << c.what;
+    EXPECT_EQ(t.rings.size(), s.rings.size()) << c.what;
+    EXPECT_EQ(t.wire_segments, s.wire_segments) << c.what;
+    ASSERT_EQ(t.parts.size(), s.parts.size()) << c.what;
+    for (std::size_t p = 0; p < s.parts.size(); ++p) {
+      EXPECT_EQ(t.parts[p].object, s.parts[p].object) << c.what;
+      EXPECT_EQ(t.parts[p].wires, s.parts[p].wires) << c.what;
+      EXPECT_EQ(t.parts[p].feeds, s.parts[p].feeds) << c.what;
+    }
+    for (const auto& [a, b] : {std::pair{t.box.lo, s.box.lo}, std::pair{t.box.hi, s.box.hi}}) {
+      EXPECT_EQ(a.x, b.x) << c.what;
+      EXPECT_EQ(a.y, b.y) << c.what;
+      EXPECT_EQ(a.z, b.z) << c.what;
+    }
     std::vector<Mark> patches, wires, feeds;
     for (const auto& p : s.patches) patches.push_back(p.mark);
     for (const auto& w : s.wires) wires.push_back(w.mark);

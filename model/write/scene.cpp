@@ -1,8 +1,10 @@
 #include "scene.h"
 
 #include <algorithm>
+#include <functional>
 #include <unordered_map>
 
+#include "tasks.h"
 #include "tor.h"
 
 namespace model {
@@ -159,41 +161,93 @@ void add_mesh(const Model& model, const Marks& marks, std::uint32_t u, Scene& sc
   add_mesh_wires(model, marks, u, part, whole, node_mark, scene);
 }
 
-void add_wire(const Model& model, const Marks& marks, std::uint32_t w, Scene& scene) {
+// What the wire objects add to a scene besides their own entries: their marked
+// points (each wire's marked_first counts from the first of these), rings, box
+// and segments.
+struct WireShare {
+  std::vector<std::uint32_t> marked;
+  std::vector<SceneRing> rings;
+  Box box;
+  std::uint32_t segments = 0;
+};
+
+void add_wire(const Model& model, const Marks& marks, std::uint32_t w, std::uint32_t part, SceneWire& sw,
+              WireShare& share) {
   const Wire& wire = model.wires[w];
-  SceneWire sw;
-  sw.part = add_part(scene, static_cast<std::int32_t>(wire.object));
+  sw.part = part;
   sw.index = w;
   sw.number = static_cast<int>(w + 1);
   sw.whole = sw.mark = marks.object(static_cast<std::int32_t>(wire.object));
-  sw.marked_first = static_cast<std::uint32_t>(scene.marked_points.size());
+  sw.marked_first = static_cast<std::uint32_t>(share.marked.size());
   for (std::uint32_t k = 0; k < wire.count; ++k) {
     const WirePoint& p = model.wire_points[wire.first + k];
-    scene.box.add(finite_point(p.placed));
+    share.box.add(finite_point(p.placed));
     const Mark m = marks.point(wire.object, k);
     if (m == Mark::None) continue;
     sw.mark = worse(sw.mark, m);
-    scene.marked_points.push_back(k);
-    scene.rings.push_back({finite_point(p.placed), m});
+    share.marked.push_back(k);
+    share.rings.push_back({finite_point(p.placed), m});
   }
-  sw.marked_count = static_cast<std::uint32_t>(scene.marked_points.size()) - sw.marked_first;
-  scene.wires.push_back(sw);
-  scene.parts[sw.part].wires = 1;
-  if (wire.count > 1) scene.wire_segments += wire.count - 1;
+  sw.marked_count = static_cast<std::uint32_t>(share.marked.size()) - sw.marked_first;
+  if (wire.count > 1) share.segments += wire.count - 1;
 }
 
-void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, Scene& scene) {
-  const std::uint32_t part = add_part(scene, static_cast<std::int32_t>(g.object));
+// The feed points of a generator, into their places from `at` on.
+void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, std::uint32_t part,
+               SceneFeed* at, Box& box) {
   for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
-    SceneFeed sf;
+    SceneFeed& sf = at[i - g.first];
     sf.part = part;
     sf.feed = i;
     sf.number = static_cast<int>(i - g.first + 1);
     sf.mark = worse(marks.object(static_cast<std::int32_t>(g.object)), marks.point(g.object, i - g.first));
-    scene.box.add(finite_point(model.feeds[i].placed));
-    scene.feeds.push_back(sf);
+    box.add(finite_point(model.feeds[i].placed));
   }
-  scene.parts[part].feeds = g.count;
+}
+
+// The parts of the wire objects and of the generators, after those of the
+// meshes: the wires and the feed points are laid out at the same time for a
+// large model, each into its places.
+void add_wires_and_feeds(const Model& model, const Marks& marks, Scene& scene, std::size_t parallel_from) {
+  const auto first_part = static_cast<std::uint32_t>(scene.parts.size());
+  const std::size_t first_wire = scene.wires.size(), first_feed = scene.feeds.size();
+  const auto wires = static_cast<std::uint32_t>(model.wires.size());
+  std::size_t feeds = 0;
+  for (const VoltageGenerator& g : model.generators) feeds += g.count;
+  scene.parts.resize(first_part + wires + model.generators.size());
+  scene.wires.resize(first_wire + wires);
+  scene.feeds.resize(first_feed + feeds);
+  WireShare share;
+  Box feed_box;
+  const std::vector<std::function<void()>> tasks = {
+      [&] {
+        for (std::uint32_t w = 0; w < wires; ++w) {
+          ScenePart& part = scene.parts[first_part + w];
+          part.object = static_cast<std::int32_t>(model.wires[w].object);
+          part.wires = 1;
+          add_wire(model, marks, w, first_part + w, scene.wires[first_wire + w], share);
+        }
+      },
+      [&] {
+        SceneFeed* at = scene.feeds.data() + first_feed;
+        for (std::uint32_t k = 0; k < model.generators.size(); ++k) {
+          const VoltageGenerator& g = model.generators[k];
+          ScenePart& part = scene.parts[first_part + wires + k];
+          part.object = static_cast<std::int32_t>(g.object);
+          part.feeds = g.count;
+          add_feeds(model, marks, g, first_part + wires + k, at, feed_box);
+          at += g.count;
+        }
+      },
+  };
+  run_tasks(tasks, model.wire_points.size() + feeds >= parallel_from);
+  const auto marked_before = static_cast<std::uint32_t>(scene.marked_points.size());
+  for (std::size_t w = first_wire; w < scene.wires.size(); ++w) scene.wires[w].marked_first += marked_before;
+  scene.marked_points.insert(scene.marked_points.end(), share.marked.begin(), share.marked.end());
+  scene.rings.insert(scene.rings.end(), share.rings.begin(), share.rings.end());
+  scene.box.add(share.box);
+  scene.box.add(feed_box);
+  scene.wire_segments += share.segments;
 }
 
 // Room for every item the model can give, so that no list is copied as it grows.
@@ -248,14 +302,13 @@ V3 wire_point(const Model& model, const SceneWire& wire, std::uint32_t k) {
   return finite_point(model.wire_points[model.wires[wire.index].first + k].placed);
 }
 
-Scene build_scene(const Model& model, const std::vector<Finding>& findings) {
+Scene build_scene(const Model& model, const std::vector<Finding>& findings, std::size_t parallel_from) {
   const Marks marks(model, findings);
   Scene scene;
   reserve(model, scene);
   for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u)
     if (model.mesh_uses[u].mesh >= 0) add_mesh(model, marks, u, scene);
-  for (std::uint32_t w = 0; w < model.wires.size(); ++w) add_wire(model, marks, w, scene);
-  for (const VoltageGenerator& g : model.generators) add_feeds(model, marks, g, scene);
+  add_wires_and_feeds(model, marks, scene, parallel_from);
   return scene;
 }
 

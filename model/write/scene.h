@@ -74,7 +74,9 @@ struct Scene {
 // placement of it), or a file as a whole; a finding with no subject marks nothing.
 // A patch that names a node the mesh lacks, and a wire record that does, are left
 // out; so is a mesh file that could not be read.
-Scene build_scene(const Model& model, const std::vector<Finding>& findings);
+// The wires and feed points of a model of at least `parallel_from` wire points
+// and feeds are laid out at the same time (the scene is the same).
+Scene build_scene(const Model& model, const std::vector<Finding>& findings, std::size_t parallel_from = 100000);
 
 // A point of the model as a vector; a coordinate that is not finite counts as 0.
 inline V3 finite_point(const float p[3]) {
