@@ -217,27 +217,33 @@ void add_wires_and_feeds(const Model& model, const Marks& marks, Scene& scene, s
   scene.parts.resize(first_part + wires + model.generators.size());
   scene.wires.resize(first_wire + wires);
   scene.feeds.resize(first_feed + feeds);
+  // Each task gathers in values of its own and hands them over at its end (what
+  // two threads write at once would otherwise share cache lines).
   WireShare share;
   Box feed_box;
   const std::vector<std::function<void()>> tasks = {
       [&] {
+        WireShare mine;
         for (std::uint32_t w = 0; w < wires; ++w) {
           ScenePart& part = scene.parts[first_part + w];
           part.object = static_cast<std::int32_t>(model.wires[w].object);
           part.wires = 1;
-          add_wire(model, marks, w, first_part + w, scene.wires[first_wire + w], share);
+          add_wire(model, marks, w, first_part + w, scene.wires[first_wire + w], mine);
         }
+        share = std::move(mine);
       },
       [&] {
+        Box box;
         SceneFeed* at = scene.feeds.data() + first_feed;
         for (std::uint32_t k = 0; k < model.generators.size(); ++k) {
           const VoltageGenerator& g = model.generators[k];
           ScenePart& part = scene.parts[first_part + wires + k];
           part.object = static_cast<std::int32_t>(g.object);
           part.feeds = g.count;
-          add_feeds(model, marks, g, first_part + wires + k, at, feed_box);
+          add_feeds(model, marks, g, first_part + wires + k, at, box);
           at += g.count;
         }
+        feed_box = box;
       },
   };
   run_tasks(tasks, model.wire_points.size() + feeds >= parallel_from);

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "mesh.h"
 #include "svg_sheet.h"
+#include "tasks.h"
 
 namespace model::picture {
 
@@ -105,14 +107,20 @@ class Layout {
                                {800, 276, 392, 200, 20, 30},
                                {800, 488, 392, 200, 20, 30}};
     double lo[4][2], hi[4][2];
-    for (int v = 0; v < 4; ++v) lo[v][0] = lo[v][1] = INF, hi[v][0] = hi[v][1] = -INF;
-    each_point([&](V3 p) {
-      for (int v = 0; v < 4; ++v) {
-        const double a = dot(p, views[v]->right), b = dot(p, views[v]->up);
-        lo[v][0] = std::min(lo[v][0], a), hi[v][0] = std::max(hi[v][0], a);
-        lo[v][1] = std::min(lo[v][1], b), hi[v][1] = std::max(hi[v][1], b);
-      }
-    });
+    // The extent of the model in each view: of a large model, the four at the same time.
+    std::vector<std::function<void()>> extents;
+    for (int v = 0; v < 4; ++v)
+      extents.emplace_back([&, v] {
+        // In values of this task's own: the views' extents share a cache line.
+        double l0 = INF, l1 = INF, h0 = -INF, h1 = -INF;
+        each_point([&](V3 p) {
+          const double a = dot(p, views[v]->right), b = dot(p, views[v]->up);
+          l0 = std::min(l0, a), h0 = std::max(h0, a);
+          l1 = std::min(l1, b), h1 = std::max(h1, b);
+        });
+        lo[v][0] = l0, lo[v][1] = l1, hi[v][0] = h0, hi[v][1] = h1;
+      });
+    run_tasks(extents, s_.reduced);
     double fit[4];
     for (int v = 0; v < 4; ++v) {
       Placed p;

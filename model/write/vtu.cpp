@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 
+#include "tasks.h"
 #include "text.h"
 
 namespace model {
@@ -218,14 +220,19 @@ struct Grid {
     finding.push_back(static_cast<std::uint8_t>(mark));
   }
   // Room for the points and cells of a scene, counted first.
-  void reserve(const Model& model, const Scene& scene) {
-    std::size_t nodes = 0, links_count = scene.feeds.size() + 2 * std::size_t{scene.wire_segments};
+  // The points of a scene: the nodes of the placed meshes, the points of the
+  // wire objects and the feed points.
+  static std::size_t points_of(const Model& model, const Scene& scene) {
+    std::size_t nodes = scene.feeds.size();
     for (const MeshUse& use : model.mesh_uses)
       if (use.mesh >= 0) nodes += model.meshes[static_cast<std::size_t>(use.mesh)].mesh.nodes.size();
     for (const SceneWire& sw : scene.wires)
       if (sw.use < 0) nodes += model.wires[sw.index].count;
+    return nodes;
+  }
+  void reserve(const Model& model, const Scene& scene, std::size_t nodes) {
+    std::size_t links_count = scene.feeds.size() + 2 * std::size_t{scene.wire_segments};
     for (const ScenePatch& sp : scene.patches) links_count += vtk_patch_cell(patch_kind(model, sp)).order.size();
-    nodes += scene.feeds.size();
     const std::size_t cells = scene.patches.size() + scene.wire_segments + scene.feeds.size();
     points.reserve(3 * nodes);
     node_number.reserve(nodes);
@@ -362,13 +369,28 @@ const VtkPatchCell& vtk_patch_cell(int kind) {
 }
 
 bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put, const VtuOptions& options) {
+  const std::size_t points = Grid::points_of(model, scene);
+  const bool binary = options.format == VtuOptions::Format::Binary ||
+                      (options.format == VtuOptions::Format::Automatic && points > options.binary_from);
+  // The grid, and the field data's text beside it for a large model.
   Grid grid;
-  grid.reserve(model, scene);
-  add_mesh_points(model, grid);
-  add_cells(model, scene, grid);
-  const bool binary =
-      options.format == VtuOptions::Format::Binary ||
-      (options.format == VtuOptions::Format::Automatic && grid.node_number.size() > options.binary_from);
+  std::string field;
+  const std::vector<std::function<void()>> parts = {
+      [&] {
+        grid.reserve(model, scene, points);
+        add_mesh_points(model, grid);
+        add_cells(model, scene, grid);
+      },
+      [&] {
+        TextSink text([&field](std::string_view piece) {
+          field += piece;
+          return true;
+        });
+        put_field_data(text, model, scene, binary);
+        text.finish();
+      },
+  };
+  run_tasks(parts, points >= 100000);
   TextSink sink(put);
   std::string& out = sink.text();
   out += "<?xml version=\"1.0\"?>\n";
@@ -376,7 +398,9 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
   out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
   out += "\" header_type=\"UInt64\">\n";
   out += "  <UnstructuredGrid>\n";
-  put_field_data(sink, model, scene, binary);
+  out += field;
+  std::string().swap(field);
+  sink.spill();
   put_piece(sink, grid, binary);
   sink.text() += "  </UnstructuredGrid>\n";
   sink.text() += "</VTKFile>\n";
