@@ -4,10 +4,12 @@
 #include "model.h"
 
 #include <algorithm>
+#include <functional>
 #include <new>
 
 #include "members.h"
 #include "rotation.h"
+#include "tasks.h"
 #include "text.h"
 #include "units.h"
 
@@ -516,15 +518,26 @@ void Model::resolve_frames() {
 }
 
 void Model::place_points() {
-  // Placement of every point.
-  for (const Wire& w : wires) {
-    const std::int32_t frame = objects[w.object].frame;
-    for (std::uint32_t i = w.first; i < w.first + w.count; ++i) place(frame, wire_points[i].local, wire_points[i].placed);
-  }
-  for (const VoltageGenerator& g : generators) {
-    const std::int32_t frame = objects[g.object].frame;
-    for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
-  }
+  // Placement of every point: each point on its own, so those of a large model
+  // in a few runs of wires and the feed points at the same time.
+  constexpr std::size_t RUNS = 4;
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t r = 0; r < RUNS; ++r)
+    tasks.emplace_back([this, r] {
+      for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k) {
+        const Wire& w = wires[k];
+        const std::int32_t frame = objects[w.object].frame;
+        for (std::uint32_t i = w.first; i < w.first + w.count; ++i)
+          place(frame, wire_points[i].local, wire_points[i].placed);
+      }
+    });
+  tasks.emplace_back([this] {
+    for (const VoltageGenerator& g : generators) {
+      const std::int32_t frame = objects[g.object].frame;
+      for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
+    }
+  });
+  run_tasks(tasks, wire_points.size() + feeds.size() >= 100000);
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;
     const Mesh& mesh = meshes[static_cast<std::size_t>(use.mesh)].mesh;
