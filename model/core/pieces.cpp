@@ -138,8 +138,14 @@ bool plan_pieces(FileText& text, std::uint64_t piece_size, unsigned threads, std
 // them; every one has ended once this is gone.
 class PieceReaders {
  public:
-  PieceReaders(std::vector<Model::Piece>& pieces, std::size_t window, std::function<void(Model::Piece&)> read)
-      : pieces_(pieces), window_(window), read_(std::move(read)) {}
+  PieceReaders(std::vector<Model::Piece>& pieces, std::size_t window, std::uint64_t piece_size,
+               std::function<void(Model::Piece&)> read)
+      : pieces_(pieces), window_(window), read_(std::move(read)), started_(pieces.size(), 0) {
+    // The pieces far larger than the others (an object of many megabytes, which
+    // is never cut) are read first, beside the others: they take longest.
+    for (std::size_t k = 0; k < pieces.size(); ++k)
+      if (pieces[k].end - pieces[k].begin >= LARGE * piece_size) large_.push_back(k);
+  }
   PieceReaders(const PieceReaders&) = delete;
   PieceReaders& operator=(const PieceReaders&) = delete;
   ~PieceReaders() { stop(); }
@@ -183,9 +189,17 @@ class PieceReaders {
       std::size_t k = 0;
       {
         std::unique_lock<std::mutex> lock(mutex_);
-        room_.wait(lock, [&] { return stop_ || next_ >= pieces_.size() || next_ < merged_ + window_; });
-        if (stop_ || next_ >= pieces_.size()) return;
-        k = next_++;
+        if (next_large_ < large_.size() && next_large_ < LARGE_AHEAD) {
+          k = large_[next_large_++];
+        } else {
+          room_.wait(lock, [&] {
+            while (next_ < pieces_.size() && started_[next_]) ++next_;
+            return stop_ || next_ >= pieces_.size() || next_ < merged_ + window_;
+          });
+          if (stop_ || next_ >= pieces_.size()) return;
+          k = next_++;
+        }
+        started_[k] = 1;
       }
       Model::Piece& piece = pieces_[k];
       try {
@@ -210,6 +224,11 @@ class PieceReaders {
   std::condition_variable room_;  // a piece is merged, or the readers stop
   std::size_t next_ = 0, merged_ = 0;
   bool stop_ = false;
+  static constexpr std::uint64_t LARGE = 16;  // times the size of a piece
+  static constexpr std::size_t LARGE_AHEAD = 4;  // the large pieces read ahead of their turn
+  std::vector<std::size_t> large_;
+  std::size_t next_large_ = 0;
+  std::vector<char> started_;
 };
 
 }  // namespace
@@ -331,7 +350,7 @@ bool Model::read_in_pieces(std::uint32_t index) {
                                coor_sys_refs.size(), mesh_uses.size(), pending_meshes_.size()};
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
-  PieceReaders readers(pieces, std::size_t{threads}, [&text, limits](Piece& piece) {
+  PieceReaders readers(pieces, std::size_t{threads}, piece_limits.piece, [&text, limits](Piece& piece) {
     piece.model = std::make_unique<Model>(FileReader{});
     piece.clean = piece.model->read_piece(text, piece, limits);
     if (!piece.clean) piece.model.reset();
