@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "model.h"
+#include "tasks.h"
 
 namespace model {
 
@@ -18,7 +19,7 @@ struct CheckOptions {
   double frequency_ghz = 0.0;
   // A model of at least this many objects, wire points or feeds is checked on
   // several threads at once (the findings are the same).
-  std::size_t parallel_from = 100000;
+  std::size_t parallel_from = PARALLEL_FROM;
 };
 
 // The frequency the segment check uses: the one given, else the highest of the

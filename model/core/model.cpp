@@ -537,7 +537,7 @@ void Model::place_points() {
       for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
     }
   });
-  run_tasks(tasks, wire_points.size() + feeds.size() >= 100000);
+  run_tasks(tasks, wire_points.size() + feeds.size() >= PARALLEL_FROM);
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;
     const Mesh& mesh = meshes[static_cast<std::size_t>(use.mesh)].mesh;

@@ -9,12 +9,14 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <exception>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <tuple>
 
 #include "model.h"
 #include "tasks.h"
@@ -345,9 +347,9 @@ bool Model::read_in_pieces(std::uint32_t index) {
   if (threads < 2 || !plan_pieces(text, piece_limits.piece, threads, pieces)) return false;
   // What the merge changes, to go back to.
   const std::vector<Frame> frames_before = frames;
-  const std::size_t sizes[] = {objects.size(), wires.size(), wire_points.size(), generators.size(), feeds.size(),
-                               clusters.size(), frequency_ranges.size(), moms.size(), cuts.size(),
-                               coor_sys_refs.size(), mesh_uses.size(), pending_meshes_.size()};
+  const auto lists = std::tie(objects, wires, wire_points, generators, feeds, clusters, frequency_ranges, moms, cuts,
+                              coor_sys_refs, mesh_uses, pending_meshes_);
+  const auto sizes = std::apply([](const auto&... list) { return std::array{list.size()...}; }, lists);
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
   PieceReaders readers(pieces, std::size_t{threads}, piece_limits.piece, [&text, limits](Piece& piece) {
@@ -384,18 +386,12 @@ bool Model::read_in_pieces(std::uint32_t index) {
   if (!clean) {
     for (std::size_t f = frames_before.size(); f < frames.size(); ++f) frame_by_name.erase(frames[f].name);
     frames = frames_before;
-    objects.resize(sizes[0]);
-    wires.resize(sizes[1]);
-    wire_points.resize(sizes[2]);
-    generators.resize(sizes[3]);
-    feeds.resize(sizes[4]);
-    clusters.resize(sizes[5]);
-    frequency_ranges.resize(sizes[6]);
-    moms.resize(sizes[7]);
-    cuts.resize(sizes[8]);
-    coor_sys_refs.resize(sizes[9]);
-    mesh_uses.resize(sizes[10]);
-    pending_meshes_.resize(sizes[11]);
+    std::apply(
+        [&sizes](auto&... list) {
+          std::size_t k = 0;
+          (list.resize(sizes[k++]), ...);
+        },
+        lists);
     files[index].objects = 0;
     last_frame_valid_ = false;
     return false;

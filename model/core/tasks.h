@@ -2,10 +2,15 @@
 // the views of its picture.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <vector>
 
 namespace model {
+
+// The size of a model (its objects, wire points or feed points) from which its
+// work is worth threads.
+inline constexpr std::size_t PARALLEL_FROM = 100000;
 
 // Runs every task and returns once all have ended.  With `at_once`, each task but
 // the first runs on a thread of its own and the first on the calling thread;

@@ -131,4 +131,13 @@ void TextSink::base64(const unsigned char* bytes, std::size_t size) {
   spill();
 }
 
+std::string collected(const std::function<bool(const TextSink::Put&)>& write) {
+  std::string text;
+  write([&text](std::string_view piece) {
+    text += piece;
+    return true;
+  });
+  return text;
+}
+
 }  // namespace model

@@ -58,6 +58,9 @@ class TextSink {
   bool ok_ = true;
 };
 
+// The whole text of a writer that hands it to the put it is given in pieces.
+std::string collected(const std::function<bool(const TextSink::Put&)>& write);
+
 // The name of `names` nearest to `word` by the letters to change, add, drop or
 // swap with their neighbour, if it is near enough to be a slip (one such edit in
 // a short word, up to three in a long one); empty when none is.

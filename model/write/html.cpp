@@ -453,17 +453,6 @@ std::string title_text(const std::string& title) {
   return text;
 }
 
-// A text collected whole from a writer that hands it on in pieces.
-template <class Write>
-std::string collected(const Write& write) {
-  std::string text;
-  write([&text](std::string_view piece) {
-    text += piece;
-    return true;
-  });
-  return text;
-}
-
 }  // namespace
 
 std::string html_model_json(const Model& model, const Scene& scene, const std::vector<Finding>& findings,

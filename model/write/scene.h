@@ -11,6 +11,7 @@
 
 #include "geom.h"
 #include "model.h"
+#include "tasks.h"
 
 namespace model {
 
@@ -76,7 +77,7 @@ struct Scene {
 // out; so is a mesh file that could not be read.
 // The wires and feed points of a model of at least `parallel_from` wire points
 // and feeds are laid out at the same time (the scene is the same).
-Scene build_scene(const Model& model, const std::vector<Finding>& findings, std::size_t parallel_from = 100000);
+Scene build_scene(const Model& model, const std::vector<Finding>& findings, std::size_t parallel_from = PARALLEL_FROM);
 
 // A point of the model as a vector; a coordinate that is not finite counts as 0.
 inline V3 finite_point(const float p[3]) {

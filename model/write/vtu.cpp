@@ -382,15 +382,14 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
         add_cells(model, scene, grid);
       },
       [&] {
-        TextSink text([&field](std::string_view piece) {
-          field += piece;
-          return true;
+        field = collected([&](const TextSink::Put& to) {
+          TextSink text(to);
+          put_field_data(text, model, scene, binary);
+          return text.finish();
         });
-        put_field_data(text, model, scene, binary);
-        text.finish();
       },
   };
-  run_tasks(parts, points >= 100000);
+  run_tasks(parts, points >= PARALLEL_FROM);
   TextSink sink(put);
   std::string& out = sink.text();
   out += "<?xml version=\"1.0\"?>\n";
@@ -408,15 +407,7 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
 }
 
 std::string vtu_text(const Model& model, const Scene& scene, const VtuOptions& options) {
-  std::string text;
-  write_vtu(
-      model, scene,
-      [&text](std::string_view piece) {
-        text += piece;
-        return true;
-      },
-      options);
-  return text;
+  return collected([&](const TextSink::Put& put) { return write_vtu(model, scene, put, options); });
 }
 
 }  // namespace model
