@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <string_view>
 
@@ -12,6 +13,7 @@
 #include "model.h"
 #include "scatterer_data.h"
 #include "svg.h"
+#include "tasks.h"
 #include "views.h"
 #include "tor.h"
 
@@ -73,6 +75,19 @@ bool add_input(model::Model& m, const std::string& path) {
   return true;
 }
 
+// The summary (or the JSON document) with a line per finding and the count.
+std::string report_text(const Options& options, const model::Model& m, const std::vector<model::Finding>& findings,
+                        const model::Tally& t) {
+  if (options.json) return model::report_json(m, findings, options.report);
+  std::string out = model::summary_text(m, options.report);
+  for (const model::Finding& f : findings) out += model::finding_text(m, f);
+  if (m.read_failed()) out += "the checks need every file read\n";
+  out += std::to_string(t.errors) + (t.errors == 1 ? " error, " : " errors, ") + std::to_string(t.warnings) +
+         (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +
+         "\n";
+  return out;
+}
+
 }  // namespace
 
 int run(const Options& options) {
@@ -95,19 +110,16 @@ int run(const Options& options) {
   }
   model::sort_findings(findings);
   const model::Tally t = model::tally(findings);
-  const bool written = write_views(options, m, findings);
-
+  // With a view to write, the report is made while the views are written: it
+  // reads the model and the findings only, and is printed after them.
+  bool written = true;
   std::string out;
-  if (options.json) {
-    out = model::report_json(m, findings, options.report);
-  } else {
-    out = model::summary_text(m, options.report);
-    for (const model::Finding& f : findings) out += model::finding_text(m, f);
-    if (m.read_failed()) out += "the checks need every file read\n";
-    out += std::to_string(t.errors) + (t.errors == 1 ? " error, " : " errors, ") + std::to_string(t.warnings) +
-           (t.warnings == 1 ? " warning" : " warnings") + (options.report.werror && t.warnings ? " (counted as errors)" : "") +
-           "\n";
-  }
+  const std::vector<std::function<void()>> tasks = {
+      [&] { written = write_views(options, m, findings); },
+      [&] { out = report_text(options, m, findings, t); },
+  };
+  model::run_tasks(tasks, !options.vtu.empty() || !options.svg.empty() || !options.html.empty());
+
   // With a view written to standard output, the report goes to standard error.
   const bool view_on_stdout = options.vtu == "-" || options.svg == "-" || options.html == "-";
   std::FILE* const to = view_on_stdout ? stderr : stdout;

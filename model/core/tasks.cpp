@@ -1,11 +1,38 @@
 #include "tasks.h"
 
+#include <pthread.h>
+
+#include <csignal>
 #include <cstddef>
 #include <exception>
 #include <system_error>
 #include <thread>
 
 namespace model {
+
+namespace {
+
+// While one lives, the signals a run is interrupted by wait on this thread; a
+// thread started meanwhile keeps them waiting for its life, so that they reach
+// the thread that started it (where the outputs are opened and put in place,
+// with the signals held around each change).
+class SignalsWait {
+ public:
+  SignalsWait() {
+    sigset_t set;
+    sigfillset(&set);
+    for (int sync : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&set, sync);
+    pthread_sigmask(SIG_BLOCK, &set, &before_);
+  }
+  ~SignalsWait() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+  SignalsWait(const SignalsWait&) = delete;
+  SignalsWait& operator=(const SignalsWait&) = delete;
+
+ private:
+  sigset_t before_;
+};
+
+}  // namespace
 
 void run_tasks(const std::vector<std::function<void()>>& tasks, bool at_once) {
   std::vector<std::exception_ptr> failed(tasks.size());
@@ -20,6 +47,7 @@ void run_tasks(const std::vector<std::function<void()>>& tasks, bool at_once) {
   std::size_t started = 1;  // tasks [1, started) run on threads of their own
   if (at_once && tasks.size() > 1) {
     threads.reserve(tasks.size() - 1);
+    const SignalsWait held;
     try {
       for (; started < tasks.size(); ++started) threads.emplace_back(run, started);
     } catch (const std::system_error&) {
