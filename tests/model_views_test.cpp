@@ -659,14 +659,25 @@ TEST(TextSink, PiecesMakeTheWholeTextAndStopAtAFailedPut) {
   constexpr std::size_t PIECE = model::TextSink::PIECE;
   std::vector<unsigned char> bytes(3 * PIECE + 5);
   for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + i / 251);
-  // Base64 in pieces is base64 of the whole, for sizes about the sink's steps.
+  // Base64 in pieces is base64 of the whole, for sizes about the sink's steps,
+  // encoded on one thread or on several (the same pieces).
   for (const std::size_t size : {std::size_t{0}, std::size_t{1}, std::size_t{2}, PIECE / 8 * 3 - 1, PIECE / 8 * 3,
-                                 PIECE / 8 * 3 + 1, PIECE + 2, bytes.size()}) {
-    std::vector<std::string> pieces;
+                                 PIECE / 8 * 3 + 1, PIECE + 2, 2 * PIECE + 1, bytes.size()}) {
+    std::vector<std::string> pieces, at_once;
     model::TextSink sink([&pieces](std::string_view piece) {
       pieces.emplace_back(piece);
       return true;
     });
+    model::TextSink threads(
+        [&at_once](std::string_view piece) {
+          at_once.emplace_back(piece);
+          return true;
+        },
+        1);
+    threads.text() += "<";
+    threads.base64(bytes.data(), size);
+    threads.text() += ">";
+    EXPECT_TRUE(threads.finish());
     sink.text() += "<";
     sink.base64(bytes.data(), size);
     sink.text() += ">";
@@ -682,6 +693,7 @@ TEST(TextSink, PiecesMakeTheWholeTextAndStopAtAFailedPut) {
       EXPECT_LT(pieces[k].size(), 2 * PIECE) << size;
     }
     EXPECT_EQ(joined, whole) << size;
+    EXPECT_EQ(at_once, pieces) << size;
   }
   // After a put fails, nothing more is put, and finish says so.
   int puts = 0;
@@ -689,5 +701,10 @@ TEST(TextSink, PiecesMakeTheWholeTextAndStopAtAFailedPut) {
   failing.base64(bytes.data(), bytes.size());
   failing.text() += "rest";
   EXPECT_FALSE(failing.finish());
+  EXPECT_EQ(puts, 1);
+  puts = 0;
+  model::TextSink failing_at_once([&puts](std::string_view) { return ++puts > 1; }, 1);
+  failing_at_once.base64(bytes.data(), bytes.size());
+  EXPECT_FALSE(failing_at_once.finish());
   EXPECT_EQ(puts, 1);
 }

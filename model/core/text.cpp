@@ -1,5 +1,7 @@
 #include "text.h"
 
+#include "tasks.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -118,14 +120,44 @@ void append_base64(std::string& out, const unsigned char* bytes, std::size_t siz
   }
 }
 
+// Whole groups of three bytes encode the same in any number of calls: a step
+// of bytes gives half a piece of digits.
+constexpr std::size_t BASE64_STEP = TextSink::PIECE / 8 * 3;
+
 void TextSink::base64(const unsigned char* bytes, std::size_t size) {
-  // Whole groups of three bytes encode the same in any number of calls.
-  constexpr std::size_t STEP = PIECE / 8 * 3;  // half a piece of digits
+  constexpr std::size_t STEP = BASE64_STEP;
+  if (size >= at_once_from_) return base64_at_once(bytes, size);
   while (size > STEP) {
     append_base64(text_, bytes, STEP);
     bytes += STEP;
     size -= STEP;
     spill();
+  }
+  append_base64(text_, bytes, size);
+  spill();
+}
+
+// The steps that base64 takes one after another, a batch of them encoded at
+// once, each into a text of its own, then taken into the text in their order.
+void TextSink::base64_at_once(const unsigned char* bytes, std::size_t size) {
+  constexpr std::size_t STEP = BASE64_STEP, BATCH = 8;
+  std::vector<std::string> digits(BATCH);
+  std::vector<std::function<void()>> tasks;
+  while (size > STEP) {
+    const std::size_t steps = std::min(BATCH, (size - 1) / STEP);
+    tasks.clear();
+    for (std::size_t k = 0; k < steps; ++k)
+      tasks.emplace_back([&digits, k, from = bytes + k * STEP] {
+        digits[k].clear();
+        append_base64(digits[k], from, STEP);
+      });
+    run_tasks(tasks, true);
+    for (std::size_t k = 0; k < steps; ++k) {
+      text_ += digits[k];
+      spill();
+    }
+    bytes += steps * STEP;
+    size -= steps * STEP;
   }
   append_base64(text_, bytes, size);
   spill();

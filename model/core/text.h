@@ -35,12 +35,18 @@ class TextSink {
  public:
   static constexpr std::size_t PIECE = std::size_t{1} << 20;
   using Put = std::function<bool(std::string_view)>;
-  explicit TextSink(Put put) : put_(std::move(put)) { text_.reserve(2 * PIECE); }
+  // Base64 of this many bytes or more is encoded on several threads at once.
+  static constexpr std::size_t BASE64_AT_ONCE_FROM = std::size_t{4} << 20;
+  explicit TextSink(Put put, std::size_t base64_at_once_from = BASE64_AT_ONCE_FROM)
+      : put_(std::move(put)), at_once_from_(base64_at_once_from) {
+    text_.reserve(2 * PIECE);
+  }
   std::string& text() { return text_; }
   void spill() {
     if (text_.size() >= PIECE) hand_on();
   }
-  // The base64 digits of `size` bytes, as append_base64 gives them, put in pieces.
+  // The base64 digits of `size` bytes, as append_base64 gives them, put in pieces
+  // (the same pieces whether they are encoded on one thread or on several).
   void base64(const unsigned char* bytes, std::size_t size);
   // Puts what is left; false when any put failed.
   bool finish() {
@@ -53,7 +59,9 @@ class TextSink {
     if (ok_ && !text_.empty()) ok_ = put_(text_);
     text_.clear();
   }
+  void base64_at_once(const unsigned char* bytes, std::size_t size);
   Put put_;
+  std::size_t at_once_from_;
   std::string text_;
   bool ok_ = true;
 };
