@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <climits>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -96,8 +97,51 @@ struct Segment {
   std::int64_t a, b;
   bool operator==(const Segment& o) const { return a == o.a && b == o.b; }
 };
-struct SegmentHash {
-  std::size_t operator()(const Segment& s) const { return std::hash<std::int64_t>()(s.a * 1000003 + s.b); }
+// The segments (or points: b 0) a reduced view has drawn, each once: a table of
+// open addressing, which grows to stay at most half full.  No key has an `a` of
+// the smallest 64-bit value (every coordinate is clamped far from it).
+class SegmentSet {
+ public:
+  explicit SegmentSet(std::size_t expected = 0) {
+    std::size_t size = 1024;
+    while (size < expected) size *= 2;
+    slots_.assign(size, Segment{EMPTY, 0});
+  }
+  // Whether `s` is new (it is now in the set).
+  bool insert(const Segment& s) {
+    if (2 * (count_ + 1) > slots_.size()) grow();
+    if (!place(slots_, s)) return false;
+    ++count_;
+    return true;
+  }
+
+ private:
+  static constexpr std::int64_t EMPTY = INT64_MIN;
+  static std::size_t hash(const Segment& s) {
+    std::uint64_t h = static_cast<std::uint64_t>(s.a) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(s.b);
+    h ^= h >> 32;
+    h *= 0xD6E8FEB86659FD93ULL;
+    h ^= h >> 32;
+    return static_cast<std::size_t>(h);
+  }
+  static bool place(std::vector<Segment>& slots, const Segment& s) {
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t k = hash(s) & mask;; k = (k + 1) & mask) {
+      if (slots[k].a == EMPTY) {
+        slots[k] = s;
+        return true;
+      }
+      if (slots[k] == s) return false;
+    }
+  }
+  void grow() {
+    std::vector<Segment> wider(2 * slots_.size(), Segment{EMPTY, 0});
+    for (const Segment& s : slots_)
+      if (s.a != EMPTY) place(wider, s);
+    slots_.swap(wider);
+  }
+  std::vector<Segment> slots_;
+  std::size_t count_ = 0;
 };
 
 // What the parts of the picture draw from, and the text they write.

@@ -258,8 +258,7 @@ class ViewPainter {
   // Wires: per colour; the marked ones also in one wide red path under them.
   void reduced_wires(const Placed& v) {
     std::vector<std::string> paths(PALETTE_SIZE + 1);
-    std::unordered_set<Segment, SegmentHash> seen;
-    seen.reserve(s_.scene.wire_segments);
+    SegmentSet seen(s_.scene.wire_segments / 4);
     for (const SceneWire& w : s_.scene.wires) {
       const std::uint32_t n = wire_count(s_.model, w);
       for (std::uint32_t k = 0; k + 1 < n; ++k) {
@@ -272,7 +271,7 @@ class ViewPainter {
         }
         for (const std::size_t cls : {colour, segment_marked(w, k) ? PALETTE_SIZE : colour}) {
           const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
-          if (!seen.insert(s).second) continue;
+          if (!seen.insert(s)) continue;
           std::string& d = paths[cls];
           d += 'M';
           put_half(d, ax);
@@ -298,15 +297,14 @@ class ViewPainter {
   // Feed points: a round dot on the centre of each pixel that holds one.
   void reduced_feeds(const Placed& v, bool large) {
     std::string paths[2];
-    std::unordered_set<std::int64_t> seen;
-    seen.reserve(s_.scene.feeds.size());
+    SegmentSet seen(s_.scene.feeds.size() / 4);
     for (const SceneFeed& s : s_.scene.feeds) {
       const V3 p = feed_point(s_.model, s);
       const auto x = static_cast<std::int64_t>(std::floor(std::clamp(v.sx(p), -1e6, 1e6)));
       const auto y = static_cast<std::int64_t>(std::floor(std::clamp(v.sy(p), -1e6, 1e6)));
       // Every dot black; one with a finding on a wider red dot as well.
       for (int cls = 0; cls < (s.mark != Mark::None ? 2 : 1); ++cls) {
-        if (!seen.insert(((x * 4194304) + y) * 2 + cls).second) continue;
+        if (!seen.insert(Segment{((x * 4194304) + y) * 2 + cls, 0})) continue;
         std::string& d = paths[cls];
         d += 'M';
         put_pixel_centre(d, x);
