@@ -12,6 +12,7 @@
 #include "interrupt.h"
 #include "model.h"
 #include "scatterer_data.h"
+#include "scene.h"
 #include "svg.h"
 #include "tasks.h"
 #include "views.h"
@@ -103,11 +104,23 @@ int run(const Options& options) {
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the
-  // checks wait until every file reads.
-  if (!m.read_failed()) {
-    std::vector<model::Finding> checks = model::run_checks(m, options.report.checks);
-    findings.insert(findings.end(), std::make_move_iterator(checks.begin()), std::make_move_iterator(checks.end()));
-  }
+  // checks wait until every file reads.  With a view to write, the scene is
+  // built meanwhile from the findings of the reading: it is the scene of the
+  // views when the checks find nothing (the findings mark what they are about).
+  const bool views = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
+  std::vector<model::Finding> checks;
+  std::optional<model::Scene> scene;
+  const std::vector<std::function<void()>> before = {
+      [&] {
+        if (!m.read_failed()) checks = model::run_checks(m, options.report.checks);
+      },
+      [&] {
+        if (views) scene = model::build_scene(m, m.findings);
+      },
+  };
+  model::run_tasks(before, views);
+  if (!checks.empty()) scene.reset();
+  findings.insert(findings.end(), std::make_move_iterator(checks.begin()), std::make_move_iterator(checks.end()));
   model::sort_findings(findings);
   const model::Tally t = model::tally(findings);
   // With a view to write, the report is made while the views are written: it
@@ -115,10 +128,10 @@ int run(const Options& options) {
   bool written = true;
   std::string out;
   const std::vector<std::function<void()>> tasks = {
-      [&] { written = write_views(options, m, findings); },
+      [&] { written = write_views(options, m, findings, scene ? &*scene : nullptr); },
       [&] { out = report_text(options, m, findings, t); },
   };
-  model::run_tasks(tasks, !options.vtu.empty() || !options.svg.empty() || !options.html.empty());
+  model::run_tasks(tasks, views);
 
   // With a view written to standard output, the report goes to standard error.
   const bool view_on_stdout = options.vtu == "-" || options.svg == "-" || options.html == "-";

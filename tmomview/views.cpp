@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "html.h"
 #include "output.h"
@@ -12,7 +13,8 @@
 
 namespace tmomview {
 
-bool write_views(const Options& options, const model::Model& model, const std::vector<model::Finding>& findings) {
+bool write_views(const Options& options, const model::Model& model, const std::vector<model::Finding>& findings,
+                 const model::Scene* built) {
   if (options.vtu.empty() && options.svg.empty() && options.html.empty()) return true;
   if (options.vtu == options.svg && !options.vtu.empty()) {
     std::fprintf(stderr, "tmomview: error: cannot write %s: --vtu and --svg name the same file\n", options.vtu.c_str());
@@ -28,7 +30,9 @@ bool write_views(const Options& options, const model::Model& model, const std::v
                  options.html.c_str());
     return false;
   }
-  const model::Scene scene = model::build_scene(model, findings);
+  std::optional<model::Scene> own;
+  if (!built) own = model::build_scene(model, findings);
+  const model::Scene& scene = built ? *built : *own;
   bool ok = true;
   OutputFiles files(model);
   auto failed = [&](const std::string& path, const std::string& reason) {
