@@ -4,8 +4,8 @@
 # quenlot computes a large array's feed entries on threads beside the run's, and the
 # picture of a large model draws its views, and tmomview checks a large model, on threads
 # of their own (the Svg and Checks tests), and a large TOR file is read in pieces on threads
-# (the PiecesRead tests), and the large base64 arrays of a VTK file are encoded on threads (the
-# TextSink tests) and tmomview writes each view's pieces on a thread of their own (the TmomviewViews and
+# (the PiecesRead tests), and a large VTK file's grid is made and its base64 arrays encoded on threads
+# (the Vtu and TextSink tests), and tmomview writes each view's pieces on a thread of their own (the TmomviewViews and
 # ProgramsOutputFaults tests).
 # Usage: scripts/tsan.sh [build-dir] [extra cmake arguments...]    (default build-tsan)
 set -euo pipefail
@@ -24,4 +24,4 @@ cmake --build "$dir" -j"${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}" --target progra
 # A race ends the program with a report on standard error, which the tests compare.
 TSAN_OPTIONS="halt_on_error=1 exitcode=66 ${TSAN_OPTIONS:-}" \
   ctest --test-dir "$dir" --output-on-failure --timeout 300 -j"${CTEST_PARALLEL_LEVEL:-$(nproc)}" \
-    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Scene|TextSink|Checks|Tasks|PiecesRead|TmomviewViews|ProgramsOutputFaults)\.'
+    -R '^(Channels|ChannelsOutputs|InputReplay|QuenlotFailure|QuenlotInterrupt|QuenlotLargeStop|QuenlotOutput|ProgramsFault|ProgramsInputsKept|Svg|Scene|Vtu|TextSink|Checks|Tasks|PiecesRead|TmomviewViews|ProgramsOutputFaults)\.'

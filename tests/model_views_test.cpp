@@ -344,6 +344,22 @@ TEST(Vtu, PointsCellsAndTheirData) {
   EXPECT_EQ(vtu.substr(vtu.size() - end.size()), end);
 }
 
+// The grid made on several threads (its patches, runs of its wires and runs of
+// its feeds each into their places) is the grid made on one, in ASCII and binary.
+TEST(Vtu, TheGridOnThreadsIsTheGridOnOne) {
+  auto m = whole_model(wire_object("w2", {"0 0 1", "1 0 1", "2 0 1", "3 0 1", "4 0 1"}));
+  const model::Finding g = about(model::Severity::Warning, model::Subject::wire_point(1, 3), 0);
+  const model::Scene s = model::build_scene(*m, {g});
+  for (const auto format : {model::VtuOptions::Format::Ascii, model::VtuOptions::Format::Binary}) {
+    model::VtuOptions one, threads;
+    one.format = threads.format = format;
+    threads.parallel_from = 1;
+    const std::string vtu = model::vtu_text(*m, s, one);
+    EXPECT_NE(vtu.find("NumberOfCells=\"9\""), std::string::npos);
+    EXPECT_EQ(model::vtu_text(*m, s, threads), vtu);
+  }
+}
+
 // A wire of n points is n - 1 line cells over its n points, each with the wire's
 // number and worst finding; a name's bytes above 127 are unsigned.
 TEST(Vtu, AWireIsALineCellPerSegment) {

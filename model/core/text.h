@@ -36,7 +36,7 @@ class TextSink {
   static constexpr std::size_t PIECE = std::size_t{1} << 20;
   using Put = std::function<bool(std::string_view)>;
   // Base64 of this many bytes or more is encoded on several threads at once.
-  static constexpr std::size_t BASE64_AT_ONCE_FROM = std::size_t{4} << 20;
+  static constexpr std::size_t BASE64_AT_ONCE_FROM = std::size_t{1} << 20;
   explicit TextSink(Put put, std::size_t base64_at_once_from = BASE64_AT_ONCE_FROM)
       : put_(std::move(put)), at_once_from_(base64_at_once_from) {
     text_.reserve(2 * PIECE);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "tasks.h"
 #include "text.h"
@@ -83,9 +84,10 @@ struct ArrayTag {
 
 // One data array: its values in ASCII, so many per line, or in base64 behind a
 // 64-bit count of their bytes.
-template <class T>
-void put_array(TextSink& sink, const char* type, const char* name, int components, const std::vector<T>& values,
-               bool binary, std::size_t per_line, ArrayTag tag = {}) {
+template <class List>
+void put_array(TextSink& sink, const char* type, const char* name, int components, const List& values, bool binary,
+               std::size_t per_line, ArrayTag tag = {}) {
+  using T = typename List::value_type;
   std::string& out = sink.text();
   out += "        <";
   out += tag.element;
@@ -170,135 +172,207 @@ void put_names(TextSink& sink, const char* name, const std::vector<std::string_v
   sink.spill();
 }
 
+// A list of values of a size known before they are made, each set at its place
+// (by one thread or by several, each its own places); not filled with zeros first.
+template <class T>
+class Values {
+ public:
+  using value_type = T;
+  void resize(std::size_t size) {
+    data_.reset(size ? new T[size] : nullptr);
+    size_ = size;
+  }
+  std::size_t size() const { return size_; }
+  T* data() { return data_.get(); }
+  const T* data() const { return data_.get(); }
+  T& operator[](std::size_t k) { return data_[k]; }
+  const T& operator[](std::size_t k) const { return data_[k]; }
+
+ private:
+  std::unique_ptr<T[]> data_;
+  std::size_t size_ = 0;
+};
+
 // The point numbers of the cells, in 32 bits while their count fits.
 struct Links {
   bool wide = false;
-  std::vector<std::int32_t> narrow_links, narrow_ends;
-  std::vector<std::int64_t> wide_links, wide_ends;
+  Values<std::int32_t> narrow_links, narrow_ends;
+  Values<std::int64_t> wide_links, wide_ends;
 
-  std::size_t size() const { return wide ? wide_links.size() : narrow_links.size(); }
-  void reserve(std::size_t links, std::size_t cells) {
+  void resize(std::size_t links, std::size_t cells) {
     wide = links > 0x7fffffff;
     if (wide) {
-      wide_links.reserve(links);
-      wide_ends.reserve(cells);
+      wide_links.resize(links);
+      wide_ends.resize(cells);
     } else {
-      narrow_links.reserve(links);
-      narrow_ends.reserve(cells);
+      narrow_links.resize(links);
+      narrow_ends.resize(cells);
     }
   }
-  void link(std::int64_t point) {
+  void link(std::size_t at, std::int64_t point) {
     if (wide)
-      wide_links.push_back(point);
+      wide_links[at] = point;
     else
-      narrow_links.push_back(static_cast<std::int32_t>(point));
+      narrow_links[at] = static_cast<std::int32_t>(point);
   }
   // VTK's offsets are where each cell ends.
-  void end_cell() {
+  void end_cell(std::size_t cell, std::size_t end) {
     if (wide)
-      wide_ends.push_back(static_cast<std::int64_t>(wide_links.size()));
+      wide_ends[cell] = static_cast<std::int64_t>(end);
     else
-      narrow_ends.push_back(static_cast<std::int32_t>(narrow_links.size()));
+      narrow_ends[cell] = static_cast<std::int32_t>(end);
   }
+};
+
+// Where a run of the scene's items puts its points, cells and links: the next of each.
+struct Place {
+  std::size_t point = 0, cell = 0, link = 0;
 };
 
 // The points and cells of a scene: the nodes of every placed mesh, the points of
 // every wire object and the feed points; a cell for every patch, wire and feed.
+// Their counts are known first; the patches, runs of the wires and runs of the
+// feeds then each fill their places, at the same time for a large model.
 struct Grid {
-  std::vector<float> points;
-  std::vector<std::int32_t> node_number;
+  Values<float> points;
+  Values<std::int32_t> node_number;
   std::vector<std::int64_t> use_first;  // per mesh use: its first point, -1 when not placed
   Links links;
-  std::vector<std::uint8_t> types, kind, finding;
-  std::vector<std::int32_t> part, number;
+  Values<std::uint8_t> types, kind, finding;
+  Values<std::int32_t> part, number;
 
-  void cell(int type, std::uint32_t p, CellKind k, int num, Mark mark) {
-    types.push_back(static_cast<std::uint8_t>(type));
-    part.push_back(static_cast<std::int32_t>(p));
-    kind.push_back(static_cast<std::uint8_t>(k));
-    number.push_back(num);
-    finding.push_back(static_cast<std::uint8_t>(mark));
+  void cell(Place& at, int type, std::uint32_t p, CellKind k, int num, Mark mark) {
+    types[at.cell] = static_cast<std::uint8_t>(type);
+    part[at.cell] = static_cast<std::int32_t>(p);
+    kind[at.cell] = static_cast<std::uint8_t>(k);
+    number[at.cell] = num;
+    finding[at.cell] = static_cast<std::uint8_t>(mark);
   }
-  // Room for the points and cells of a scene, counted first.
-  // The points of a scene: the nodes of the placed meshes, the points of the
-  // wire objects and the feed points.
-  static std::size_t points_of(const Model& model, const Scene& scene) {
-    std::size_t nodes = scene.feeds.size();
-    for (const MeshUse& use : model.mesh_uses)
-      if (use.mesh >= 0) nodes += model.meshes[static_cast<std::size_t>(use.mesh)].mesh.nodes.size();
-    for (const SceneWire& sw : scene.wires)
-      if (sw.use < 0) nodes += model.wires[sw.index].count;
-    return nodes;
+  void link(Place& at, std::int64_t point) { links.link(at.link++, point); }
+  void end_cell(Place& at) { links.end_cell(at.cell++, at.link); }
+  void point(Place& at, const float* p, std::int32_t node) {
+    std::memcpy(&points[3 * at.point], p, 3 * sizeof(float));
+    node_number[at.point++] = node;
   }
-  void reserve(const Model& model, const Scene& scene, std::size_t nodes) {
-    std::size_t links_count = scene.feeds.size() + 2 * std::size_t{scene.wire_segments};
-    for (const ScenePatch& sp : scene.patches) links_count += vtk_patch_cell(patch_kind(model, sp)).order.size();
-    const std::size_t cells = scene.patches.size() + scene.wire_segments + scene.feeds.size();
-    points.reserve(3 * nodes);
-    node_number.reserve(nodes);
-    links.reserve(links_count, cells);
-    for (auto* v : {&types, &kind, &finding}) v->reserve(cells);
-    for (auto* v : {&part, &number}) v->reserve(cells);
+  void resize(const Place& size) {
+    points.resize(3 * size.point);
+    node_number.resize(size.point);
+    links.resize(size.link, size.cell);
+    for (auto* v : {&types, &kind, &finding}) v->resize(size.cell);
+    for (auto* v : {&part, &number}) v->resize(size.cell);
   }
 };
 
-void add_mesh_points(const Model& model, Grid& grid) {
-  grid.use_first.assign(model.mesh_uses.size(), -1);
+// The places the wires [from, to) of the scene take.
+Place wire_places(const Model& model, const Scene& scene, std::size_t from, std::size_t to) {
+  Place n;
+  for (std::size_t w = from; w < to; ++w) {
+    const SceneWire& sw = scene.wires[w];
+    const std::size_t points = sw.use >= 0 ? 0 : model.wires[sw.index].count;
+    const std::size_t cells = sw.use >= 0 ? 1 : points > 0 ? points - 1 : 0;
+    n.point += points;
+    n.cell += cells;
+    n.link += 2 * cells;
+  }
+  return n;
+}
+
+Place operator+(const Place& a, const Place& b) { return {a.point + b.point, a.cell + b.cell, a.link + b.link}; }
+
+// The nodes of the placed meshes (from place 0 on) and a cell for every patch.
+void add_meshes(const Model& model, const Scene& scene, Grid& grid, Place at) {
   for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u) {
     const MeshUse& use = model.mesh_uses[u];
     if (use.mesh < 0) continue;
     const Mesh& mesh = model.meshes[static_cast<std::size_t>(use.mesh)].mesh;
-    grid.use_first[u] = static_cast<std::int64_t>(grid.node_number.size());
-    const auto first = static_cast<std::ptrdiff_t>(3 * std::size_t{use.placed_first});
-    const auto count = static_cast<std::ptrdiff_t>(3 * mesh.nodes.size());
-    grid.points.insert(grid.points.end(), model.mesh_points.begin() + first, model.mesh_points.begin() + first + count);
-    for (const MeshNode& n : mesh.nodes) grid.node_number.push_back(n.number);
+    for (std::size_t k = 0; k < mesh.nodes.size(); ++k)
+      grid.point(at, &model.mesh_points[3 * (use.placed_first + k)], mesh.nodes[k].number);
   }
-}
-
-void add_cells(const Model& model, const Scene& scene, Grid& grid) {
   for (const ScenePatch& sp : scene.patches) {
     const MeshUse& use = model.mesh_uses[sp.use];
     const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];
     const MeshPatch& patch = mf.mesh.patches[sp.patch];
     const VtkPatchCell& c = vtk_patch_cell(patch.kind);
-    grid.cell(c.type, sp.part, CellKind::Patch, patch.number, sp.mark);
-    for (int k : c.order)
-      grid.links.link(grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
-    grid.links.end_cell();
+    grid.cell(at, c.type, sp.part, CellKind::Patch, patch.number, sp.mark);
+    for (int k : c.order) grid.link(at, grid.use_first[sp.use] + mf.patch_index[patch.first + static_cast<std::uint32_t>(k)]);
+    grid.end_cell(at);
   }
-  // A wire is a line cell per segment, each with the wire's number and its worst
-  // finding; the segments of a wire object share its points.
-  for (const SceneWire& sw : scene.wires) {
+}
+
+// A wire is a line cell per segment, each with the wire's number and its worst
+// finding; the segments of a wire object share its points.
+void add_wires(const Model& model, const Scene& scene, Grid& grid, std::size_t from, std::size_t to, Place at) {
+  for (std::size_t i = from; i < to; ++i) {
+    const SceneWire& sw = scene.wires[i];
     if (sw.use >= 0) {
-      grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
-      grid.links.link(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
-      grid.links.link(grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
-      grid.links.end_cell();
+      grid.cell(at, VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
+      grid.link(at, grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[0]);
+      grid.link(at, grid.use_first[static_cast<std::size_t>(sw.use)] + sw.nodes[1]);
+      grid.end_cell(at);
       continue;
     }
     const Wire& w = model.wires[sw.index];
-    const auto first = static_cast<std::int64_t>(grid.node_number.size());
-    for (std::uint32_t k = 0; k < w.count; ++k) {
-      const float* p = model.wire_points[w.first + k].placed;
-      grid.points.insert(grid.points.end(), p, p + 3);
-      grid.node_number.push_back(static_cast<std::int32_t>(k + 1));
-    }
+    const auto first = static_cast<std::int64_t>(at.point);
+    for (std::uint32_t k = 0; k < w.count; ++k)
+      grid.point(at, model.wire_points[w.first + k].placed, static_cast<std::int32_t>(k + 1));
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
-      grid.cell(VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
-      grid.links.link(first + k);
-      grid.links.link(first + k + 1);
-      grid.links.end_cell();
+      grid.cell(at, VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
+      grid.link(at, first + k);
+      grid.link(at, first + k + 1);
+      grid.end_cell(at);
     }
   }
-  for (const SceneFeed& sf : scene.feeds) {
-    grid.cell(VTK_VERTEX, sf.part, CellKind::Feed, sf.number, sf.mark);
-    grid.links.link(static_cast<std::int64_t>(grid.node_number.size()));
-    grid.links.end_cell();
-    const float* p = model.feeds[sf.feed].placed;
-    grid.points.insert(grid.points.end(), p, p + 3);
-    grid.node_number.push_back(sf.number);
+}
+
+void add_feeds(const Model& model, const Scene& scene, Grid& grid, std::size_t from, std::size_t to, Place at) {
+  for (std::size_t i = from; i < to; ++i) {
+    const SceneFeed& sf = scene.feeds[i];
+    grid.cell(at, VTK_VERTEX, sf.part, CellKind::Feed, sf.number, sf.mark);
+    grid.link(at, static_cast<std::int64_t>(at.point));
+    grid.end_cell(at);
+    grid.point(at, model.feeds[sf.feed].placed, sf.number);
   }
+}
+
+// The points of a scene: the nodes of the placed meshes, the points of the wire
+// objects and the feed points.
+std::size_t points_of(const Model& model, const Scene& scene) {
+  std::size_t nodes = scene.feeds.size();
+  for (const MeshUse& use : model.mesh_uses)
+    if (use.mesh >= 0) nodes += model.meshes[static_cast<std::size_t>(use.mesh)].mesh.nodes.size();
+  for (const SceneWire& sw : scene.wires)
+    if (sw.use < 0) nodes += model.wires[sw.index].count;
+  return nodes;
+}
+
+// The tasks that fill the grid, each its own places: the meshes, then the wires
+// and the feeds in `runs` runs each.
+std::vector<std::function<void()>> grid_tasks(const Model& model, const Scene& scene, Grid& grid, std::size_t runs) {
+  Place next;
+  grid.use_first.assign(model.mesh_uses.size(), -1);
+  for (std::uint32_t u = 0; u < model.mesh_uses.size(); ++u) {
+    const MeshUse& use = model.mesh_uses[u];
+    if (use.mesh < 0) continue;
+    grid.use_first[u] = static_cast<std::int64_t>(next.point);
+    next.point += model.meshes[static_cast<std::size_t>(use.mesh)].mesh.nodes.size();
+  }
+  std::vector<std::function<void()>> tasks;
+  tasks.emplace_back([&model, &scene, &grid] { add_meshes(model, scene, grid, Place{}); });
+  next.cell = scene.patches.size();
+  for (const ScenePatch& sp : scene.patches) next.link += vtk_patch_cell(patch_kind(model, sp)).order.size();
+  const std::size_t wires = scene.wires.size(), feeds = scene.feeds.size();
+  for (std::size_t k = 0; k < runs; ++k) {
+    const std::size_t from = wires * k / runs, to = wires * (k + 1) / runs;
+    tasks.emplace_back([&model, &scene, &grid, from, to, next] { add_wires(model, scene, grid, from, to, next); });
+    next = next + wire_places(model, scene, from, to);
+  }
+  for (std::size_t k = 0; k < runs; ++k) {
+    const std::size_t from = feeds * k / runs, to = feeds * (k + 1) / runs;
+    tasks.emplace_back([&model, &scene, &grid, from, to, next] { add_feeds(model, scene, grid, from, to, next); });
+    next = next + Place{to - from, to - from, to - from};
+  }
+  grid.resize(next);
+  return tasks;
 }
 
 void put_field_data(TextSink& sink, const Model& model, const Scene& scene, bool binary) {
@@ -369,27 +443,22 @@ const VtkPatchCell& vtk_patch_cell(int kind) {
 }
 
 bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put, const VtuOptions& options) {
-  const std::size_t points = Grid::points_of(model, scene);
+  const std::size_t points = points_of(model, scene);
   const bool binary = options.format == VtuOptions::Format::Binary ||
                       (options.format == VtuOptions::Format::Automatic && points > options.binary_from);
-  // The grid, and the field data's text beside it for a large model.
+  // The grid, and the field data's text beside it, at the same time for a large model.
+  const bool at_once = points >= options.parallel_from;
   Grid grid;
   std::string field;
-  const std::vector<std::function<void()>> parts = {
-      [&] {
-        grid.reserve(model, scene, points);
-        add_mesh_points(model, grid);
-        add_cells(model, scene, grid);
-      },
-      [&] {
-        field = collected([&](const TextSink::Put& to) {
-          TextSink text(to);
-          put_field_data(text, model, scene, binary);
-          return text.finish();
-        });
-      },
-  };
-  run_tasks(parts, points >= PARALLEL_FROM);
+  std::vector<std::function<void()>> parts = grid_tasks(model, scene, grid, at_once ? 4 : 1);
+  parts.emplace_back([&] {
+    field = collected([&](const TextSink::Put& to) {
+      TextSink text(to);
+      put_field_data(text, model, scene, binary);
+      return text.finish();
+    });
+  });
+  run_tasks(parts, at_once);
   TextSink sink(put);
   std::string& out = sink.text();
   out += "<?xml version=\"1.0\"?>\n";
@@ -397,9 +466,12 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
   out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
   out += "\" header_type=\"UInt64\">\n";
   out += "  <UnstructuredGrid>\n";
-  out += field;
+  // Taken a piece at a time, so that the text never holds it whole.
+  for (std::size_t at = 0; at < field.size(); at += TextSink::PIECE) {
+    sink.text().append(field, at, TextSink::PIECE);
+    sink.spill();
+  }
   std::string().swap(field);
-  sink.spill();
   put_piece(sink, grid, binary);
   sink.text() += "  </UnstructuredGrid>\n";
   sink.text() += "</VTKFile>\n";

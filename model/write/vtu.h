@@ -9,6 +9,7 @@
 
 #include "model.h"
 #include "scene.h"
+#include "tasks.h"
 #include "text.h"
 
 namespace model {
@@ -41,6 +42,8 @@ struct VtuOptions {
   // `binary_from`.
   Format format = Format::Automatic;
   std::size_t binary_from = 100000;
+  // A model of this many points or more has its grid made on several threads.
+  std::size_t parallel_from = PARALLEL_FROM;
 };
 
 // The .vtu file, handed to `put` in pieces as it is made; false when a put failed.
