@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <unordered_map>
 
 #include "checks.h"
 #include "mesh.h"
+#include "tasks.h"
 #include "text.h"
 
 namespace model {
@@ -127,6 +129,16 @@ class Json {
     out_ += '"';
     return *this;
   }
+  // A text written by a Json of its own from the same place on (after an open
+  // or a key), taken in a piece at a time.
+  Json& spliced(const std::string& text) {
+    for (std::size_t at = 0; at < text.size(); at += TextSink::PIECE) {
+      out_.append(text, at, TextSink::PIECE);
+      sink_.spill();
+    }
+    first_ = text.empty() && first_;
+    return *this;
+  }
   Json& box(const Box& b) {
     if (b.empty()) return raw("null");
     open('[').number(b.lo.x).number(b.lo.y).number(b.lo.z).number(b.hi.x).number(b.hi.y).number(b.hi.z);
@@ -211,6 +223,9 @@ void lay_wires(const Model& model, const Scene& scene, Layout& l) {
       }
     }
   }
+}
+
+void lay_feeds(const Model& model, const Scene& scene, Layout& l) {
   for (const SceneFeed& f : scene.feeds) {
     const V3 at = feed_point(model, f);
     l.feed_part.u32(f.part);
@@ -301,7 +316,8 @@ void write_tables(Json& j) {
   j.close('}');
 }
 
-void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& l) {
+// The names and types of the parts, from the parts' open brace on.
+void write_part_names(Json& j, const Model& model, const Scene& scene) {
   std::vector<std::string_view> types;
   auto type_index = [&](std::string_view t) {
     auto it = std::find(types.begin(), types.end(), t);
@@ -309,13 +325,17 @@ void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& 
     types.push_back(t);
     return static_cast<long long>(types.size() - 1);
   };
-  j.key("parts").open('{').key("name").open('[');
+  j.key("name").open('[');
   for (const ScenePart& p : scene.parts) j.str(part_name(model, p));
   j.close(']').key("type").open('[');
   for (const ScenePart& p : scene.parts) j.integer(type_index(part_type(model, p)));
   j.close(']').key("types").open('[');
   for (std::string_view t : types) j.str(t);
   j.close(']');
+}
+
+void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& l, const std::string& names) {
+  j.key("parts").open('{').spliced(names);
   Bytes file, line, mark;
   for (std::uint32_t p = 0; p < scene.parts.size(); ++p) {
     const ScenePart& part = scene.parts[p];
@@ -418,8 +438,33 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
     l.part_boxes.emplace_back();
   }
   reserve(model, scene, l);
-  lay_patches(model, scene, l);
-  lay_wires(model, scene, l);
+  // The items laid out and the names of the parts written at the same time for
+  // a large model; the wires and the feeds apart, too, when no finding names a
+  // line or a part (whose boxes both would add to).
+  const bool at_once = scene.patches.size() + scene.wires.size() + scene.feeds.size() >= options.parallel_from;
+  const bool apart = at_once && findings.empty();
+  std::string names;
+  std::vector<std::function<void()>> tasks = {
+      [&] {
+        lay_patches(model, scene, l);
+        if (apart) return;
+        lay_wires(model, scene, l);
+        lay_feeds(model, scene, l);
+      },
+      [&] {
+        names = collected([&](const TextSink::Put& put) {
+          TextSink text(put);
+          Json names_json(text);
+          write_part_names(names_json, model, scene);
+          return text.finish();
+        });
+      },
+  };
+  if (apart) {
+    tasks.emplace_back([&] { lay_wires(model, scene, l); });
+    tasks.emplace_back([&] { lay_feeds(model, scene, l); });
+  }
+  run_tasks(tasks, at_once);
   mark_parts(scene, l);
   const std::string unit = engineer_unit(model);
 
@@ -431,7 +476,8 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
   j.close(']');
   j.key("box").box(scene.box);
   write_tables(j);
-  write_parts(j, model, scene, l);
+  write_parts(j, model, scene, l, names);
+  std::string().swap(names);
   write_items(j, l, scene);
   write_findings(j, model, findings, l, subjects);
   j.close('}');

@@ -11,12 +11,15 @@
 
 #include "model.h"
 #include "scene.h"
+#include "tasks.h"
 #include "text.h"
 
 namespace model {
 
 struct HtmlOptions {
   std::string title;  // the page's title: the files named on the command line
+  // A scene of this many patches, wires and feeds or more is laid out on several threads.
+  std::size_t parallel_from = PARALLEL_FROM;
 };
 
 // Whether this build holds three.js (the page cannot be written without it).
