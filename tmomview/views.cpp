@@ -53,8 +53,14 @@ bool write_views(const Options& options, const model::Model& model, const std::v
     std::string reason;
     if (!files.write(path, make, reason)) failed(path, reason);
   };
+  // A text made whole, handed on a piece at a time all the same.
   auto whole = [](std::string text) {
-    return [text = std::move(text)](const model::TextSink::Put& put) { return put(text); };
+    return [text = std::move(text)](const model::TextSink::Put& put) {
+      const std::string_view all = text;
+      for (std::size_t at = 0; at < all.size(); at += model::TextSink::PIECE)
+        if (!put(all.substr(at, model::TextSink::PIECE))) return false;
+      return true;
+    };
   };
   if (!options.vtu.empty())
     write(options.vtu, [&](const model::TextSink::Put& put) { return model::write_vtu(model, scene, put); });

@@ -14,19 +14,26 @@ namespace {
 class Layout {
  public:
   explicit Layout(Sheet& s) : s_(s) {}
+  // The groups (and the outlines) and the extent of the model in each view: of a
+  // large model, all at the same time.
   void run() {
-    make_groups();
-    if (!s_.reduced) make_outlines();
+    std::vector<std::function<void()>> tasks = {[this] {
+      make_groups();
+      if (!s_.reduced) make_outlines();
+    }};
+    for (int v = 0; v < 4; ++v) tasks.emplace_back([this, v] { extent(v); });
+    run_tasks(tasks, s_.reduced);
     place_views();
   }
 
  private:
   void make_groups() {
     s_.group_of.resize(s_.scene.parts.size());
+    std::vector<std::size_t> last;  // of each group, its last part
     for (std::size_t p = 0; p < s_.scene.parts.size(); ++p) {
       const ScenePart& part = s_.scene.parts[p];
       const std::string_view name = part_name(s_.model, part), type = part_type(s_.model, part);
-      const std::string stem = stem_of(name);
+      const std::string_view stem = stem_of(name);
       // The parts of one group follow each other in the scene (meshes, wires,
       // generators in the order of the files), so the last group is the one to
       // try first.
@@ -46,13 +53,15 @@ class Layout {
         s_.groups.push_back(std::move(group));
       }
       Group& group = s_.groups[g];
-      group.last = name;
+      if (g == last.size()) last.push_back(p);
+      last[g] = p;
       ++group.parts;
       group.patches += part.patches;
       group.wires += part.wires;
       group.feeds += part.feeds;
       s_.group_of[p] = static_cast<std::uint32_t>(g);
     }
+    for (std::size_t g = 0; g < s_.groups.size(); ++g) s_.groups[g].last = part_name(s_.model, s_.scene.parts[last[g]]);
     for (const ScenePatch& p : s_.scene.patches)
       if (p.mark != Mark::None) ++s_.groups[s_.group_of[p.part]].marked;
     for (const SceneWire& w : s_.scene.wires)
@@ -98,33 +107,36 @@ class Layout {
     for (const SceneFeed& s : s_.scene.feeds) f(feed_point(s_.model, s));
   }
 
-  void place_views() {
+  // The views in their order: the large one, then the three small ones.
+  const SvgView* view(int v) const {
     const std::vector<SvgView>& defaults = svg_views();
     const SvgView* large = svg_view(s_.options.view);
-    const SvgView* const views[4] = {large ? large : &defaults[0], &defaults[1], &defaults[2], &defaults[3]};
+    return v == 0 && large ? large : &defaults[static_cast<std::size_t>(v)];
+  }
+
+  void extent(int v) {
+    // In values of this task's own: the views' extents share a cache line.
+    double l0 = INF, l1 = INF, h0 = -INF, h1 = -INF;
+    const SvgView* in = view(v);
+    each_point([&](V3 p) {
+      const double a = dot(p, in->right), b = dot(p, in->up);
+      l0 = std::min(l0, a), h0 = std::max(h0, a);
+      l1 = std::min(l1, b), h1 = std::max(h1, b);
+    });
+    lo_[v][0] = l0, lo_[v][1] = l1, hi_[v][0] = h0, hi_[v][1] = h1;
+  }
+
+  void place_views() {
     const ViewBox frames[4] = {{8, 64, 784, 624, 40, 40},
                                {800, 64, 392, 200, 20, 30},
                                {800, 276, 392, 200, 20, 30},
                                {800, 488, 392, 200, 20, 30}};
-    double lo[4][2], hi[4][2];
-    // The extent of the model in each view: of a large model, the four at the same time.
-    std::vector<std::function<void()>> extents;
-    for (int v = 0; v < 4; ++v)
-      extents.emplace_back([&, v] {
-        // In values of this task's own: the views' extents share a cache line.
-        double l0 = INF, l1 = INF, h0 = -INF, h1 = -INF;
-        each_point([&](V3 p) {
-          const double a = dot(p, views[v]->right), b = dot(p, views[v]->up);
-          l0 = std::min(l0, a), h0 = std::max(h0, a);
-          l1 = std::min(l1, b), h1 = std::max(h1, b);
-        });
-        lo[v][0] = l0, lo[v][1] = l1, hi[v][0] = h0, hi[v][1] = h1;
-      });
-    run_tasks(extents, s_.reduced);
+    auto& lo = lo_;
+    auto& hi = hi_;
     double fit[4];
     for (int v = 0; v < 4; ++v) {
       Placed p;
-      p.view = views[v];
+      p.view = view(v);
       p.frame = frames[v];
       const double margin = 12;
       p.ax = p.frame.x + margin;
@@ -153,6 +165,7 @@ class Layout {
   }
 
   Sheet& s_;
+  double lo_[4][2], hi_[4][2];  // the extent in each view
 };
 
 }  // namespace

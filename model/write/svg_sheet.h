@@ -54,10 +54,10 @@ struct Group {
   int colour = 0;
 };
 
-inline std::string stem_of(std::string_view name) {
+inline std::string_view stem_of(std::string_view name) {
   std::size_t end = name.size();
   while (end > 0 && name[end - 1] >= '0' && name[end - 1] <= '9') --end;
-  return std::string(name.substr(0, end));
+  return name.substr(0, end);
 }
 
 // ---- views -------------------------------------------------------------------
