@@ -16,6 +16,7 @@
 #include "geom.h"
 #include "model.h"
 #include "scene.h"
+#include "tasks.h"
 
 namespace model {
 
@@ -26,6 +27,9 @@ struct SvgOptions {
   // lines of one colour into one path at half-pixel positions.
   std::size_t full_detail_limit = 10000;
   std::string view = "iso";  // the large view, by a name that svg_view knows
+  // A reduced picture of this many wire segments or more merges the lines of its
+  // large view on several threads.
+  std::size_t parallel_from = PARALLEL_FROM;
 };
 
 // The views: screen x runs along `right`, screen y against `up` (both unit vectors

@@ -108,15 +108,15 @@ class SegmentSet {
     slots_.assign(size, Segment{EMPTY, 0});
   }
   // Whether `s` is new (it is now in the set).
-  bool insert(const Segment& s) {
+  bool insert(const Segment& s) { return insert(s, hash(s)); }
+  // The same with its hash.
+  bool insert(const Segment& s, std::size_t h) {
     if (2 * (count_ + 1) > slots_.size()) grow();
-    if (!place(slots_, s)) return false;
+    if (!place(slots_, s, h)) return false;
     ++count_;
     return true;
   }
 
- private:
-  static constexpr std::int64_t EMPTY = INT64_MIN;
   static std::size_t hash(const Segment& s) {
     std::uint64_t h = static_cast<std::uint64_t>(s.a) * 0x9E3779B97F4A7C15ULL ^ static_cast<std::uint64_t>(s.b);
     h ^= h >> 32;
@@ -124,9 +124,12 @@ class SegmentSet {
     h ^= h >> 32;
     return static_cast<std::size_t>(h);
   }
-  static bool place(std::vector<Segment>& slots, const Segment& s) {
+
+ private:
+  static constexpr std::int64_t EMPTY = INT64_MIN;
+  static bool place(std::vector<Segment>& slots, const Segment& s, std::size_t h) {
     const std::size_t mask = slots.size() - 1;
-    for (std::size_t k = hash(s) & mask;; k = (k + 1) & mask) {
+    for (std::size_t k = h & mask;; k = (k + 1) & mask) {
       if (slots[k].a == EMPTY) {
         slots[k] = s;
         return true;
@@ -137,7 +140,7 @@ class SegmentSet {
   void grow() {
     std::vector<Segment> wider(2 * slots_.size(), Segment{EMPTY, 0});
     for (const Segment& s : slots_)
-      if (s.a != EMPTY) place(wider, s);
+      if (s.a != EMPTY) place(wider, s, hash(s));
     slots_.swap(wider);
   }
   std::vector<Segment> slots_;

@@ -1,10 +1,12 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <tuple>
 #include <unordered_set>
 
 #include "mesh.h"
 #include "svg_sheet.h"
+#include "tasks.h"
 
 namespace model::picture {
 
@@ -23,6 +25,13 @@ std::string colour_classes(int c, bool front) {
   s += std::to_string(c);
   return s;
 }
+
+// A line of a reduced view: its key (its ends and its class) and its ends in half pixels.
+struct HalfLine {
+  Segment key;
+  std::int32_t ax, ay, bx, by;
+  std::uint8_t cls;
+};
 
 class ViewPainter {
  public:
@@ -200,7 +209,7 @@ class ViewPainter {
   // the patches by their corners; the feed points one dot per pixel.
   void draw_reduced(const Placed& v, bool large) {
     reduced_patches(v);
-    reduced_wires(v);
+    reduced_wires(v, large);
     reduced_feeds(v, large);
   }
 
@@ -255,14 +264,15 @@ class ViewPainter {
     }
   }
 
-  // Wires: per colour; the marked ones also in one wide red path under them.
-  void reduced_wires(const Placed& v) {
-    std::vector<std::string> paths(PALETTE_SIZE + 1);
-    SegmentSet seen(s_.scene.wire_segments / 4);
-    for (const SceneWire& w : s_.scene.wires) {
+  // The lines of the wires [from, to) in half pixels: each segment in its
+  // colour's class, and again in the red class when a finding is about it (else
+  // again in its colour's, the same line).
+  void half_lines(const Placed& v, std::size_t from, std::size_t to, std::vector<HalfLine>& lines) const {
+    for (std::size_t i = from; i < to; ++i) {
+      const SceneWire& w = s_.scene.wires[i];
       const std::uint32_t n = wire_count(s_.model, w);
+      const std::size_t colour = static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
       for (std::uint32_t k = 0; k + 1 < n; ++k) {
-        const std::size_t colour = static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
         const V3 a = wire_point(s_.model, w, k), b = wire_point(s_.model, w, k + 1);
         std::int64_t ax = half(v.sx(a)), ay = half(v.sy(a)), bx = half(v.sx(b)), by = half(v.sy(b));
         if (std::tie(bx, by) < std::tie(ax, ay)) {
@@ -271,18 +281,75 @@ class ViewPainter {
         }
         for (const std::size_t cls : {colour, segment_marked(w, k) ? PALETTE_SIZE : colour}) {
           const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
-          if (!seen.insert(s)) continue;
-          std::string& d = paths[cls];
-          d += 'M';
-          put_half(d, ax);
-          d += ' ';
-          put_half(d, ay);
-          d += 'L';
-          put_half(d, bx);
-          d += ' ';
-          put_half(d, by);
+          lines.push_back({s, static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(bx),
+                           static_cast<std::int32_t>(by), static_cast<std::uint8_t>(cls)});
         }
       }
+    }
+  }
+
+  // Wires: per colour; the marked ones also in one wide red path under them.
+  // Each line is drawn where it is first met.  In the large view of a large
+  // model, on threads: the lines of runs of the wires found, each line's first
+  // meeting found by a thread for each share of the lines' hashes, and the text
+  // of each run's lines made, at the same time; each class's path is then the
+  // runs' texts in their order.
+  void reduced_wires(const Placed& v, bool large) {
+    if (!large || s_.scene.wire_segments < s_.options.parallel_from) return reduced_wires_here(v);
+    constexpr bool at_once = true;
+    const std::size_t runs = 4, wires = s_.scene.wires.size();
+    std::vector<std::vector<HalfLine>> lines(runs);
+    std::vector<std::vector<std::uint8_t>> first(runs);
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t r = 0; r < runs; ++r)
+      tasks.emplace_back([&, r] {
+        half_lines(v, wires * r / runs, wires * (r + 1) / runs, lines[r]);
+        first[r].assign(lines[r].size(), 0);
+      });
+    run_tasks(tasks, at_once);
+    tasks.clear();
+    for (std::size_t share = 0; share < runs; ++share)
+      tasks.emplace_back([&, share] {
+        SegmentSet seen(s_.scene.wire_segments / 4 / runs);
+        for (std::size_t r = 0; r < runs; ++r)
+          for (std::size_t i = 0; i < lines[r].size(); ++i) {
+            const std::size_t h = SegmentSet::hash(lines[r][i].key);
+            if ((h >> 32) % runs == share && seen.insert(lines[r][i].key, h)) first[r][i] = 1;
+          }
+      });
+    run_tasks(tasks, at_once);
+    std::vector<std::vector<std::string>> texts(runs, std::vector<std::string>(PALETTE_SIZE + 1));
+    tasks.clear();
+    for (std::size_t r = 0; r < runs; ++r)
+      tasks.emplace_back([&, r] {
+        for (std::size_t i = 0; i < lines[r].size(); ++i)
+          if (first[r][i]) put_line(texts[r][lines[r][i].cls], lines[r][i]);
+      });
+    run_tasks(tasks, at_once);
+    // The red one first, under the others.
+    for (std::size_t k = 0; k <= PALETTE_SIZE; ++k) {
+      const std::size_t cls = (k + PALETTE_SIZE) % (PALETTE_SIZE + 1);
+      std::size_t size = 0;
+      for (std::size_t r = 0; r < runs; ++r) size += texts[r][cls].size();
+      if (size == 0) continue;
+      out_ += "<path class=\"w ";
+      out_ += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
+      out_ += "\" d=\"";
+      for (std::size_t r = 0; r < runs; ++r) out_ += texts[r][cls];
+      out_ += "\"/>\n";
+    }
+  }
+
+  // The same on this thread alone, each line as it is met.
+  void reduced_wires_here(const Placed& v) {
+    std::vector<std::string> paths(PALETTE_SIZE + 1);
+    SegmentSet seen(s_.scene.wire_segments / 4);
+    std::vector<HalfLine> lines;
+    for (std::size_t i = 0; i < s_.scene.wires.size(); ++i) {
+      lines.clear();
+      half_lines(v, i, i + 1, lines);
+      for (const HalfLine& l : lines)
+        if (seen.insert(l.key)) put_line(paths[l.cls], l);
     }
     // The red one first, under the others.
     for (std::size_t k = 0; k <= PALETTE_SIZE; ++k) {
@@ -292,6 +359,17 @@ class ViewPainter {
       out_ += cls == PALETTE_SIZE ? std::string("mw") : line_class(static_cast<int>(cls));
       out_ += "\" d=\"" + paths[cls] + "\"/>\n";
     }
+  }
+
+  static void put_line(std::string& d, const HalfLine& l) {
+    d += 'M';
+    put_half(d, l.ax);
+    d += ' ';
+    put_half(d, l.ay);
+    d += 'L';
+    put_half(d, l.bx);
+    d += ' ';
+    put_half(d, l.by);
   }
 
   // Feed points: a round dot on the centre of each pixel that holds one.
