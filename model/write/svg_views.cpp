@@ -272,17 +272,24 @@ class ViewPainter {
       const SceneWire& w = s_.scene.wires[i];
       const std::uint32_t n = wire_count(s_.model, w);
       const std::size_t colour = static_cast<std::size_t>(s_.groups[s_.group_of[w.part]].colour);
-      for (std::uint32_t k = 0; k + 1 < n; ++k) {
-        const V3 a = wire_point(s_.model, w, k), b = wire_point(s_.model, w, k + 1);
-        std::int64_t ax = half(v.sx(a)), ay = half(v.sy(a)), bx = half(v.sx(b)), by = half(v.sy(b));
-        if (std::tie(bx, by) < std::tie(ax, ay)) {
-          std::swap(ax, bx);
-          std::swap(ay, by);
+      // Each point once: the end of one segment is the start of the next.
+      std::int64_t bx = 0, by = 0;
+      for (std::uint32_t k = 0; k < n; ++k) {
+        std::int64_t ax = bx, ay = by;
+        const V3 b = wire_point(s_.model, w, k);
+        bx = half(v.sx(b));
+        by = half(v.sy(b));
+        if (k == 0) continue;
+        std::int64_t ex = bx, ey = by;
+        if (std::tie(ex, ey) < std::tie(ax, ay)) {
+          std::swap(ax, ex);
+          std::swap(ay, ey);
         }
-        for (const std::size_t cls : {colour, segment_marked(w, k) ? PALETTE_SIZE : colour}) {
-          const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), bx * 4194304 + by};
-          lines.push_back({s, static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(bx),
-                           static_cast<std::int32_t>(by), static_cast<std::uint8_t>(cls)});
+        const std::uint32_t segment = k - 1;
+        for (const std::size_t cls : {colour, segment_marked(w, segment) ? PALETTE_SIZE : colour}) {
+          const Segment s{((ax * 4194304 + ay) * 16) + static_cast<std::int64_t>(cls), ex * 4194304 + ey};
+          lines.push_back({s, static_cast<std::int32_t>(ax), static_cast<std::int32_t>(ay), static_cast<std::int32_t>(ex),
+                           static_cast<std::int32_t>(ey), static_cast<std::uint8_t>(cls)});
         }
       }
     }
@@ -303,6 +310,7 @@ class ViewPainter {
     std::vector<std::function<void()>> tasks;
     for (std::size_t r = 0; r < runs; ++r)
       tasks.emplace_back([&, r] {
+        lines[r].reserve(2 * s_.scene.wire_segments / runs + 16);
         half_lines(v, wires * r / runs, wires * (r + 1) / runs, lines[r]);
         first[r].assign(lines[r].size(), 0);
       });
