@@ -446,32 +446,22 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
   const std::size_t points = points_of(model, scene);
   const bool binary = options.format == VtuOptions::Format::Binary ||
                       (options.format == VtuOptions::Format::Automatic && points > options.binary_from);
-  // The grid, and the field data's text beside it, at the same time for a large model.
+  // The grid is made while the start of the file, to the end of its field data,
+  // is written: at the same time for a large model.
   const bool at_once = points >= options.parallel_from;
   Grid grid;
-  std::string field;
+  TextSink sink(put);
   std::vector<std::function<void()>> parts = grid_tasks(model, scene, grid, at_once ? 4 : 1);
   parts.emplace_back([&] {
-    field = collected([&](const TextSink::Put& to) {
-      TextSink text(to);
-      put_field_data(text, model, scene, binary);
-      return text.finish();
-    });
+    std::string& out = sink.text();
+    out += "<?xml version=\"1.0\"?>\n";
+    out += "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"";
+    out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
+    out += "\" header_type=\"UInt64\">\n";
+    out += "  <UnstructuredGrid>\n";
+    put_field_data(sink, model, scene, binary);
   });
   run_tasks(parts, at_once);
-  TextSink sink(put);
-  std::string& out = sink.text();
-  out += "<?xml version=\"1.0\"?>\n";
-  out += "<VTKFile type=\"UnstructuredGrid\" version=\"0.1\" byte_order=\"";
-  out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
-  out += "\" header_type=\"UInt64\">\n";
-  out += "  <UnstructuredGrid>\n";
-  // Taken a piece at a time, so that the text never holds it whole.
-  for (std::size_t at = 0; at < field.size(); at += TextSink::PIECE) {
-    sink.text().append(field, at, TextSink::PIECE);
-    sink.spill();
-  }
-  std::string().swap(field);
   put_piece(sink, grid, binary);
   sink.text() += "  </UnstructuredGrid>\n";
   sink.text() += "</VTKFile>\n";
