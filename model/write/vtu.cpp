@@ -375,24 +375,46 @@ std::vector<std::function<void()>> grid_tasks(const Model& model, const Scene& s
   return tasks;
 }
 
-void put_field_data(TextSink& sink, const Model& model, const Scene& scene, bool binary) {
-  sink.text() += "    <FieldData>\n";
-  // The parts: their names, and their types as places in a table of the types.
+// The names of the parts, and their types as places in a table of the types; the
+// names and types of runs of the parts found at the same time for a large model.
+struct PartNames {
   std::vector<std::string_view> names, type_names;
-  std::vector<std::int32_t> part_type_index;
-  names.reserve(scene.parts.size());
-  part_type_index.reserve(scene.parts.size());
+  std::vector<std::int32_t> type_index;
+};
+
+PartNames part_names(const Model& model, const Scene& scene, bool at_once) {
+  PartNames n;
+  const std::size_t parts = scene.parts.size(), runs = at_once ? 4 : 1;
+  n.names.resize(parts);
+  std::vector<std::string_view> types(parts);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t r = 0; r < runs; ++r)
+    tasks.emplace_back([&, from = parts * r / runs, to = parts * (r + 1) / runs] {
+      for (std::size_t p = from; p < to; ++p) {
+        n.names[p] = part_name(model, scene.parts[p]);
+        types[p] = part_type(model, scene.parts[p]);
+      }
+    });
+  run_tasks(tasks, at_once);
+  n.type_index.reserve(parts);
   std::int32_t last = -1;  // the type of the part before, which the next one mostly has
-  for (const ScenePart& p : scene.parts) {
-    names.push_back(part_name(model, p));
-    const std::string_view type = part_type(model, p);
-    if (last < 0 || type_names[static_cast<std::size_t>(last)] != type) {
-      auto it = std::find(type_names.begin(), type_names.end(), type);
-      if (it == type_names.end()) it = type_names.insert(type_names.end(), type);
-      last = static_cast<std::int32_t>(it - type_names.begin());
+  for (const std::string_view type : types) {
+    if (last < 0 || n.type_names[static_cast<std::size_t>(last)] != type) {
+      auto it = std::find(n.type_names.begin(), n.type_names.end(), type);
+      if (it == n.type_names.end()) it = n.type_names.insert(n.type_names.end(), type);
+      last = static_cast<std::int32_t>(it - n.type_names.begin());
     }
-    part_type_index.push_back(last);
+    n.type_index.push_back(last);
   }
+  return n;
+}
+
+void put_field_data(TextSink& sink, const Model& model, const Scene& scene, bool binary, bool at_once) {
+  sink.text() += "    <FieldData>\n";
+  const PartNames parts = part_names(model, scene, at_once);
+  const std::vector<std::string_view>& names = parts.names;
+  const std::vector<std::string_view>& type_names = parts.type_names;
+  const std::vector<std::int32_t>& part_type_index = parts.type_index;
   put_names(sink, "object_name", names, binary);
   put_array(sink, "Int32", "object_type", 1, part_type_index, binary, 10,
             ArrayTag{"Array", static_cast<long long>(part_type_index.size())});
@@ -459,7 +481,7 @@ bool write_vtu(const Model& model, const Scene& scene, const TextSink::Put& put,
     out += std::endian::native == std::endian::big ? "BigEndian" : "LittleEndian";
     out += "\" header_type=\"UInt64\">\n";
     out += "  <UnstructuredGrid>\n";
-    put_field_data(sink, model, scene, binary);
+    put_field_data(sink, model, scene, binary, at_once);
   });
   run_tasks(parts, at_once);
   put_piece(sink, grid, binary);
