@@ -129,8 +129,13 @@ class Json {
     out_ += '"';
     return *this;
   }
-  // A text written by a Json of its own from the same place on (after an open
-  // or a key), taken in a piece at a time.
+  // After items written by another Json: the next item takes a comma.
+  Json& continued() {
+    first_ = false;
+    return *this;
+  }
+  // A text written by a Json of its own from the same place on (after an open,
+  // a key or the items before), taken in a piece at a time.
   Json& spliced(const std::string& text) {
     for (std::size_t at = 0; at < text.size(); at += TextSink::PIECE) {
       out_.append(text, at, TextSink::PIECE);
@@ -177,6 +182,7 @@ struct Layout {
 };
 
 void note(Layout& l, std::uint32_t file, std::uint32_t line, V3 at) {
+  if (l.line_box.empty()) return;  // no finding names a line
   auto it = l.line_box.find(line_key(file, line));
   if (it != l.line_box.end()) it->second.add(at);
 }
@@ -317,28 +323,77 @@ void write_tables(Json& j) {
 }
 
 // The names and types of the parts, from the parts' open brace on.
-void write_part_names(Json& j, const Model& model, const Scene& scene) {
-  std::vector<std::string_view> types;
-  auto type_index = [&](std::string_view t) {
-    auto it = std::find(types.begin(), types.end(), t);
-    if (it != types.end()) return static_cast<long long>(it - types.begin());
-    types.push_back(t);
-    return static_cast<long long>(types.size() - 1);
-  };
+// The text of the items [from, to) of a list, by `item`, to follow the items before.
+std::string list_run(std::size_t from, std::size_t to, const std::function<void(Json&, std::size_t)>& item) {
+  return collected([&](const TextSink::Put& put) {
+    TextSink text(put);
+    Json j(text);
+    if (from > 0) j.continued();
+    for (std::size_t k = from; k < to; ++k) item(j, k);
+    return text.finish();
+  });
+}
+
+// The names of the parts and their types as places in the list of types; for a
+// large model, the texts of runs of the parts made at the same time.
+void write_part_names(Json& j, const Model& model, const Scene& scene, bool at_once) {
+  const std::size_t parts = scene.parts.size(), runs = at_once ? 4 : 1;
+  std::vector<std::string_view> type_of(parts);
+  std::vector<std::string> texts(runs);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t r = 0; r < runs; ++r)
+    tasks.emplace_back([&, r] {
+      texts[r] = list_run(parts * r / runs, parts * (r + 1) / runs, [&](Json& run, std::size_t p) {
+        run.str(part_name(model, scene.parts[p]));
+        type_of[p] = part_type(model, scene.parts[p]);
+      });
+    });
+  run_tasks(tasks, at_once);
   j.key("name").open('[');
-  for (const ScenePart& p : scene.parts) j.str(part_name(model, p));
+  for (const std::string& t : texts) j.spliced(t);
+  std::vector<std::string_view> types;
+  std::vector<long long> index(parts);
+  for (std::size_t p = 0; p < parts; ++p) {
+    // The part before mostly has the same type.
+    if (p > 0 && type_of[p] == type_of[p - 1]) {
+      index[p] = index[p - 1];
+      continue;
+    }
+    auto it = std::find(types.begin(), types.end(), type_of[p]);
+    if (it == types.end()) it = types.insert(types.end(), type_of[p]);
+    index[p] = static_cast<long long>(it - types.begin());
+  }
+  for (std::size_t r = 0; r < runs; ++r)
+    tasks[r] = [&, r] {
+      texts[r] = list_run(parts * r / runs, parts * (r + 1) / runs,
+                          [&](Json& run, std::size_t p) { run.integer(index[p]); });
+    };
+  run_tasks(tasks, at_once);
   j.close(']').key("type").open('[');
-  for (const ScenePart& p : scene.parts) j.integer(type_index(part_type(model, p)));
+  for (const std::string& t : texts) j.spliced(t);
   j.close(']').key("types").open('[');
   for (std::string_view t : types) j.str(t);
   j.close(']');
 }
 
-void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& l, const std::string& names) {
-  j.key("parts").open('{').spliced(names);
-  Bytes file, line, mark;
-  for (std::uint32_t p = 0; p < scene.parts.size(); ++p) {
-    const ScenePart& part = scene.parts[p];
+// What the page shows of each part but its mark: its name and type (the text of
+// the parts' members before their files), its file and the line it starts on.
+struct PartTexts {
+  std::string names;
+  Bytes file, line;
+};
+
+PartTexts part_texts(const Model& model, const Scene& scene, bool at_once) {
+  PartTexts t;
+  t.names = collected([&](const TextSink::Put& put) {
+    TextSink text(put);
+    Json names_json(text);
+    write_part_names(names_json, model, scene, at_once);
+    return text.finish();
+  });
+  t.file.reserve(4 * scene.parts.size());
+  t.line.reserve(4 * scene.parts.size());
+  for (const ScenePart& part : scene.parts) {
     const Object* o = part.object >= 0 ? &model.objects[static_cast<std::size_t>(part.object)] : nullptr;
     std::uint32_t f = 0;
     if (o) {
@@ -347,11 +402,18 @@ void write_parts(Json& j, const Model& model, const Scene& scene, const Layout& 
       for (const MeshFile& mf : model.meshes)
         if (model.files[mf.file].path == part_name(model, part)) f = mf.file;
     }
-    file.u32(f);
-    line.u32(o ? o->header_line : 0);
-    mark.u8(l.part_mark[p]);
+    t.file.u32(f);
+    t.line.u32(o ? o->header_line : 0);
   }
-  j.key("file").bytes(file).key("line").bytes(line).key("mark").bytes(mark).close('}');
+  return t;
+}
+
+void write_parts(Json& j, const Scene& scene, const Layout& l, const PartTexts& t) {
+  j.key("parts").open('{').spliced(t.names);
+  Bytes mark;
+  mark.reserve(scene.parts.size());
+  for (std::uint32_t p = 0; p < scene.parts.size(); ++p) mark.u8(l.part_mark[p]);
+  j.key("file").bytes(t.file).key("line").bytes(t.line).key("mark").bytes(mark).close('}');
 }
 
 void write_items(Json& j, const Layout& l, const Scene& scene) {
@@ -443,7 +505,7 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
   // line or a part (whose boxes both would add to).
   const bool at_once = scene.patches.size() + scene.wires.size() + scene.feeds.size() >= options.parallel_from;
   const bool apart = at_once && findings.empty();
-  std::string names;
+  PartTexts parts_text;
   std::vector<std::function<void()>> tasks = {
       [&] {
         lay_patches(model, scene, l);
@@ -451,14 +513,7 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
         lay_wires(model, scene, l);
         lay_feeds(model, scene, l);
       },
-      [&] {
-        names = collected([&](const TextSink::Put& put) {
-          TextSink text(put);
-          Json names_json(text);
-          write_part_names(names_json, model, scene);
-          return text.finish();
-        });
-      },
+      [&] { parts_text = part_texts(model, scene, at_once); },
   };
   if (apart) {
     tasks.emplace_back([&] { lay_wires(model, scene, l); });
@@ -476,8 +531,8 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
   j.close(']');
   j.key("box").box(scene.box);
   write_tables(j);
-  write_parts(j, model, scene, l, names);
-  std::string().swap(names);
+  write_parts(j, scene, l, parts_text);
+  parts_text = PartTexts();
   write_items(j, l, scene);
   write_findings(j, model, findings, l, subjects);
   j.close('}');
