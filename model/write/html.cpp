@@ -27,24 +27,32 @@ class Bytes {
  public:
   void reserve(std::size_t bytes) { data_.reserve(bytes); }
   void u8(unsigned v) { data_.push_back(static_cast<unsigned char>(v)); }
-  void u32(std::uint32_t v) {
-    const unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
-                                static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
-    data_.insert(data_.end(), b, b + 4);
-  }
-  void f32(float v) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &v, sizeof bits);
-    u32(bits);
-  }
+  void u32(std::uint32_t v) { put(grow(4), v); }
+  void f32(float v) { put(grow(4), bits(v)); }
   void point(V3 p) {
-    f32(static_cast<float>(p.x));
-    f32(static_cast<float>(p.y));
-    f32(static_cast<float>(p.z));
+    unsigned char* at = grow(12);
+    put(at, bits(static_cast<float>(p.x)));
+    put(at + 4, bits(static_cast<float>(p.y)));
+    put(at + 8, bits(static_cast<float>(p.z)));
   }
   void base64_to(TextSink& out) const { out.base64(data_.data(), data_.size()); }
 
  private:
+  unsigned char* grow(std::size_t bytes) {
+    data_.resize(data_.size() + bytes);
+    return data_.data() + data_.size() - bytes;
+  }
+  static std::uint32_t bits(float v) {
+    std::uint32_t b = 0;
+    std::memcpy(&b, &v, sizeof b);
+    return b;
+  }
+  static void put(unsigned char* at, std::uint32_t v) {
+    at[0] = static_cast<unsigned char>(v);
+    at[1] = static_cast<unsigned char>(v >> 8);
+    at[2] = static_cast<unsigned char>(v >> 16);
+    at[3] = static_cast<unsigned char>(v >> 24);
+  }
   std::vector<unsigned char> data_;
 };
 
