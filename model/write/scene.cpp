@@ -192,22 +192,31 @@ void add_wire(const Model& model, const Marks& marks, std::uint32_t w, std::uint
   if (wire.count > 1) share.segments += wire.count - 1;
 }
 
-// The feed points of a generator, into their places from `at` on.
-void add_feeds(const Model& model, const Marks& marks, const VoltageGenerator& g, std::uint32_t part,
-               SceneFeed* at, Box& box) {
-  for (std::uint32_t i = g.first; i < g.first + g.count; ++i) {
-    SceneFeed& sf = at[i - g.first];
-    sf.part = part;
-    sf.feed = i;
-    sf.number = static_cast<int>(i - g.first + 1);
-    sf.mark = worse(marks.object(static_cast<std::int32_t>(g.object)), marks.point(g.object, i - g.first));
-    box.add(finite_point(model.feeds[i].placed));
+// The feed points [from, to) of the generators (counted over all of them in
+// their order), each into its place.
+void add_feeds(const Model& model, const Marks& marks, std::uint32_t first_part, std::size_t from, std::size_t to,
+               SceneFeed* feeds, Box& box) {
+  std::size_t start = 0;  // of the generator's feed points
+  for (std::uint32_t k = 0; k < model.generators.size() && start < to; ++k) {
+    const VoltageGenerator& g = model.generators[k];
+    for (std::size_t n = std::max(from, start); n < std::min(to, start + g.count); ++n) {
+      const auto i = static_cast<std::uint32_t>(g.first + (n - start));
+      SceneFeed& sf = feeds[n];
+      sf.part = first_part + k;
+      sf.feed = i;
+      sf.number = static_cast<int>(i - g.first + 1);
+      sf.mark = worse(marks.object(static_cast<std::int32_t>(g.object)), marks.point(g.object, i - g.first));
+      box.add(finite_point(model.feeds[i].placed));
+    }
+    start += g.count;
   }
 }
 
 // The parts of the wire objects and of the generators, after those of the
-// meshes: the wires and the feed points are laid out at the same time for a
-// large model, each into its places.
+// meshes: for a large model, runs of the wires and runs of the feed points are
+// laid out at the same time, each into its places and gathering in values of
+// its own (what two threads write at once would otherwise share cache lines),
+// handed over in their order at the end.
 void add_wires_and_feeds(const Model& model, const Marks& marks, Scene& scene, std::size_t parallel_from) {
   const auto first_part = static_cast<std::uint32_t>(scene.parts.size());
   const std::size_t first_wire = scene.wires.size(), first_feed = scene.feeds.size();
@@ -217,43 +226,45 @@ void add_wires_and_feeds(const Model& model, const Marks& marks, Scene& scene, s
   scene.parts.resize(first_part + wires + model.generators.size());
   scene.wires.resize(first_wire + wires);
   scene.feeds.resize(first_feed + feeds);
-  // Each task gathers in values of its own and hands them over at its end (what
-  // two threads write at once would otherwise share cache lines).
-  WireShare share;
-  Box feed_box;
-  const std::vector<std::function<void()>> tasks = {
-      [&] {
-        WireShare mine;
-        for (std::uint32_t w = 0; w < wires; ++w) {
-          ScenePart& part = scene.parts[first_part + w];
-          part.object = static_cast<std::int32_t>(model.wires[w].object);
-          part.wires = 1;
-          add_wire(model, marks, w, first_part + w, scene.wires[first_wire + w], mine);
-        }
-        share = std::move(mine);
-      },
-      [&] {
-        Box box;
-        SceneFeed* at = scene.feeds.data() + first_feed;
-        for (std::uint32_t k = 0; k < model.generators.size(); ++k) {
-          const VoltageGenerator& g = model.generators[k];
-          ScenePart& part = scene.parts[first_part + wires + k];
-          part.object = static_cast<std::int32_t>(g.object);
-          part.feeds = g.count;
-          add_feeds(model, marks, g, first_part + wires + k, at, box);
-          at += g.count;
-        }
-        feed_box = box;
-      },
-  };
-  run_tasks(tasks, model.wire_points.size() + feeds >= parallel_from);
-  const auto marked_before = static_cast<std::uint32_t>(scene.marked_points.size());
-  for (std::size_t w = first_wire; w < scene.wires.size(); ++w) scene.wires[w].marked_first += marked_before;
-  scene.marked_points.insert(scene.marked_points.end(), share.marked.begin(), share.marked.end());
-  scene.rings.insert(scene.rings.end(), share.rings.begin(), share.rings.end());
-  scene.box.add(share.box);
-  scene.box.add(feed_box);
-  scene.wire_segments += share.segments;
+  for (std::uint32_t k = 0; k < model.generators.size(); ++k) {
+    ScenePart& part = scene.parts[first_part + wires + k];
+    part.object = static_cast<std::int32_t>(model.generators[k].object);
+    part.feeds = model.generators[k].count;
+  }
+  const bool at_once = model.wire_points.size() + feeds >= parallel_from;
+  const std::size_t runs = at_once ? 4 : 1;
+  std::vector<WireShare> shares(runs);
+  std::vector<Box> feed_boxes(runs);
+  std::vector<std::function<void()>> tasks;
+  for (std::size_t r = 0; r < runs; ++r) {
+    tasks.emplace_back([&, r, from = wires * r / runs, to = wires * (r + 1) / runs] {
+      WireShare mine;
+      for (std::uint32_t w = static_cast<std::uint32_t>(from); w < to; ++w) {
+        ScenePart& part = scene.parts[first_part + w];
+        part.object = static_cast<std::int32_t>(model.wires[w].object);
+        part.wires = 1;
+        add_wire(model, marks, w, first_part + w, scene.wires[first_wire + w], mine);
+      }
+      shares[r] = std::move(mine);
+    });
+    tasks.emplace_back([&, r, from = feeds * r / runs, to = feeds * (r + 1) / runs] {
+      Box box;
+      add_feeds(model, marks, first_part + wires, from, to, scene.feeds.data() + first_feed, box);
+      feed_boxes[r] = box;
+    });
+  }
+  run_tasks(tasks, at_once);
+  for (std::size_t r = 0; r < runs; ++r) {
+    const WireShare& share = shares[r];
+    const auto marked_before = static_cast<std::uint32_t>(scene.marked_points.size());
+    for (std::size_t w = first_wire + wires * r / runs; w < first_wire + wires * (r + 1) / runs; ++w)
+      scene.wires[w].marked_first += marked_before;
+    scene.marked_points.insert(scene.marked_points.end(), share.marked.begin(), share.marked.end());
+    scene.rings.insert(scene.rings.end(), share.rings.begin(), share.rings.end());
+    scene.box.add(share.box);
+    scene.box.add(feed_boxes[r]);
+    scene.wire_segments += share.segments;
+  }
 }
 
 // Room for every item the model can give, so that no list is copied as it grows.
