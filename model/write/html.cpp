@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <functional>
 #include <unordered_map>
 
@@ -342,24 +343,45 @@ std::string list_run(std::size_t from, std::size_t to, const std::function<void(
   });
 }
 
-// The names of the parts and their types as places in the list of types; for a
-// large model, the texts of runs of the parts made at the same time.
-void write_part_names(Json& j, const Model& model, const Scene& scene, bool at_once) {
+// What the page shows of each part but its mark: the texts of runs of its list
+// of names and of its list of types (as places in the list of types), its file
+// and the line it starts on.
+struct PartTexts {
+  std::vector<std::string> names, types;
+  std::vector<std::string_view> type_list;
+  Bytes file, line;
+};
+
+// The file and the first line of a part.
+std::pair<std::uint32_t, std::uint32_t> part_place(const Model& model, const ScenePart& part) {
+  if (part.object >= 0) {
+    const Object& o = model.objects[static_cast<std::size_t>(part.object)];
+    return {o.file, o.header_line};
+  }
+  std::uint32_t f = 0;
+  for (const MeshFile& mf : model.meshes)
+    if (model.files[mf.file].path == part_name(model, part)) f = mf.file;
+  return {f, 0};
+}
+
+// For a large model, the runs of the parts made at the same time.
+PartTexts part_texts(const Model& model, const Scene& scene, bool at_once) {
   const std::size_t parts = scene.parts.size(), runs = at_once ? 4 : 1;
+  PartTexts t;
+  t.names.resize(runs);
+  t.types.resize(runs);
   std::vector<std::string_view> type_of(parts);
-  std::vector<std::string> texts(runs);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> place(parts);
   std::vector<std::function<void()>> tasks;
   for (std::size_t r = 0; r < runs; ++r)
     tasks.emplace_back([&, r] {
-      texts[r] = list_run(parts * r / runs, parts * (r + 1) / runs, [&](Json& run, std::size_t p) {
+      t.names[r] = list_run(parts * r / runs, parts * (r + 1) / runs, [&](Json& run, std::size_t p) {
         run.str(part_name(model, scene.parts[p]));
         type_of[p] = part_type(model, scene.parts[p]);
+        place[p] = part_place(model, scene.parts[p]);
       });
     });
   run_tasks(tasks, at_once);
-  j.key("name").open('[');
-  for (const std::string& t : texts) j.spliced(t);
-  std::vector<std::string_view> types;
   std::vector<long long> index(parts);
   for (std::size_t p = 0; p < parts; ++p) {
     // The part before mostly has the same type.
@@ -367,57 +389,35 @@ void write_part_names(Json& j, const Model& model, const Scene& scene, bool at_o
       index[p] = index[p - 1];
       continue;
     }
-    auto it = std::find(types.begin(), types.end(), type_of[p]);
-    if (it == types.end()) it = types.insert(types.end(), type_of[p]);
-    index[p] = static_cast<long long>(it - types.begin());
+    auto it = std::find(t.type_list.begin(), t.type_list.end(), type_of[p]);
+    if (it == t.type_list.end()) it = t.type_list.insert(t.type_list.end(), type_of[p]);
+    index[p] = static_cast<long long>(it - t.type_list.begin());
   }
   for (std::size_t r = 0; r < runs; ++r)
     tasks[r] = [&, r] {
-      texts[r] = list_run(parts * r / runs, parts * (r + 1) / runs,
-                          [&](Json& run, std::size_t p) { run.integer(index[p]); });
+      t.types[r] = list_run(parts * r / runs, parts * (r + 1) / runs,
+                            [&](Json& run, std::size_t p) { run.integer(index[p]); });
     };
-  run_tasks(tasks, at_once);
-  j.close(']').key("type").open('[');
-  for (const std::string& t : texts) j.spliced(t);
-  j.close(']').key("types").open('[');
-  for (std::string_view t : types) j.str(t);
-  j.close(']');
-}
-
-// What the page shows of each part but its mark: its name and type (the text of
-// the parts' members before their files), its file and the line it starts on.
-struct PartTexts {
-  std::string names;
-  Bytes file, line;
-};
-
-PartTexts part_texts(const Model& model, const Scene& scene, bool at_once) {
-  PartTexts t;
-  t.names = collected([&](const TextSink::Put& put) {
-    TextSink text(put);
-    Json names_json(text);
-    write_part_names(names_json, model, scene, at_once);
-    return text.finish();
-  });
-  t.file.reserve(4 * scene.parts.size());
-  t.line.reserve(4 * scene.parts.size());
-  for (const ScenePart& part : scene.parts) {
-    const Object* o = part.object >= 0 ? &model.objects[static_cast<std::size_t>(part.object)] : nullptr;
-    std::uint32_t f = 0;
-    if (o) {
-      f = o->file;
-    } else {
-      for (const MeshFile& mf : model.meshes)
-        if (model.files[mf.file].path == part_name(model, part)) f = mf.file;
+  tasks.emplace_back([&] {
+    t.file.reserve(4 * parts);
+    t.line.reserve(4 * parts);
+    for (const auto& [file, line] : place) {
+      t.file.u32(file);
+      t.line.u32(line);
     }
-    t.file.u32(f);
-    t.line.u32(o ? o->header_line : 0);
-  }
+  });
+  run_tasks(tasks, at_once);
   return t;
 }
 
 void write_parts(Json& j, const Scene& scene, const Layout& l, const PartTexts& t) {
-  j.key("parts").open('{').spliced(t.names);
+  j.key("parts").open('{').key("name").open('[');
+  for (const std::string& run : t.names) j.spliced(run);
+  j.close(']').key("type").open('[');
+  for (const std::string& run : t.types) j.spliced(run);
+  j.close(']').key("types").open('[');
+  for (std::string_view type : t.type_list) j.str(type);
+  j.close(']');
   Bytes mark;
   mark.reserve(scene.parts.size());
   for (std::uint32_t p = 0; p < scene.parts.size(); ++p) mark.u8(l.part_mark[p]);
