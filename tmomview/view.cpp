@@ -109,7 +109,9 @@ int run(const Options& options) {
   // views when the checks find nothing (the findings mark what they are about).
   const bool views = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
   std::vector<model::Finding> checks;
-  std::optional<model::Scene> scene;
+  // Like the model, the scene lives to the end of the process.
+  static std::optional<model::Scene>* const kept_scene = new std::optional<model::Scene>();
+  std::optional<model::Scene>& scene = *kept_scene;
   const std::vector<std::function<void()>> before = {
       [&] {
         if (!m.read_failed()) checks = model::run_checks(m, options.report.checks);
