@@ -64,6 +64,32 @@ TEST(HtmlModel, PatchesWithTheirTablesAndLines) {
   EXPECT_TRUE(p.has("\"name\":[\"p.msh\"],\"type\":[0],\"types\":[\"mesh file\"]"));
 }
 
+// Laid out on threads (the names and types of runs of the parts, and, with no
+// finding that names a line or a part, the wires and the feeds apart), the
+// document is the one laid out on one: with findings and without.
+TEST(HtmlModel, LaidOutOnThreadsAsOnOne) {
+  std::string wires;
+  for (const char* name : {"w1", "w2", "w3", "w4", "w5", "w6", "w7"}) {
+    std::string w = WIRES;
+    w.replace(0, 6, name);
+    wires += w;
+  }
+  auto m = model_of({{"a.tor", wires + WIRES + WIRES}}, {"a.tor"});
+  std::vector<model::Finding> found = m->findings;
+  std::vector<model::Finding> checks = model::run_checks(*m, {});
+  found.insert(found.end(), checks.begin(), checks.end());
+  model::sort_findings(found);
+  ASSERT_FALSE(found.empty());
+  for (const std::vector<model::Finding>& findings : {std::vector<model::Finding>{}, found}) {
+    const model::Scene scene = model::build_scene(*m, findings);
+    model::HtmlOptions one, threads;
+    threads.parallel_from = 1;
+    const std::string json = model::html_model_json(*m, scene, findings, one);
+    EXPECT_NE(json.find("\"name\":[\"w1\",\"w2\",\"w3\",\"w4\",\"w5\",\"w6\",\"w7\""), std::string::npos) << json;
+    EXPECT_EQ(model::html_model_json(*m, scene, findings, threads), json) << findings.size();
+  }
+}
+
 TEST(HtmlModel, FindingsWithTheirObjectPartAndBox) {
   // A reference to a coordinate system that no file defines: a finding on the
   // wire's coor_sys line, about the wire; one about a whole file has no object.

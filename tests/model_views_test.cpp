@@ -633,6 +633,24 @@ TEST(Svg, ALargeModelAtReducedDetail) {
   EXPECT_NE(svg.find(">w0 \xE2\x80\xA6 w9: 10 piecewise_straight_wire<"), std::string::npos);
 }
 
+// The lines of a reduced large view merged on threads are the lines merged on
+// one: the same paths, marked segments and all.
+TEST(Svg, TheLargeViewOnThreadsAsOnOne) {
+  std::string tor = MESH_OBJECT;
+  for (int k = 0; k < 12; ++k)
+    tor += wire_object("w" + std::to_string(k), {"0 0 0.5", std::to_string(k % 4) + " 1 0.5", "3 0 0.5"});
+  tor += GENERATOR;
+  auto m = model_of({{"a.tor", tor}, {"grid.msh", grid_mesh()}}, {"a.tor"});
+  const model::Finding g = about(model::Severity::Warning, model::Subject::wire_point(3, 1), 0);
+  const model::Scene s = model::build_scene(*m, {g});
+  model::SvgOptions one, threads;
+  one.full_detail_limit = threads.full_detail_limit = 10;
+  threads.parallel_from = 1;
+  const std::string svg = model::svg_text(*m, s, {g}, one);
+  EXPECT_NE(view_text(svg, "iso").find("<path class=\"w mw\""), std::string::npos);
+  EXPECT_EQ(model::svg_text(*m, s, {g}, threads), svg);
+}
+
 TEST(Svg, NamesAsTextWhateverTheirBytes) {
   auto m = model_of({{"a.tor", wire_object("a<b&c>\xff\xc3\xa9", {"0 0 0", "1 0 0"})}}, {"a.tor"});
   model::SvgOptions o;
