@@ -4,9 +4,10 @@
 # quenlot computes a large array's feed entries on threads beside the run's, and the
 # picture of a large model draws its views, and tmomview checks a large model, on threads
 # of their own (the Svg and Checks tests), and a large TOR file is read in pieces on threads
-# (the PiecesRead tests), and a large VTK file's grid is made and its base64 arrays encoded on threads
-# (the Vtu and TextSink tests), the page lays a large model out on threads (the HtmlModel tests), and tmomview writes each view's pieces on a thread of their own (the TmomviewViews and
-# ProgramsOutputFaults tests).
+# (the PiecesRead tests), a large VTK file's grid is made and its base64 arrays encoded on
+# threads (the Vtu and TextSink tests), the page lays a large model out on threads (the
+# HtmlModel tests), and tmomview writes each view's pieces on a thread of their own (the
+# TmomviewViews and ProgramsOutputFaults tests).
 # Usage: scripts/tsan.sh [build-dir] [extra cmake arguments...]    (default build-tsan)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
