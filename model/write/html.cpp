@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <functional>
 #include <unordered_map>
@@ -184,6 +185,7 @@ struct Layout {
   std::vector<std::uint8_t> part_mark;
 
   void add_to_part(std::uint32_t part, V3 at) {
+    if (part_boxes.empty()) return;  // no finding names a part
     const std::int32_t k = box_slot[part];
     if (k >= 0) part_boxes[static_cast<std::size_t>(k)].add(at);
   }
@@ -475,17 +477,27 @@ void mark_parts(const Scene& scene, Layout& l) {
 }
 
 // Room for the bytes of every item, counted first.
-void reserve(const Model& model, const Scene& scene, Layout& l) {
-  std::size_t patch_points = 0, wire_points = 0;
+// Room for the bytes of every item of a kind, counted first.
+void reserve_patches(const Model& model, const Scene& scene, Layout& l) {
+  std::size_t patch_points = 0;
   for (const ScenePatch& p : scene.patches) patch_points += static_cast<std::size_t>(patch_kind(model, p));
-  for (const SceneWire& w : scene.wires) wire_points += wire_count(model, w);
-  const std::size_t patches = scene.patches.size(), wires = scene.wires.size(), feeds = scene.feeds.size();
+  const std::size_t patches = scene.patches.size();
   for (Bytes* b : {&l.patch_part, &l.patch_number, &l.patch_line}) b->reserve(4 * patches);
   for (Bytes* b : {&l.patch_kind, &l.patch_mark}) b->reserve(patches);
   l.patch_points.reserve(12 * patch_points);
+}
+
+void reserve_wires(const Model& model, const Scene& scene, Layout& l) {
+  std::size_t wire_points = 0;
+  for (const SceneWire& w : scene.wires) wire_points += wire_count(model, w);
+  const std::size_t wires = scene.wires.size();
   for (Bytes* b : {&l.wire_part, &l.wire_count}) b->reserve(4 * wires);
   l.wire_mark.reserve(wires);
   l.wire_points.reserve(12 * wire_points);
+}
+
+void reserve_feeds(const Scene& scene, Layout& l) {
+  const std::size_t feeds = scene.feeds.size();
   for (Bytes* b : {&l.feed_part, &l.feed_number}) b->reserve(4 * feeds);
   l.feed_mark.reserve(feeds);
   l.feed_points.reserve(12 * feeds);
@@ -495,37 +507,48 @@ void reserve(const Model& model, const Scene& scene, Layout& l) {
 
 void put_model_json(TextSink& sink, const Model& model, const Scene& scene, const std::vector<Finding>& findings,
                     const HtmlOptions& options) {
-  const PartIndex parts = part_index(model, scene);
-  const FindingSubjects subjects(model, parts);
-  Layout l;
-  l.box_slot.assign(scene.parts.size(), -1);
-  l.part_mark.assign(scene.parts.size(), 0);
-  for (const Finding& f : findings) {
-    l.line_box.emplace(line_key(f.file, f.line), Box{});
-    const std::int32_t part = subjects.part(f);
-    if (part < 0 || l.box_slot[static_cast<std::size_t>(part)] >= 0) continue;
-    l.box_slot[static_cast<std::size_t>(part)] = static_cast<std::int32_t>(l.part_boxes.size());
-    l.part_boxes.emplace_back();
-  }
-  reserve(model, scene, l);
   // The items laid out and the names of the parts written at the same time for
   // a large model; the wires and the feeds apart, too, when no finding names a
-  // line or a part (whose boxes both would add to).
+  // line or a part (whose boxes both would add to: the tables of the boxes are
+  // then made beside them, and left alone by them).
   const bool at_once = scene.patches.size() + scene.wires.size() + scene.feeds.size() >= options.parallel_from;
   const bool apart = at_once && findings.empty();
+  PartIndex parts;
+  std::optional<FindingSubjects> subjects;
+  Layout l;
   PartTexts parts_text;
   std::vector<std::function<void()>> tasks = {
       [&] {
+        parts = part_index(model, scene);
+        subjects.emplace(model, parts);
+        l.box_slot.assign(scene.parts.size(), -1);
+        l.part_mark.assign(scene.parts.size(), 0);
+        for (const Finding& f : findings) {
+          l.line_box.emplace(line_key(f.file, f.line), Box{});
+          const std::int32_t part = subjects->part(f);
+          if (part < 0 || l.box_slot[static_cast<std::size_t>(part)] >= 0) continue;
+          l.box_slot[static_cast<std::size_t>(part)] = static_cast<std::int32_t>(l.part_boxes.size());
+          l.part_boxes.emplace_back();
+        }
+        reserve_patches(model, scene, l);
         lay_patches(model, scene, l);
         if (apart) return;
+        reserve_wires(model, scene, l);
         lay_wires(model, scene, l);
+        reserve_feeds(scene, l);
         lay_feeds(model, scene, l);
       },
       [&] { parts_text = part_texts(model, scene, at_once); },
   };
   if (apart) {
-    tasks.emplace_back([&] { lay_wires(model, scene, l); });
-    tasks.emplace_back([&] { lay_feeds(model, scene, l); });
+    tasks.emplace_back([&] {
+      reserve_wires(model, scene, l);
+      lay_wires(model, scene, l);
+    });
+    tasks.emplace_back([&] {
+      reserve_feeds(scene, l);
+      lay_feeds(model, scene, l);
+    });
   }
   run_tasks(tasks, at_once);
   mark_parts(scene, l);
@@ -542,7 +565,7 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
   write_parts(j, scene, l, parts_text);
   parts_text = PartTexts();
   write_items(j, l, scene);
-  write_findings(j, model, findings, l, subjects);
+  write_findings(j, model, findings, l, *subjects);
   j.close('}');
 }
 
