@@ -633,8 +633,8 @@ TEST(Svg, ALargeModelAtReducedDetail) {
   EXPECT_NE(svg.find(">w0 \xE2\x80\xA6 w9: 10 piecewise_straight_wire<"), std::string::npos);
 }
 
-// The lines of a reduced large view merged on threads are the lines merged on
-// one: the same paths, marked segments and all.
+// The lines of a reduced large view and top view merged on threads are the lines
+// merged on one: the same paths, marked segments and all.
 TEST(Svg, TheLargeViewOnThreadsAsOnOne) {
   std::string tor = MESH_OBJECT;
   for (int k = 0; k < 12; ++k)

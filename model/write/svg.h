@@ -28,7 +28,7 @@ struct SvgOptions {
   std::size_t full_detail_limit = 10000;
   std::string view = "iso";  // the large view, by a name that svg_view knows
   // A reduced picture of this many wire segments or more merges the lines of its
-  // large view on several threads.
+  // large view and of its top view on several threads.
   std::size_t parallel_from = PARALLEL_FROM;
 };
 

@@ -209,7 +209,9 @@ class ViewPainter {
   // the patches by their corners; the feed points one dot per pixel.
   void draw_reduced(const Placed& v, bool large) {
     reduced_patches(v);
-    reduced_wires(v, large);
+    // On threads in the large view and the first small one (the top view, where
+    // the lines of a flat array stand apart most); the other two are drawn meanwhile.
+    reduced_wires(v, &v - &s_.views.front() < 2);
     reduced_feeds(v, large);
   }
 
@@ -296,13 +298,13 @@ class ViewPainter {
   }
 
   // Wires: per colour; the marked ones also in one wide red path under them.
-  // Each line is drawn where it is first met.  In the large view of a large
-  // model, on threads: the lines of runs of the wires found, each line's first
+  // Each line is drawn where it is first met.  On threads, for a large model:
+  // the lines of runs of the wires found, each line's first
   // meeting found by a thread for each share of the lines' hashes, and the text
   // of each run's lines made, at the same time; each class's path is then the
   // runs' texts in their order.
-  void reduced_wires(const Placed& v, bool large) {
-    if (!large || s_.scene.wire_segments < s_.options.parallel_from) return reduced_wires_here(v);
+  void reduced_wires(const Placed& v, bool on_threads) {
+    if (!on_threads || s_.scene.wire_segments < s_.options.parallel_from) return reduced_wires_here(v);
     constexpr bool at_once = true;
     const std::size_t runs = 4, wires = s_.scene.wires.size();
     std::vector<std::vector<HalfLine>> lines(runs);
