@@ -12,16 +12,17 @@ namespace model {
 
 namespace {
 
-// While one lives, the signals a run is interrupted by wait on this thread; a
-// thread started meanwhile keeps them waiting for its life, so that they reach
-// the thread that started it (where the outputs are opened and put in place,
-// with the signals held around each change).
+// While one lives, the signals a run is interrupted by (an interrupt, a hangup,
+// a request to end) wait on this thread; a thread started meanwhile keeps them
+// waiting for its life, so that they reach the thread that started it (where the
+// outputs are opened and put in place, with the signals held around each change).
+// Any other signal, such as a broken pipe's, goes to the thread it is about.
 class SignalsWait {
  public:
   SignalsWait() {
     sigset_t set;
-    sigfillset(&set);
-    for (int sync : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&set, sync);
+    sigemptyset(&set);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&set, sig);
     pthread_sigmask(SIG_BLOCK, &set, &before_);
   }
   ~SignalsWait() { pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
