@@ -54,9 +54,15 @@ std::string dump(const model::Model& m) {
       << f.base << " " << ref_of(f.base_ref) << " " << f.uses << " " << f.named << " " << f.identity << " "
       << m.frame_by_name.at(f.name) << "\n";
   s << "frame names " << m.frame_by_name.size() << "\n";
-  for (const model::Wire& w : m.wires) s << "wire " << w.object << " " << w.first << " " << w.count << "\n";
-  for (const model::WirePoint& p : m.wire_points)
-    s << "point " << bits(p.local, 3) << " " << bits(p.placed, 3) << " " << bits(p.radius) << " " << p.line << "\n";
+  for (const model::Wire& w : m.wires) {
+    s << "wire " << w.object << " " << w.first << " " << w.count << "\n";
+    for (std::uint32_t k = 0; k < w.count; ++k) {
+      const model::WirePoint& p = m.wire_points[w.first + k];
+      s << "point " << bits(p.local, 3) << " " << bits(m.placed(w, k).data(), 3) << " " << bits(p.radius) << " "
+        << p.line << "\n";
+    }
+  }
+  s << "points " << m.wire_points.size() << "\n";
   for (const model::VoltageGenerator& g : m.generators)
     s << "generator " << g.object << " " << g.first << " " << g.count << "\n";
   for (const model::FeedPoint& f : m.feeds) s << "feed " << bits(f.placed, 3) << " " << f.line << "\n";

@@ -1,5 +1,9 @@
 #include "view.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -73,6 +77,18 @@ bool add_input(model::Model& m, const std::string& path) {
   return true;
 }
 
+// Once the files are read, the blocks of the steps that follow (the checks,
+// the views, the report) are taken from the system and given back to it when
+// freed: the heap's own rule would keep them, after the model's large lists, as
+// memory of the process.
+void give_back_freed_blocks() {
+#if defined(__GLIBC__)
+  constexpr int FROM = 128 << 10;
+  mallopt(M_MMAP_THRESHOLD, FROM);
+  mallopt(M_TRIM_THRESHOLD, FROM);
+#endif
+}
+
 }  // namespace
 
 int run(const Options& options) {
@@ -85,6 +101,7 @@ int run(const Options& options) {
   model::Model& m = *kept;
   for (const std::string& path : options.files)
     if (!add_input(m, path)) return 1;
+  give_back_freed_blocks();
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the

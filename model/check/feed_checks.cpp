@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <iterator>
 #include <memory>
 
 #include "check_support.h"
+#include "tasks.h"
 
 namespace model::checking {
 
@@ -15,14 +18,15 @@ class FeedChecks : CheckOf {
  public:
   FeedChecks(const Model& model, FindingList& out) : CheckOf(model, out) {}
 
-  void run() {
+  // The generators [first, end).
+  void run(std::size_t first, std::size_t end) {
     if (model_.feeds.empty()) return;
     // The tolerance of the wires' size: a feed far from them all (lengths in
     // another unit) neither widens every wire nor is on one.
-    double magnitude = 0;
-    for (const WirePoint& p : model_.wire_points) magnitude = std::max(magnitude, max_abs(v3(p.placed)));
+    const double magnitude = model_.wire_magnitude;
     eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
-    for (const VoltageGenerator& g : model_.generators) {
+    for (std::size_t i = first; i < end; ++i) {
+      const VoltageGenerator& g = model_.generators[i];
       // Each generator of an array feeds the elements again from the first.
       last_wire_ = first_wire_;
       for (std::uint32_t k = 0; k < g.count; ++k) {
@@ -46,8 +50,21 @@ class FeedChecks : CheckOf {
     if (k >= wire.count || (next == k && wire.count > 1)) return false;
     const WirePoint* pts = model_.wire_points.data() + wire.first;
     const double radius = static_cast<double>(std::max({pts[k].radius, pts[next].radius, 0.0f}));
-    piece = Piece{v3(pts[k].placed), v3(pts[next].placed), std::max(radius, eps_), 0};
+    piece = Piece{v3(model_.placed(wire, k).data()), v3(model_.placed(wire, next).data()), std::max(radius, eps_), 0};
     return true;
+  }
+
+  // As piece_of, from the pieces met last where it is one of them: the feeds
+  // of a generator try the same few wires again and again.
+  bool recent_piece_of(std::uint32_t w, std::uint32_t k, Piece& piece) {
+    Recent& r = recent_[(std::size_t{w} * 4 + k) % RECENT];
+    if (r.wire != w || r.k != k) {
+      r.wire = w;
+      r.k = k;
+      r.ok = piece_of(model_.wires[w], k, r.piece);
+    }
+    piece = r.piece;
+    return r.ok;
   }
 
   void collect_segments() {
@@ -85,7 +102,7 @@ class FeedChecks : CheckOf {
       const auto w = static_cast<std::size_t>(static_cast<std::ptrdiff_t>(last_wire_) + step);
       if (w >= wires) continue;
       Piece piece;
-      for (std::uint32_t k = 0; piece_of(model_.wires[w], k, piece); ++k)
+      for (std::uint32_t k = 0; recent_piece_of(static_cast<std::uint32_t>(w), k, piece); ++k)
         if (segment_distance(p, piece.a, piece.b) <= piece.reach) {
           last_wire_ = w;
           return true;
@@ -164,6 +181,13 @@ class FeedChecks : CheckOf {
   }
 
   std::vector<Piece> pieces_;
+  struct Recent {
+    std::uint32_t wire = NONE, k = 0;
+    bool ok = false;
+    Piece piece{};
+  };
+  static constexpr std::size_t RECENT = 64;
+  std::vector<Recent> recent_ = std::vector<Recent>(RECENT);
   std::unique_ptr<SegmentTree> tree_;
   std::size_t last_wire_ = 0;   // the wire the last feed lay on
   std::size_t first_wire_ = 0;  // the one the first feed of the last generator lay on
@@ -176,6 +200,22 @@ class FeedChecks : CheckOf {
 
 }  // namespace
 
-void check_feeds(const Model& model, FindingList& out) { FeedChecks(model, out).run(); }
+void check_feeds(const Model& model, FindingList& out) {
+  // The generators of a large model in two runs at the same time, the first
+  // with as many feeds as the other or more: where a feed is looked for first
+  // makes it found sooner, never another finding.
+  const std::size_t count = model.generators.size();
+  std::size_t half = 0;
+  for (std::uint64_t feeds = 0; half < count && 2 * feeds < model.feeds.size(); ++half)
+    feeds += model.generators[half].count;
+  if (model.feeds.size() < PARALLEL_FROM || half >= count) {
+    FeedChecks(model, out).run(0, count);
+    return;
+  }
+  FindingList second;
+  run_tasks({[&] { FeedChecks(model, out).run(0, half); }, [&] { FeedChecks(model, second).run(half, count); }}, true);
+  out.findings.insert(out.findings.end(), std::make_move_iterator(second.findings.begin()),
+                      std::make_move_iterator(second.findings.end()));
+}
 
 }  // namespace model::checking

@@ -101,7 +101,7 @@ class WireChecks : PlateCheck {
   void wire_and_plates(const Wire& w, const Object& o, const std::string& name, std::vector<std::uint32_t>& near) {
     const WirePoint* pts = model_.wire_points.data() + w.first;
     double magnitude = 0;
-    for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(pts[k].placed)));
+    for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(model_.placed(w, k).data())));
     const double eps = tolerance(std::max(magnitude, magnitude_), 0);
     crossings(w, eps, near);
     if (!crossed_.empty()) {
@@ -118,7 +118,7 @@ class WireChecks : PlateCheck {
     for (std::uint32_t e : {0u, w.count - 1}) {
       if (e == w.count - 1 && w.count == 1 && e != 0) break;
       const WirePoint& end = pts[e];
-      const V3 at = v3(end.placed);
+      const V3 at = v3(model_.placed(w, e).data());
       loose_end(at, std::max(static_cast<double>(end.radius), eps), eps, near);
       if (!touched_.empty())
         warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
@@ -151,10 +151,10 @@ class WireChecks : PlateCheck {
   // than its radius and the tolerance from them), each once, where it first does.
   void crossings(const Wire& w, double eps, std::vector<std::uint32_t>& near) {
     const WirePoint* pts = model_.wire_points.data() + w.first;
-    const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
+    const V3 first = v3(model_.placed(w, 0).data()), last = v3(model_.placed(w, w.count - 1).data());
     crossed_.clear();
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
-      const V3 p = v3(pts[k].placed), q = v3(pts[k + 1].placed);
+      const V3 p = v3(model_.placed(w, k).data()), q = v3(model_.placed(w, k + 1).data());
       const double radius = static_cast<double>(std::max({pts[k].radius, pts[k + 1].radius, 0.0f}));
       const double keep = std::max(radius, eps);
       Box sb;

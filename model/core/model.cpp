@@ -518,26 +518,38 @@ void Model::resolve_frames() {
 }
 
 void Model::place_points() {
-  // Placement of every point: each point on its own, so those of a large model
-  // in a few runs of wires and the feed points at the same time.
+  // The feed points are placed where they stand; the wires' points are placed
+  // where they are wanted (`placed`), here for their box.  Those of a large
+  // model in a few runs at the same time.
   constexpr std::size_t RUNS = 4;
   std::vector<std::function<void()>> tasks;
+  Box boxes[RUNS];
+  double magnitudes[RUNS] = {};
   for (std::size_t r = 0; r < RUNS; ++r)
-    tasks.emplace_back([this, r] {
-      for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k) {
-        const Wire& w = wires[k];
-        const std::int32_t frame = objects[w.object].frame;
-        for (std::uint32_t i = w.first; i < w.first + w.count; ++i)
-          place(frame, wire_points[i].local, wire_points[i].placed);
+    tasks.emplace_back([this, r, &boxes, &magnitudes] {
+      Box box;
+      double magnitude = 0;
+      for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k)
+        for (std::uint32_t i = 0; i < wires[k].count; ++i) {
+          const std::array<float, 3> p = placed(wires[k], i);
+          const V3 at = widen(p[0], p[1], p[2]);
+          box.add(at);
+          magnitude = std::max(magnitude, max_abs(at));
+        }
+      boxes[r] = box;
+      magnitudes[r] = magnitude;
+      for (const VoltageGenerator& g : generators) {
+        const std::int32_t frame = objects[g.object].frame;
+        const std::uint32_t from = g.first + static_cast<std::uint32_t>(std::uint64_t{g.count} * r / RUNS);
+        const std::uint32_t to = g.first + static_cast<std::uint32_t>(std::uint64_t{g.count} * (r + 1) / RUNS);
+        for (std::uint32_t i = from; i < to; ++i) place(frame, feeds[i].placed, feeds[i].placed);
       }
     });
-  tasks.emplace_back([this] {
-    for (const VoltageGenerator& g : generators) {
-      const std::int32_t frame = objects[g.object].frame;
-      for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
-    }
-  });
   run_tasks(tasks, wire_points.size() + feeds.size() >= PARALLEL_FROM);
+  for (std::size_t r = 0; r < RUNS; ++r) {
+    wire_box.join(boxes[r]);
+    wire_magnitude = std::max(wire_magnitude, magnitudes[r]);
+  }
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;
     const Mesh& mesh = meshes[static_cast<std::size_t>(use.mesh)].mesh;

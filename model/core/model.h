@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -219,9 +220,9 @@ struct Frame {
   bool identity = true;      // no rotation and no shift: placing in it changes nothing
 };
 
+// A wire's point as read; Model::placed gives it placed in the global frame.
 struct WirePoint {
   float local[3] = {0, 0, 0};   // metres, in the wire's coordinate system
-  float placed[3] = {0, 0, 0};  // metres, global
   float radius = -1;            // metres; -1 when not given
   std::uint32_t line = 0;
 };
@@ -319,6 +320,10 @@ class Model {
   std::unordered_map<std::string_view, std::uint32_t> frame_by_name;  // views of the frames' names
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
+  // Of the wires' points placed (after finish): their box, and the largest
+  // size of any of their coordinates.
+  Box wire_box;
+  double wire_magnitude = 0;
   std::vector<VoltageGenerator> generators;
   std::vector<FeedPoint> feeds;
   std::vector<MeshFile> meshes;
@@ -389,6 +394,13 @@ class Model {
   }
   // Places a point given in metres in a frame (-1: global); `out` may be `local`.
   void place(std::int32_t frame, const float local[3], float out[3]) const;
+  // Point k of a wire placed in the global frame (metres): placed again at each
+  // call, the same each time, so that the model keeps only the points as read.
+  std::array<float, 3> placed(const Wire& w, std::uint32_t k) const {
+    std::array<float, 3> out;
+    place(objects[w.object].frame, wire_points[w.first + k].local, out.data());
+    return out;
+  }
 
   // The TOR type keyword of a kind, and of an object.
   static std::string_view type_of(Kind kind);

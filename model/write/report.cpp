@@ -100,7 +100,6 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     s.points += wire.count;
     const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
-      s.box.add(v3(pts[k].placed));
       if (pts[k].radius >= 0) {
         s.radius_min = std::min(s.radius_min, static_cast<double>(pts[k].radius));
         s.radius_max = std::max(s.radius_max, static_cast<double>(pts[k].radius));
@@ -117,6 +116,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
       }
     }
   }
+  s.box.join(model.wire_box);
   for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
     if (f.uses > 0) s.frames_used.emplace_back(f.name);

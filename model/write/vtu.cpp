@@ -280,8 +280,8 @@ void add_cells(const Model& model, const Scene& scene, Grid& grid) {
     const Wire& w = model.wires[sw.index];
     const auto first = static_cast<std::int64_t>(grid.node_number.size());
     for (std::uint32_t k = 0; k < w.count; ++k) {
-      const float* p = model.wire_points[w.first + k].placed;
-      grid.points.insert(grid.points.end(), p, p + 3);
+      const std::array<float, 3> p = model.placed(w, k);
+      grid.points.insert(grid.points.end(), p.begin(), p.end());
       grid.node_number.push_back(static_cast<std::int32_t>(k + 1));
     }
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
