@@ -54,18 +54,28 @@ std::string dump(const model::Model& m) {
       << f.base << " " << ref_of(f.base_ref) << " " << f.uses << " " << f.named << " " << f.identity << " "
       << m.frame_by_name.at(f.name) << "\n";
   s << "frame names " << m.frame_by_name.size() << "\n";
+  // The lines of the points and feeds, which the model reads again from the
+  // objects' texts.
   for (const model::Wire& w : m.wires) {
     s << "wire " << w.object << " " << w.first << " " << w.count << "\n";
+    const std::vector<std::uint32_t> lines = m.item_lines(w.object);
     for (std::uint32_t k = 0; k < w.count; ++k) {
       const model::WirePoint& p = m.wire_points[w.first + k];
       s << "point " << bits(p.local, 3) << " " << bits(m.placed(w, k).data(), 3) << " " << bits(p.radius) << " "
-        << p.line << "\n";
+        << (k < lines.size() ? std::to_string(lines[k]) : "none") << "\n";
     }
+    if (lines.size() != w.count) s << "lines " << lines.size() << "\n";
   }
   s << "points " << m.wire_points.size() << "\n";
-  for (const model::VoltageGenerator& g : m.generators)
+  for (const model::VoltageGenerator& g : m.generators) {
     s << "generator " << g.object << " " << g.first << " " << g.count << "\n";
-  for (const model::FeedPoint& f : m.feeds) s << "feed " << bits(f.placed, 3) << " " << f.line << "\n";
+    const std::vector<std::uint32_t> lines = m.item_lines(g.object);
+    for (std::uint32_t k = 0; k < g.count; ++k)
+      s << "feed " << bits(m.feeds[g.first + k].placed, 3) << " "
+        << (k < lines.size() ? std::to_string(lines[k]) : "none") << "\n";
+    if (lines.size() != g.count) s << "lines " << lines.size() << "\n";
+  }
+  s << "feeds " << m.feeds.size() << "\n";
   for (const model::MeshFile& f : m.meshes) s << "mesh " << f.file << " " << f.ok << " " << f.components << "\n";
   for (const model::MeshUse& u : m.mesh_uses)
     s << "mesh use " << u.object << " " << u.mesh << " " << u.file_name << " " << u.file_line << " "

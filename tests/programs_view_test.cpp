@@ -217,14 +217,13 @@ TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
     const model::Object& o = m->objects[static_cast<std::size_t>(m->find_object(probe))];
     const std::array<float, 3> top = m->placed(m->wires[o.item], 1);
     std::string placed = "    struct(x:";
-    fld::E(placed, 14, 6, top.placed[0]);
+    fld::E(placed, 14, 6, top[0]);
     placed += " m , y:";
-    fld::E(placed, 14, 6, top.placed[1]);
+    fld::E(placed, 14, 6, top[1]);
     placed += " m , z:";
-    fld::E(placed, 14, 6, top.placed[2]);
+    fld::E(placed, 14, 6, top[2]);
     placed += " m ,";
-    const model::FeedPoint& feed = m->feeds[single.first + e];
-    EXPECT_EQ(placed, m->files[0].line(feed.line).text) << probe;
+    EXPECT_EQ(placed, m->files[0].line(m->item_line(single.object, e)).text) << probe;
   }
 }
 

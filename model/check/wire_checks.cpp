@@ -46,11 +46,13 @@ class WireChecks : PlateCheck {
                       (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4) : num(run.lo, 4) + " to " + num(run.hi, 4)) +
                       " m long";
         if (is_short)
-          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
+          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file,
+                  model_.item_line(w.object, run.first + 1),
                   what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
                       num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
         else
-          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
+          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file,
+                  model_.item_line(w.object, run.first + 1),
                   what + ", chords of a curve longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " +
                       num(ghz) + " GHz)");
         run = Run{};
@@ -74,7 +76,7 @@ class WireChecks : PlateCheck {
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
           close_run(short_run, true);
           close_run(long_run, false);
-          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, pts[k + 1].line,
+          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, model_.item_line(w.object, k + 1),
                 segment(k) + " has zero length");
           continue;
         }
@@ -99,7 +101,6 @@ class WireChecks : PlateCheck {
   // each (a wire, an end), naming the first plate and how many others; the plates
   // of a copy are tested once, on its first plate.
   void wire_and_plates(const Wire& w, const Object& o, const std::string& name, std::vector<std::uint32_t>& near) {
-    const WirePoint* pts = model_.wire_points.data() + w.first;
     double magnitude = 0;
     for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(model_.placed(w, k).data())));
     const double eps = tolerance(std::max(magnitude, magnitude_), 0);
@@ -111,17 +112,18 @@ class WireChecks : PlateCheck {
         return std::tie(x.segment, x.along, copies_[x.copies].front()) <
                std::tie(y.segment, y.along, copies_[y.copies].front());
       });
-      error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file, pts[first.segment + 1].line,
+      error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file,
+            model_.item_line(w.object, first.segment + 1),
             name + " passes through " + plate_name(plates_[copies_[first.copies].front()]) + " at " +
                 point_text(first.at) + " m, away from its ends" + others(crossed_, ", and through "));
     }
     for (std::uint32_t e : {0u, w.count - 1}) {
       if (e == w.count - 1 && w.count == 1 && e != 0) break;
-      const WirePoint& end = pts[e];
+      const WirePoint& end = model_.wire_points[w.first + e];
       const V3 at = v3(model_.placed(w, e).data());
       loose_end(at, std::max(static_cast<double>(end.radius), eps), eps, near);
       if (!touched_.empty())
-        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
+        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, model_.item_line(w.object, e),
                 name + ": its end " + point_text(at) + " m is within one wire radius of " +
                     plate_name(plates_[copies_[touched_.front().copies].front()]) +
                     " but on no node or side of it (the analysis sees no junction there)" +

@@ -197,11 +197,11 @@ void Model::add_wire_point(Reading& r, const Value& sequence, const Value& item)
   Members& m = r.m;
   const std::size_t first_finding = findings.size();
   WirePoint p;
-  p.line = item.line;
   m.about(Subject::wire_point(r.index, static_cast<std::uint32_t>(wire_points.size()) - items_.first_point));
   if (!m.point(&item, p.local)) return m.about_object_since(first_finding);
   if (items_.kind == Kind::CurvedWire) m.length(m.require("radius", &item), p.radius);
   wire_points.push_back(p);
+  if (item_lines_) item_lines_->push_back(item.line);
 }
 
 void Model::add_cluster(Reading& r) {
@@ -271,12 +271,10 @@ void Model::add_feed(Reading& r, const Value& sequence, const Value& item) {
   Members& m = r.m;
   const std::size_t first_finding = findings.size();
   FeedPoint feed;
-  feed.line = item.line;
   m.about(Subject::feed(r.index, static_cast<std::uint32_t>(feeds.size()) - items_.first_feed));
-  if (m.point(&item, feed.placed))
-    feeds.push_back(feed);
-  else
-    m.about_object_since(first_finding);
+  if (!m.point(&item, feed.placed)) return m.about_object_since(first_finding);
+  feeds.push_back(feed);
+  if (item_lines_) item_lines_->push_back(item.line);
 }
 
 // ---- the analysis objects -------------------------------------------------------

@@ -199,6 +199,7 @@ void Model::drop_failed_items() {
   if (items_.file == NONE) return;
   wire_points.resize(items_.first_point);
   feeds.resize(items_.first_feed);
+  if (item_lines_) item_lines_->resize(wire_points.size() + feeds.size());
   findings.resize(items_.first_finding);
   coor_sys_refs.resize(items_.first_coor_sys_ref);
   other_refs.resize(items_.first_other_ref);
@@ -245,6 +246,37 @@ void Model::add_ref(std::uint32_t object, const Value& v, bool coor_sys) {
     r.line = v.line;
     other_refs.push_back(OtherRef{object, std::move(r)});
   }
+}
+
+std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
+  // The object read again into a model of its own, by the same functions, from
+  // its header line: the items it keeps are those the reading kept.
+  std::vector<std::uint32_t> lines;
+  const Object& o = objects[object];
+  const FileText& text = files[o.file].text;
+  Model again(FileReader{});
+  again.files.resize(1);
+  again.item_lines_ = &lines;
+  bool failed = false;
+  std::string bytes;
+  const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) -> long {
+    if (at >= o.end) return 0;
+    if (!text.bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, o.end - at)), bytes)) failed = true;
+    std::memcpy(to, bytes.data(), bytes.size());
+    return static_cast<long>(bytes.size());
+  };
+  const ItemHandler on_item = [&](const TorObject& tor, const Value& sequence, const Value& item) {
+    again.add_item(0, tor, sequence, item);
+  };
+  const ErrorHandler on_error = [&](const SyntaxError&) { again.drop_failed_items(); };
+  const auto on_object = [&](const TorObject& tor) { again.add_object(0, tor); };
+  const std::function<void()> on_again = [&] { again.drop_failed_items(); };
+  TorReader reader;
+  reader.start_at(o.begin, o.header_line);
+  SyntaxError error;
+  reader.read(source, on_object, error, on_item, on_error, on_again, block_limits);
+  if (failed) lines.clear();
+  return lines;
 }
 
 void Model::add_object(std::uint32_t file, const TorObject& tor) {

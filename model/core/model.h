@@ -224,7 +224,6 @@ struct Frame {
 struct WirePoint {
   float local[3] = {0, 0, 0};   // metres, in the wire's coordinate system
   float radius = -1;            // metres; -1 when not given
-  std::uint32_t line = 0;
 };
 
 struct Wire {
@@ -236,7 +235,6 @@ struct Wire {
 // generator's coordinate system and placed where it stands by finish.
 struct FeedPoint {
   float placed[3] = {0, 0, 0};  // metres, global (after finish)
-  std::uint32_t line = 0;
 };
 
 struct VoltageGenerator {
@@ -402,6 +400,17 @@ class Model {
     return out;
   }
 
+  // The lines of the items a wire or a voltage generator took (its points,
+  // its feeds), in their order: read again from the object's text where a
+  // finding or a view needs them, as the model does not keep them.  Fewer
+  // (none) when the file cannot be read again.
+  std::vector<std::uint32_t> item_lines(std::uint32_t object) const;
+  // The line of one of them; 0 when it cannot be read again.
+  std::uint32_t item_line(std::uint32_t object, std::uint32_t k) const {
+    const std::vector<std::uint32_t> lines = item_lines(object);
+    return k < lines.size() ? lines[k] : 0;
+  }
+
   // The TOR type keyword of a kind, and of an object.
   static std::string_view type_of(Kind kind);
   std::string_view type_of(const Object& o) const {
@@ -466,6 +475,7 @@ class Model {
 
   FileReader reader_;
   bool read_failed_ = false;
+  std::vector<std::uint32_t>* item_lines_ = nullptr;  // where a reading again puts the lines of items
   NamePool names_pool_;
   std::deque<std::string> types_;  // the types of objects of the kind Other
   // The first object of each name (NONE in a free slot): open addressing over
