@@ -260,8 +260,8 @@ std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
   bool failed = false;
   std::string bytes;
   const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) -> long {
-    if (at >= o.end) return 0;
-    if (!text.bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, o.end - at)), bytes)) failed = true;
+    if (at >= o.end()) return 0;
+    if (!text.bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, o.end() - at)), bytes)) failed = true;
     std::memcpy(to, bytes.data(), bytes.size());
     return static_cast<long>(bytes.size());
   };
@@ -272,7 +272,7 @@ std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
   const auto on_object = [&](const TorObject& tor) { again.add_object(0, tor); };
   const std::function<void()> on_again = [&] { again.drop_failed_items(); };
   TorReader reader;
-  reader.start_at(o.begin, o.header_line);
+  reader.start_at(o.begin(), o.header_line);
   SyntaxError error;
   reader.read(source, on_object, error, on_item, on_error, on_again, block_limits);
   if (failed) lines.clear();
@@ -289,10 +289,8 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   if (o.kind == Kind::Other) o.item = intern(tor.type);
   o.file = file;
   o.header_line = tor.header_line;
-  o.open_line = tor.open_line;
   o.close_line = tor.close_line;
-  o.begin = tor.begin;
-  o.end = tor.end;
+  o.set_text(tor.begin, tor.end);
   ++files[file].objects;
   check_name(index);
   check_type_and_members(index, tor);

@@ -194,17 +194,33 @@ struct Ref {
 
 struct Object {
   Name name;
-  std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t file = 0;
-  std::uint32_t header_line = 0, open_line = 0, close_line = 0;
+  std::uint32_t header_line = 0, close_line = 0;
   std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
   std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
   // Its entry in the list of its kind; for the kind Other its type among the
   // types the model does not know (Model::type_of gives an object's type).
   std::uint32_t item = 0;
-  Kind kind = Kind::Other;          // last, so that no padding stands between the fields
 
-  std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin, end); }
+  // Its text in the file, the header line to the ")" line: bytes [begin, end).
+  std::uint64_t begin() const { return begin_low_ | std::uint64_t{begin_high_} << 32; }
+  std::uint64_t end() const { return end_low_ | std::uint64_t{end_high_} << 32; }
+  // Places in a file of up to 256 TiB.
+  void set_text(std::uint64_t begin, std::uint64_t end) {
+    begin_low_ = static_cast<std::uint32_t>(begin);
+    begin_high_ = static_cast<std::uint16_t>(begin >> 32);
+    end_low_ = static_cast<std::uint32_t>(end);
+    end_high_ = static_cast<std::uint16_t>(end >> 32);
+  }
+  std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin(), end()); }
+
+ private:
+  // The places in 48 bits each, so that an object takes 48 bytes.
+  std::uint32_t begin_low_ = 0, end_low_ = 0;
+  std::uint16_t begin_high_ = 0, end_high_ = 0;
+
+ public:
+  Kind kind = Kind::Other;
 };
 
 // A coordinate system: defined by an object, or only named by references.
