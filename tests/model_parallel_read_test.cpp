@@ -57,16 +57,16 @@ std::string dump(const model::Model& m) {
   // The lines of the points and feeds, which the model reads again from the
   // objects' texts.
   for (const model::Wire& w : m.wires) {
-    s << "wire " << w.object << " " << w.first << " " << w.count << "\n";
+    s << "wire " << w.object << " " << w.first << " " << w.count << " " << bits(w.radius) << "\n";
     const std::vector<std::uint32_t> lines = m.item_lines(w.object);
     for (std::uint32_t k = 0; k < w.count; ++k) {
       const model::WirePoint& p = m.wire_points[w.first + k];
-      s << "point " << bits(p.local, 3) << " " << bits(m.placed(w, k).data(), 3) << " " << bits(p.radius) << " "
+      s << "point " << bits(p.local, 3) << " " << bits(m.placed(w, k).data(), 3) << " " << bits(m.radius(w, k)) << " "
         << (k < lines.size() ? std::to_string(lines[k]) : "none") << "\n";
     }
     if (lines.size() != w.count) s << "lines " << lines.size() << "\n";
   }
-  s << "points " << m.wire_points.size() << "\n";
+  s << "points " << m.wire_points.size() << " " << m.point_radii.size() << "\n";
   for (const model::VoltageGenerator& g : m.generators) {
     s << "generator " << g.object << " " << g.first << " " << g.count << "\n";
     const std::vector<std::uint32_t> lines = m.item_lines(g.object);

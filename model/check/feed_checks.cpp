@@ -48,8 +48,7 @@ class FeedChecks : CheckOf {
   bool piece_of(const Wire& wire, std::uint32_t k, Piece& piece) const {
     const std::uint32_t next = k + 1 < wire.count ? k + 1 : k;
     if (k >= wire.count || (next == k && wire.count > 1)) return false;
-    const WirePoint* pts = model_.wire_points.data() + wire.first;
-    const double radius = static_cast<double>(std::max({pts[k].radius, pts[next].radius, 0.0f}));
+    const double radius = static_cast<double>(std::max({model_.radius(wire, k), model_.radius(wire, next), 0.0f}));
     piece = Piece{v3(model_.placed(wire, k).data()), v3(model_.placed(wire, next).data()), std::max(radius, eps_), 0};
     return true;
   }

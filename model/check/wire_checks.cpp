@@ -72,7 +72,7 @@ class WireChecks : PlateCheck {
       for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
         const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
         const double length = dist(a, b);
-        const double radius = static_cast<double>(std::max(pts[k].radius, pts[k + 1].radius));
+        const double radius = static_cast<double>(std::max(model_.radius(w, k), model_.radius(w, k + 1)));
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
           close_run(short_run, true);
           close_run(long_run, false);
@@ -119,9 +119,8 @@ class WireChecks : PlateCheck {
     }
     for (std::uint32_t e : {0u, w.count - 1}) {
       if (e == w.count - 1 && w.count == 1 && e != 0) break;
-      const WirePoint& end = model_.wire_points[w.first + e];
       const V3 at = v3(model_.placed(w, e).data());
-      loose_end(at, std::max(static_cast<double>(end.radius), eps), eps, near);
+      loose_end(at, std::max(static_cast<double>(model_.radius(w, e)), eps), eps, near);
       if (!touched_.empty())
         warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, model_.item_line(w.object, e),
                 name + ": its end " + point_text(at) + " m is within one wire radius of " +
@@ -152,12 +151,11 @@ class WireChecks : PlateCheck {
   // The copies whose plates the wire passes through away from its ends (farther
   // than its radius and the tolerance from them), each once, where it first does.
   void crossings(const Wire& w, double eps, std::vector<std::uint32_t>& near) {
-    const WirePoint* pts = model_.wire_points.data() + w.first;
     const V3 first = v3(model_.placed(w, 0).data()), last = v3(model_.placed(w, w.count - 1).data());
     crossed_.clear();
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
       const V3 p = v3(model_.placed(w, k).data()), q = v3(model_.placed(w, k + 1).data());
-      const double radius = static_cast<double>(std::max({pts[k].radius, pts[k + 1].radius, 0.0f}));
+      const double radius = static_cast<double>(std::max({model_.radius(w, k), model_.radius(w, k + 1), 0.0f}));
       const double keep = std::max(radius, eps);
       Box sb;
       sb.add(p);

@@ -183,11 +183,8 @@ void Model::add_wire(Reading& r) {
   w.first = items_.first_point;
   w.count = static_cast<std::uint32_t>(wire_points.size()) - w.first;
   m.sequence("nodes");
-  if (objects[r.index].kind != Kind::CurvedWire) {
-    float radius = -1.0f;
-    if (const Value* v = m.get("radius")) m.length(v, radius);
-    for (std::uint32_t i = w.first; i < w.first + w.count; ++i) wire_points[i].radius = radius;
-  }
+  if (objects[r.index].kind != Kind::CurvedWire)
+    if (const Value* v = m.get("radius")) m.length(v, w.radius);
   objects[r.index].item = static_cast<std::uint32_t>(wires.size());
   wires.push_back(w);
 }
@@ -199,7 +196,12 @@ void Model::add_wire_point(Reading& r, const Value& sequence, const Value& item)
   WirePoint p;
   m.about(Subject::wire_point(r.index, static_cast<std::uint32_t>(wire_points.size()) - items_.first_point));
   if (!m.point(&item, p.local)) return m.about_object_since(first_finding);
-  if (items_.kind == Kind::CurvedWire) m.length(m.require("radius", &item), p.radius);
+  if (items_.kind == Kind::CurvedWire) {
+    float radius = -1;
+    m.length(m.require("radius", &item), radius);
+    point_radii.resize(wire_points.size(), -1);
+    point_radii.push_back(radius);
+  }
   wire_points.push_back(p);
   if (item_lines_) item_lines_->push_back(item.line);
 }

@@ -198,6 +198,7 @@ bool Model::add_file(const std::string& path) {
 void Model::drop_failed_items() {
   if (items_.file == NONE) return;
   wire_points.resize(items_.first_point);
+  point_radii.resize(std::min<std::size_t>(point_radii.size(), items_.first_point));
   feeds.resize(items_.first_feed);
   if (item_lines_) item_lines_->resize(wire_points.size() + feeds.size());
   findings.resize(items_.first_finding);

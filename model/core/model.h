@@ -236,15 +236,16 @@ struct Frame {
   bool identity = true;      // no rotation and no shift: placing in it changes nothing
 };
 
-// A wire's point as read; Model::placed gives it placed in the global frame.
+// A wire's point as read; Model::placed gives it placed in the global frame,
+// Model::radius the wire's radius there.
 struct WirePoint {
   float local[3] = {0, 0, 0};   // metres, in the wire's coordinate system
-  float radius = -1;            // metres; -1 when not given
 };
 
 struct Wire {
   std::uint32_t object = 0;  // its kind tells a curved_wire
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
+  float radius = -1;  // a piecewise_straight_wire's (metres; -1 when not given)
 };
 
 // A feed point is wanted only where it is placed: it is read in metres in its
@@ -334,6 +335,10 @@ class Model {
   std::unordered_map<std::string_view, std::uint32_t> frame_by_name;  // views of the frames' names
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
+  // The radius of each point of a curved_wire (metres; -1 when not given), at
+  // the point's index: as far as the last such point, none in a model without
+  // them.
+  std::vector<float> point_radii;
   // Of the wires' points placed (after finish): their box, and the largest
   // size of any of their coordinates.
   Box wire_box;
@@ -408,6 +413,12 @@ class Model {
   }
   // Places a point given in metres in a frame (-1: global); `out` may be `local`.
   void place(std::int32_t frame, const float local[3], float out[3]) const;
+  // The radius of a wire at its point k (metres; -1 when not given): a
+  // curved_wire's at each point, a piecewise_straight_wire's one for all.
+  float radius(const Wire& w, std::uint32_t k) const {
+    if (point_radii.empty() || objects[w.object].kind != Kind::CurvedWire) return w.radius;
+    return point_radii[w.first + k];
+  }
   // Point k of a wire placed in the global frame (metres): placed again at each
   // call, the same each time, so that the model keeps only the points as read.
   std::array<float, 3> placed(const Wire& w, std::uint32_t k) const {

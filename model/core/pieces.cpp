@@ -298,6 +298,10 @@ void Model::take_piece(Model& piece, std::uint32_t file) {
     w.first += first_point;
     wires.push_back(w);
   }
+  if (!piece.point_radii.empty()) {
+    point_radii.resize(first_point, -1);
+    point_radii.insert(point_radii.end(), piece.point_radii.begin(), piece.point_radii.end());
+  }
   wire_points.insert(wire_points.end(), piece.wire_points.begin(), piece.wire_points.end());
   for (VoltageGenerator g : piece.generators) {
     g.object += first_object;
@@ -347,7 +351,7 @@ bool Model::read_in_pieces(std::uint32_t index) {
   if (threads < 2 || !plan_pieces(text, piece_limits.piece, threads, pieces)) return false;
   // What the merge changes, to go back to.
   const std::vector<Frame> frames_before = frames;
-  const auto lists = std::tie(objects, wires, wire_points, generators, feeds, clusters, frequency_ranges, moms, cuts,
+  const auto lists = std::tie(objects, wires, wire_points, point_radii, generators, feeds, clusters, frequency_ranges, moms, cuts,
                               coor_sys_refs, mesh_uses, pending_meshes_);
   const auto sizes = std::apply([](const auto&... list) { return std::array{list.size()...}; }, lists);
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),

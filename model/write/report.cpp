@@ -100,9 +100,10 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     s.points += wire.count;
     const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
-      if (pts[k].radius >= 0) {
-        s.radius_min = std::min(s.radius_min, static_cast<double>(pts[k].radius));
-        s.radius_max = std::max(s.radius_max, static_cast<double>(pts[k].radius));
+      const float radius = model.radius(wire, k);
+      if (radius >= 0) {
+        s.radius_min = std::min(s.radius_min, static_cast<double>(radius));
+        s.radius_max = std::max(s.radius_max, static_cast<double>(radius));
       }
       if (k + 1 < wire.count) {
         ++s.segments;
