@@ -43,7 +43,7 @@ std::string dump(const model::Model& m) {
     s << "file " << f.path << " " << static_cast<int>(f.kind) << " " << f.readable << " " << f.objects << "\n";
   for (const model::Object& o : m.objects)
     s << "object " << std::string(o.name) << " " << static_cast<int>(o.kind) << " " << m.type_of(o) << " " << o.file
-      << " " << o.header_line << " " << o.close_line << " " << o.coor_sys_line << " " << o.begin() << " " << o.end()
+      << " " << o.header_line << " " << o.close_line << " " << m.coor_sys_line(static_cast<std::uint32_t>(&o - m.objects.data())) << " " << o.begin() << " " << o.end()
       << " " << o.frame << " " << o.item << "\n";
   for (const model::Finding& f : m.findings)
     s << "finding " << static_cast<int>(f.severity) << " " << static_cast<int>(f.check) << " "

@@ -130,7 +130,7 @@ TEST(Placement, MeshesAreFoundBesideTheirTorFileAndPlacedInTheirSystem) {
   const model::V3 p = m->mesh_point(use, 0);
   EXPECT_NEAR(p.x, 5.0, 1e-6);
   EXPECT_NEAR(p.z, -1.0, 1e-6);
-  EXPECT_EQ(m->objects[1].coor_sys_line, 11u);
+  EXPECT_EQ(m->coor_sys_line(1), 11u);
 }
 
 }  // namespace

@@ -151,7 +151,7 @@ void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {
   Members& m = r.m;
   const Value* v = required ? m.require(member) : m.get(member);
   if (!m.is_ref(v)) return;
-  if (member == "coor_sys") objects[r.index].coor_sys_line = v->line;
+  if (member == "coor_sys") set_coor_sys_line(r.index, v->line);
   objects[r.index].frame = static_cast<std::int32_t>(frame_of(v->text));
 }
 
@@ -324,7 +324,7 @@ void Model::add_cut(Reading& r) {
   SphericalCut cut;
   cut.object = r.index;
   if (m.ref(m.require("coor_sys"), cut.coor_sys)) {
-    objects[r.index].coor_sys_line = cut.coor_sys.line;
+    set_coor_sys_line(r.index, cut.coor_sys.line);
     coor_sys_refs.push_back(CoorSysRef{r.index, frame_of(cut.coor_sys.name), cut.coor_sys.line});
   }
   auto range = [&](std::string_view name, float out[2], int& points) {

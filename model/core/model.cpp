@@ -138,7 +138,12 @@ bool Model::add_file(const std::string& path) {
   files.push_back(SourceFile{});
   files.back().path = path;
   std::string reason;
-  if (!reader_(path, files.back().text, reason)) {
+  // An object keeps where its text stands in 40 bits.
+  constexpr std::uint64_t LARGEST = std::uint64_t{1} << 40;
+  const bool read = reader_(path, files.back().text, reason);
+  if (read && files.back().text.size() >= LARGEST) reason = "larger than 1 TiB";
+  if (!read || files.back().text.size() >= LARGEST) {
+    files.back().text.clear();
     add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + reason);
     read_failed_ = true;
     return false;
@@ -247,6 +252,26 @@ void Model::add_ref(std::uint32_t object, const Value& v, bool coor_sys) {
     r.line = v.line;
     other_refs.push_back(OtherRef{object, std::move(r)});
   }
+}
+
+void Model::set_coor_sys_line(std::uint32_t object, std::uint32_t line) {
+  Object& o = objects[object];
+  if (!far_coor_sys_lines_.empty() && far_coor_sys_lines_.back().object == object) far_coor_sys_lines_.pop_back();
+  if (line >= o.header_line && line - o.header_line < Object::FAR - 1) {
+    o.coor_sys_ = static_cast<std::uint8_t>(line - o.header_line + 1);
+    return;
+  }
+  o.coor_sys_ = Object::FAR;
+  far_coor_sys_lines_.push_back(FarLine{object, line});
+}
+
+std::uint32_t Model::coor_sys_line(std::uint32_t object) const {
+  const Object& o = objects[object];
+  if (o.coor_sys_ == 0) return 0;
+  if (o.coor_sys_ != Object::FAR) return o.header_line + o.coor_sys_ - 1;
+  const auto at = std::lower_bound(far_coor_sys_lines_.begin(), far_coor_sys_lines_.end(), object,
+                                   [](const FarLine& f, std::uint32_t k) { return f.object < k; });
+  return at != far_coor_sys_lines_.end() && at->object == object ? at->line : 0;
 }
 
 std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
@@ -407,8 +432,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
 
 std::int32_t Model::find_object(std::string_view name) const {
   if (names_.empty()) return -1;
-  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-  for (std::uint32_t k = hash & name_mask_; names_[k] != NONE; k = (k + 1) & name_mask_)
+  for (std::size_t k = name_slot(name); names_[k] != NONE; k = next_name_slot(k))
     if (objects[names_[k]].name == name) return static_cast<std::int32_t>(names_[k]);
   return -1;
 }
@@ -461,15 +485,13 @@ void Model::load_named_meshes() {
 
 void Model::index_names() {
   // Names: the first object of each; a later one of the same name is a duplicate.
-  std::size_t capacity = 16;
-  while (capacity < 2 * objects.size()) capacity *= 2;
-  names_.assign(capacity, NONE);
-  name_mask_ = static_cast<std::uint32_t>(capacity - 1);
+  // Two slots for three objects: the table is a large model's largest list
+  // after its objects and points.
+  names_.assign(std::max<std::size_t>(16, objects.size() + objects.size() / 2), NONE);
   for (std::uint32_t i = 0; i < objects.size(); ++i) {
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(objects[i].name));
-    std::uint32_t k = hash & name_mask_;
+    std::size_t k = name_slot(objects[i].name);
     bool taken = false;
-    for (; names_[k] != NONE; k = (k + 1) & name_mask_)
+    for (; names_[k] != NONE; k = next_name_slot(k))
       if (objects[names_[k]].name == objects[i].name) {
         taken = true;
         break;
