@@ -281,6 +281,13 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
   const std::string plate = "plate  tabulated_mesh\n(\n  coor_sys : ref(array_coor_sys),\n  file_name : plate.msh\n)\n\n";
   std::string mesh = clean;  // a mesh file that no folder holds
   mesh.insert(ends[3], plate);  // after the first element's cluster
+  std::string curved = clean;  // radii of their own at the points, in two pieces
+  const std::string curved_wire =
+      "  curved_wire\n(\n  coor_sys : ref(array_coor_sys),\n  nodes : sequence(struct(x: 0.0 m, y: 0.0 m, z: 0.0 m, "
+      "radius: 1.0 mm), struct(x: 0.0 m, y: 0.1 m, z: 0.0 m, radius: 2.0 mm), struct(x: 0.1 m, y: 0.1 m, z: 0.0 m, "
+      "radius: 3.0 mm))\n)\n\n";
+  curved.insert(late, "cw2" + curved_wire);
+  curved.insert(ends[3], "cw1" + curved_wire);
   std::string mesh_then_error = syntax;
   mesh_then_error.insert(ends[3], plate);
   const Fault faults[] = {
@@ -298,6 +305,7 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
       {"a byte order mark", bom, true},
       {"frames that no file defines", undefined, true},
       {"a tabulated_mesh", mesh, true},
+      {"curved wires in two pieces", curved, true},
       {"a tabulated_mesh, then a syntax error", mesh_then_error, false},
   };
   for (const Fault& f : faults) {

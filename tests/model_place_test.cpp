@@ -3,6 +3,7 @@
 // their units, and mesh files found from the folder of their TOR file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -131,6 +132,37 @@ TEST(Placement, MeshesAreFoundBesideTheirTorFileAndPlacedInTheirSystem) {
   EXPECT_NEAR(p.x, 5.0, 1e-6);
   EXPECT_NEAR(p.z, -1.0, 1e-6);
   EXPECT_EQ(m->coor_sys_line(1), 11u);
+}
+
+TEST(Placement, TheLinesOfPointsFeedsAndCoordinateSystemsAsTheReadingTookThem) {
+  // The model reads the lines of points and feeds again from the text, and keeps
+  // the line of a coor_sys member from its object's header line: one far after it
+  // as well.  A point that does not read is no point, and has no line.
+  std::string tor =
+      "w  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(\n"
+      "    struct(x: 0 m, y: 0 m, z: 0 m),\n    struct(x: 0 m, y: what, z: 0 m),\n"
+      "    struct(x: 0 m, y: 0 m, z: 1 m), struct(x: 0 m, y: 0 m, z: 1 m)\n  )\n)\n"
+      "cs  coor_sys\n(\n  origin : struct(x: 0 m, y: 0 m, z: 0 m)\n)\n"
+      "g  voltage_generator\n(\n  generators : sequence(\n";
+  for (int k = 0; k < 300; ++k) tor += "    struct(x: 0 m, y: 0 m, z: 0." + std::to_string(k % 10) + " m, amplitude: 1 V, phase: 0),\n";
+  tor += "  ),\n  coor_sys : ref(w)\n)\n";
+  auto m = model_of({{"a.tor", tor}}, {"a.tor"});
+  ASSERT_EQ(m->wires.size(), 1u);
+  EXPECT_EQ(m->wires[0].count, 3u);
+  EXPECT_EQ(m->item_lines(0), (std::vector<std::uint32_t>{5, 7, 7}));
+  EXPECT_EQ(m->item_line(0, 1), 7u);
+  EXPECT_EQ(m->item_line(0, 3), 0u);  // past its points
+  std::vector<std::uint32_t> feeds;
+  for (std::uint32_t k = 0; k < 300; ++k) feeds.push_back(17 + k);
+  EXPECT_EQ(m->item_lines(2), feeds);
+  EXPECT_EQ(m->coor_sys_line(0), 3u);
+  EXPECT_EQ(m->coor_sys_line(1), 0u);
+  EXPECT_EQ(m->coor_sys_line(2), 318u);
+  const std::vector<std::string> lines = finding_lines(*m);
+  for (const char* line : {"a.tor:7: error: piecewise_straight_wire 'w': segment 2 (nodes 2 and 3) has zero length",
+                           "a.tor:318: error: voltage_generator 'g': ref(w) names a piecewise_straight_wire, not a "
+                           "coordinate system"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 }  // namespace

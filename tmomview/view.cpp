@@ -102,6 +102,7 @@ int run(const Options& options) {
   for (const std::string& path : options.files)
     if (!add_input(m, path)) return 1;
   give_back_freed_blocks();
+  m.keep_placed = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the

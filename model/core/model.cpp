@@ -578,13 +578,15 @@ void Model::place_points() {
   std::vector<std::function<void()>> tasks;
   Box boxes[RUNS];
   double magnitudes[RUNS] = {};
+  std::vector<std::array<float, 3>> kept(keep_placed ? wire_points.size() : 0);
   for (std::size_t r = 0; r < RUNS; ++r)
-    tasks.emplace_back([this, r, &boxes, &magnitudes] {
+    tasks.emplace_back([this, r, &boxes, &magnitudes, &kept] {
       Box box;
       double magnitude = 0;
       for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k)
         for (std::uint32_t i = 0; i < wires[k].count; ++i) {
           const std::array<float, 3> p = placed(wires[k], i);
+          if (!kept.empty()) kept[wires[k].first + i] = p;
           const V3 at = widen(p[0], p[1], p[2]);
           box.add(at);
           magnitude = std::max(magnitude, max_abs(at));
@@ -603,6 +605,7 @@ void Model::place_points() {
     wire_box.join(boxes[r]);
     wire_magnitude = std::max(wire_magnitude, magnitudes[r]);
   }
+  placed_points_ = std::move(kept);
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;
     const Mesh& mesh = meshes[static_cast<std::size_t>(use.mesh)].mesh;

@@ -426,12 +426,17 @@ class Model {
     return point_radii[w.first + k];
   }
   // Point k of a wire placed in the global frame (metres): placed again at each
-  // call, the same each time, so that the model keeps only the points as read.
+  // call, the same each time, so that the model keeps only the points as read
+  // (unless keep_placed).
   std::array<float, 3> placed(const Wire& w, std::uint32_t k) const {
+    if (!placed_points_.empty()) return placed_points_[w.first + k];
     std::array<float, 3> out;
     place(objects[w.object].frame, wire_points[w.first + k].local, out.data());
     return out;
   }
+  // Whether finish keeps every wire point placed as well, for the views, which
+  // read each point many times.
+  bool keep_placed = false;
 
   // The lines of the items a wire or a voltage generator took (its points,
   // its feeds), in their order: read again from the object's text where a
@@ -511,6 +516,7 @@ class Model {
 
   FileReader reader_;
   bool read_failed_ = false;
+  std::vector<std::array<float, 3>> placed_points_;  // with keep_placed
   std::vector<std::uint32_t>* item_lines_ = nullptr;  // where a reading again puts the lines of items
   void set_coor_sys_line(std::uint32_t object, std::uint32_t line);
   // The lines of coor_sys members far after their objects' header lines, in the
