@@ -23,7 +23,7 @@ class FeedChecks : CheckOf {
     if (model_.feeds.empty()) return;
     // The tolerance of the wires' size: a feed far from them all (lengths in
     // another unit) neither widens every wire nor is on one.
-    const double magnitude = model_.wire_magnitude;
+    double magnitude = model_.wire_magnitude;
     eps_ = tolerance(std::isfinite(magnitude) ? magnitude : 0, 0);
     for (std::size_t i = first; i < end; ++i) {
       const VoltageGenerator& g = model_.generators[i];
