@@ -238,6 +238,21 @@ TEST_F(PiecesRead, ALargeCleanTextGivesTheModelOfAReadingFromItsStart) {
     expect_same(path, piece, true, "piece " + std::to_string(piece));
 }
 
+// Objects of many thousands of points and feeds, each a piece of its own that is
+// merged block by block, between smaller ones.
+TEST_F(PiecesRead, ObjectsOfManyPointsAndFeedsGiveTheModelOfAReadingFromItsStart) {
+  std::ostringstream s;
+  s << quenlot_like(20);
+  s << "\nlong_wire  piecewise_straight_wire\n(\n  coor_sys : ref(coor_sys_elem3),\n  nodes : sequence(\n";
+  for (int k = 0; k < 6000; ++k) s << "    struct(x: " << k << ".5 mm, y: " << k % 7 << " mm, z: 0 m),\n";
+  s << "  ),\n  radius : 0.5 mm\n)\n\nvg_long  voltage_generator\n(\n  generators : sequence(\n";
+  for (int k = 0; k < 6000; ++k)
+    s << "    struct(x: " << k << ".5 mm, y: " << k % 7 << " mm, z: 0 m, amplitude: 1 V, phase: " << k % 360 << "),\n";
+  s << "  ),\n  coor_sys : ref(coor_sys_elem5)\n)\n\n" << quenlot_like(20);
+  const std::string path = file("long.tor", s.str());
+  expect_same(path, 7000, true, "objects of many points and feeds");
+}
+
 // Faults placed at or near the places the text may be cut: each is read as a
 // reading from the start reads it.
 TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {

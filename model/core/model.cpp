@@ -300,7 +300,7 @@ std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
   TorReader reader;
   reader.start_at(o.begin(), o.header_line);
   SyntaxError error;
-  reader.read(source, on_object, error, on_item, on_error, on_again, block_limits);
+  reader.read(source, on_object, error, on_item, on_error, on_again, BlockLimits{});
   if (failed) lines.clear();
   return lines;
 }
