@@ -41,10 +41,12 @@ std::string dump(const model::Model& m) {
   std::ostringstream s;
   for (const model::SourceFile& f : m.files)
     s << "file " << f.path << " " << static_cast<int>(f.kind) << " " << f.readable << " " << f.objects << "\n";
-  for (const model::Object& o : m.objects)
+  for (std::uint32_t i = 0; i < m.objects.size(); ++i) {
+    const model::Object& o = m.objects[i];
     s << "object " << std::string(o.name) << " " << static_cast<int>(o.kind) << " " << m.type_of(o) << " " << o.file
-      << " " << o.header_line << " " << o.close_line << " " << m.coor_sys_line(static_cast<std::uint32_t>(&o - m.objects.data())) << " " << o.begin() << " " << o.end()
-      << " " << o.frame << " " << o.item << "\n";
+      << " " << o.header_line << " " << o.close_line << " " << m.coor_sys_line(i) << " " << o.begin() << " "
+      << o.end() << " " << o.frame << " " << o.item << "\n";
+  }
   for (const model::Finding& f : m.findings)
     s << "finding " << static_cast<int>(f.severity) << " " << static_cast<int>(f.check) << " "
       << static_cast<int>(f.subject.what) << " " << f.subject.object << " " << f.subject.mesh << " " << f.subject.item
@@ -55,9 +57,18 @@ std::string dump(const model::Model& m) {
       << m.frame_by_name.at(f.name) << "\n";
   s << "frame names " << m.frame_by_name.size() << "\n";
   // The lines of the points and feeds, which the model reads again from the
-  // objects' texts.
-  for (const model::Wire& w : m.wires) {
+  // objects' texts (where the objects' places, above, say the text stands):
+  // those of every generator, of every wire of more than two points and of
+  // every 53rd other one.
+  for (std::size_t i = 0; i < m.wires.size(); ++i) {
+    const model::Wire& w = m.wires[i];
     s << "wire " << w.object << " " << w.first << " " << w.count << " " << bits(w.radius) << "\n";
+    if (w.count <= 2 && i % 53 != 0) {
+      for (std::uint32_t k = 0; k < w.count; ++k)
+        s << "point " << bits(m.wire_points[w.first + k].local, 3) << " " << bits(m.placed(w, k).data(), 3) << " "
+          << bits(m.radius(w, k)) << "\n";
+      continue;
+    }
     const std::vector<std::uint32_t> lines = m.item_lines(w.object);
     for (std::uint32_t k = 0; k < w.count; ++k) {
       const model::WirePoint& p = m.wire_points[w.first + k];

@@ -144,7 +144,8 @@ TEST(Placement, TheLinesOfPointsFeedsAndCoordinateSystemsAsTheReadingTookThem) {
       "    struct(x: 0 m, y: 0 m, z: 1 m), struct(x: 0 m, y: 0 m, z: 1 m)\n  )\n)\n"
       "cs  coor_sys\n(\n  origin : struct(x: 0 m, y: 0 m, z: 0 m)\n)\n"
       "g  voltage_generator\n(\n  generators : sequence(\n";
-  for (int k = 0; k < 300; ++k) tor += "    struct(x: 0 m, y: 0 m, z: 0." + std::to_string(k % 10) + " m, amplitude: 1 V, phase: 0),\n";
+  for (int k = 0; k < 300; ++k)
+    tor += "    struct(x: 0 m, y: 0 m, z: 0." + std::to_string(k % 10) + " m, amplitude: 1 V, phase: 0),\n";
   tor += "  ),\n  coor_sys : ref(w)\n)\n";
   auto m = model_of({{"a.tor", tor}}, {"a.tor"});
   ASSERT_EQ(m->wires.size(), 1u);

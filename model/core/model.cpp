@@ -297,10 +297,14 @@ std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
   const ErrorHandler on_error = [&](const SyntaxError&) { again.drop_failed_items(); };
   const auto on_object = [&](const TorObject& tor) { again.add_object(0, tor); };
   const std::function<void()> on_again = [&] { again.drop_failed_items(); };
+  // Blocks of about the object's size (most objects are small), at most the usual.
+  const BlockLimits usual;
+  const auto block = static_cast<std::size_t>(std::clamp<std::uint64_t>(o.end() - o.begin(), 4096, usual.block));
   TorReader reader;
   reader.start_at(o.begin(), o.header_line);
   SyntaxError error;
-  reader.read(source, on_object, error, on_item, on_error, on_again, BlockLimits{});
+  const BlockLimits limits{std::min(usual.margin, block / 2), block};
+  reader.read(source, on_object, error, on_item, on_error, on_again, limits);
   if (failed) lines.clear();
   return lines;
 }

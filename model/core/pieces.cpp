@@ -387,8 +387,8 @@ bool Model::read_in_pieces(std::uint32_t index) {
   if (threads < 2 || !plan_pieces(text, piece_limits.piece, threads, pieces)) return false;
   // What the merge changes, to go back to.
   const std::vector<Frame> frames_before = frames;
-  const auto lists = std::tie(objects, wires, wire_points, point_radii, generators, feeds, clusters, frequency_ranges, moms, cuts,
-                              coor_sys_refs, mesh_uses, pending_meshes_, far_coor_sys_lines_);
+  const auto lists = std::tie(objects, wires, wire_points, point_radii, generators, feeds, clusters, frequency_ranges,
+                              moms, cuts, coor_sys_refs, mesh_uses, pending_meshes_, far_coor_sys_lines_);
   const auto sizes = std::apply([](const auto&... list) { return std::array{list.size()...}; }, lists);
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};
