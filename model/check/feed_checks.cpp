@@ -217,7 +217,7 @@ class FeedChecks : CheckOf {
 
 }  // namespace
 
-void check_feeds(const Model& model, FindingList& out) {
+void check_feeds(const Model& model, std::size_t parallel_from, FindingList& out) {
   // The generators of a large model in two runs at the same time, the first
   // with as many feeds as the other or more, which share the pieces of the
   // wires: where a feed is looked for first makes it found sooner, never
@@ -227,7 +227,7 @@ void check_feeds(const Model& model, FindingList& out) {
   for (std::uint64_t feeds = 0; half < count && 2 * feeds < model.feeds.size(); ++half)
     feeds += model.generators[half].count;
   AllPieces all;
-  if (model.feeds.size() < PARALLEL_FROM || half >= count) {
+  if (model.feeds.size() < parallel_from || half >= count) {
     FeedChecks(model, out, all).run(0, count);
     return;
   }
