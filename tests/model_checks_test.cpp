@@ -331,6 +331,19 @@ TEST(Checks, FeedsOnWires) {
        {off + "(0.0135, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.0135 m away",
         "a.tor:15: error: voltage_generator 'vg': feed 2 at (1e+06, 0, 1.5) m lies on no wire; the nearest, "
         "piecewise_straight_wire 'dip', is 1e+06 m away"}},
+      // Two generators, checked in two halves at the same time on threads of
+      // their own: the pieces of the wires made once for both.
+      {"two generators with feeds far off and near",
+       {{"a.tor", DIP + generator("cs", {"x: 13.5 mm, y: 0 m, z: 1.5 m", "x: 1000000 m, y: 0 m, z: 1.5 m"}) + "vg2" +
+                      generator("cs", {"x: 1000000 m, y: 0 m, z: 1.5 m", "x: 13.5 mm, y: 0 m, z: 1.5 m"}).substr(2)}},
+       {},
+       {off + "(0.0135, 0, 1.5) m lies on no wire; the nearest, piecewise_straight_wire 'dip', is 0.0135 m away",
+        "a.tor:15: error: voltage_generator 'vg': feed 2 at (1e+06, 0, 1.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 1e+06 m away",
+        "a.tor:22: error: voltage_generator 'vg2': feed 1 at (1e+06, 0, 1.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 1e+06 m away",
+        "a.tor:23: error: voltage_generator 'vg2': feed 2 at (0.0135, 0, 1.5) m lies on no wire; the nearest, "
+        "piecewise_straight_wire 'dip', is 0.0135 m away"}},
   });
 }
 

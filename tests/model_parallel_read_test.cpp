@@ -41,10 +41,12 @@ std::string dump(const model::Model& m) {
   std::ostringstream s;
   for (const model::SourceFile& f : m.files)
     s << "file " << f.path << " " << static_cast<int>(f.kind) << " " << f.readable << " " << f.objects << "\n";
-  for (const model::Object& o : m.objects)
+  for (std::uint32_t i = 0; i < m.objects.size(); ++i) {
+    const model::Object& o = m.objects[i];
     s << "object " << std::string(o.name) << " " << static_cast<int>(o.kind) << " " << m.type_of(o) << " " << o.file
-      << " " << o.header_line << " " << o.open_line << " " << o.close_line << " " << o.coor_sys_line << " "
-      << o.begin << " " << o.end << " " << o.frame << " " << o.item << "\n";
+      << " " << o.header_line << " " << o.close_line << " " << m.coor_sys_line(i) << " " << o.begin() << " "
+      << o.end() << " " << o.frame << " " << o.item << "\n";
+  }
   for (const model::Finding& f : m.findings)
     s << "finding " << static_cast<int>(f.severity) << " " << static_cast<int>(f.check) << " "
       << static_cast<int>(f.subject.what) << " " << f.subject.object << " " << f.subject.mesh << " " << f.subject.item
@@ -54,12 +56,37 @@ std::string dump(const model::Model& m) {
       << f.base << " " << ref_of(f.base_ref) << " " << f.uses << " " << f.named << " " << f.identity << " "
       << m.frame_by_name.at(f.name) << "\n";
   s << "frame names " << m.frame_by_name.size() << "\n";
-  for (const model::Wire& w : m.wires) s << "wire " << w.object << " " << w.first << " " << w.count << "\n";
-  for (const model::WirePoint& p : m.wire_points)
-    s << "point " << bits(p.local, 3) << " " << bits(p.placed, 3) << " " << bits(p.radius) << " " << p.line << "\n";
-  for (const model::VoltageGenerator& g : m.generators)
+  // The lines of the points and feeds, which the model reads again from the
+  // objects' texts (where the objects' places, above, say the text stands):
+  // those of every generator, of every wire of more than two points and of
+  // every 53rd other one.
+  for (std::size_t i = 0; i < m.wires.size(); ++i) {
+    const model::Wire& w = m.wires[i];
+    s << "wire " << w.object << " " << w.first << " " << w.count << " " << bits(w.radius) << "\n";
+    if (w.count <= 2 && i % 53 != 0) {
+      for (std::uint32_t k = 0; k < w.count; ++k)
+        s << "point " << bits(m.wire_points[w.first + k].local, 3) << " " << bits(m.placed(w, k).data(), 3) << " "
+          << bits(m.radius(w, k)) << "\n";
+      continue;
+    }
+    const std::vector<std::uint32_t> lines = m.item_lines(w.object);
+    for (std::uint32_t k = 0; k < w.count; ++k) {
+      const model::WirePoint& p = m.wire_points[w.first + k];
+      s << "point " << bits(p.local, 3) << " " << bits(m.placed(w, k).data(), 3) << " " << bits(m.radius(w, k)) << " "
+        << (k < lines.size() ? std::to_string(lines[k]) : "none") << "\n";
+    }
+    if (lines.size() != w.count) s << "lines " << lines.size() << "\n";
+  }
+  s << "points " << m.wire_points.size() << " " << m.point_radii.size() << "\n";
+  for (const model::VoltageGenerator& g : m.generators) {
     s << "generator " << g.object << " " << g.first << " " << g.count << "\n";
-  for (const model::FeedPoint& f : m.feeds) s << "feed " << bits(f.placed, 3) << " " << f.line << "\n";
+    const std::vector<std::uint32_t> lines = m.item_lines(g.object);
+    for (std::uint32_t k = 0; k < g.count; ++k)
+      s << "feed " << bits(m.feeds[g.first + k].placed, 3) << " "
+        << (k < lines.size() ? std::to_string(lines[k]) : "none") << "\n";
+    if (lines.size() != g.count) s << "lines " << lines.size() << "\n";
+  }
+  s << "feeds " << m.feeds.size() << "\n";
   for (const model::MeshFile& f : m.meshes) s << "mesh " << f.file << " " << f.ok << " " << f.components << "\n";
   for (const model::MeshUse& u : m.mesh_uses)
     s << "mesh use " << u.object << " " << u.mesh << " " << u.file_name << " " << u.file_line << " "
@@ -222,6 +249,21 @@ TEST_F(PiecesRead, ALargeCleanTextGivesTheModelOfAReadingFromItsStart) {
     expect_same(path, piece, true, "piece " + std::to_string(piece));
 }
 
+// Objects of many thousands of points and feeds, each a piece of its own that is
+// merged block by block, between smaller ones.
+TEST_F(PiecesRead, ObjectsOfManyPointsAndFeedsGiveTheModelOfAReadingFromItsStart) {
+  std::ostringstream s;
+  s << quenlot_like(20);
+  s << "\nlong_wire  piecewise_straight_wire\n(\n  coor_sys : ref(coor_sys_elem3),\n  nodes : sequence(\n";
+  for (int k = 0; k < 6000; ++k) s << "    struct(x: " << k << ".5 mm, y: " << k % 7 << " mm, z: 0 m),\n";
+  s << "  ),\n  radius : 0.5 mm\n)\n\nvg_long  voltage_generator\n(\n  generators : sequence(\n";
+  for (int k = 0; k < 6000; ++k)
+    s << "    struct(x: " << k << ".5 mm, y: " << k % 7 << " mm, z: 0 m, amplitude: 1 V, phase: " << k % 360 << "),\n";
+  s << "  ),\n  coor_sys : ref(coor_sys_elem5)\n)\n\n" << quenlot_like(20);
+  const std::string path = file("long.tor", s.str());
+  expect_same(path, 7000, true, "objects of many points and feeds");
+}
+
 // Faults placed at or near the places the text may be cut: each is read as a
 // reading from the start reads it.
 TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
@@ -265,6 +307,13 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
   const std::string plate = "plate  tabulated_mesh\n(\n  coor_sys : ref(array_coor_sys),\n  file_name : plate.msh\n)\n\n";
   std::string mesh = clean;  // a mesh file that no folder holds
   mesh.insert(ends[3], plate);  // after the first element's cluster
+  std::string curved = clean;  // radii of their own at the points, in two pieces
+  const std::string curved_wire =
+      "  curved_wire\n(\n  coor_sys : ref(array_coor_sys),\n  nodes : sequence(struct(x: 0.0 m, y: 0.0 m, z: 0.0 m, "
+      "radius: 1.0 mm), struct(x: 0.0 m, y: 0.1 m, z: 0.0 m, radius: 2.0 mm), struct(x: 0.1 m, y: 0.1 m, z: 0.0 m, "
+      "radius: 3.0 mm))\n)\n\n";
+  curved.insert(late, "cw2" + curved_wire);
+  curved.insert(ends[3], "cw1" + curved_wire);
   std::string mesh_then_error = syntax;
   mesh_then_error.insert(ends[3], plate);
   const Fault faults[] = {
@@ -282,6 +331,7 @@ TEST_F(PiecesRead, FaultsNearCutsGiveTheModelOfAReadingFromItsStart) {
       {"a byte order mark", bom, true},
       {"frames that no file defines", undefined, true},
       {"a tabulated_mesh", mesh, true},
+      {"curved wires in two pieces", curved, true},
       {"a tabulated_mesh, then a syntax error", mesh_then_error, false},
   };
   for (const Fault& f : faults) {

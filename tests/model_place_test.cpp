@@ -3,6 +3,8 @@
 // their units, and mesh files found from the folder of their TOR file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <string>
 
@@ -26,9 +28,16 @@ std::string wire(const std::string& name, const std::string& cs, const std::vect
   return s + "    ),\n  radius           : " + radius + "\n)\n";
 }
 
-const model::WirePoint& point(const model::Model& m, const std::string& wire_name, std::size_t k) {
+// A wire's point as read and placed.
+struct Point {
+  std::array<float, 3> local, placed;
+};
+
+Point point(const model::Model& m, const std::string& wire_name, std::uint32_t k) {
   const model::Object& o = m.objects[static_cast<std::size_t>(m.find_object(wire_name))];
-  return m.wire_points[m.wires[o.item].first + k];
+  const model::Wire& w = m.wires[o.item];
+  const float* local = m.wire_points[w.first + k].local;
+  return Point{{local[0], local[1], local[2]}, m.placed(w, k)};
 }
 
 bool same(const float a[3], const float b[3]) { return std::memcmp(a, b, 3 * sizeof(float)) == 0; }
@@ -44,10 +53,10 @@ TEST(Placement, GraspAnglesPlaceAsTheRotationHelpers) {
                             wire("w_chain", "on_base", {"x: 10 cm, y: 20 cm, z: 30 cm", "x: 0 m, y: 0 m, z: 0 m"})}};
   auto m = model_of(files, {"a.tor"});
   EXPECT_TRUE(m->findings.empty());
-  const model::WirePoint& up = point(*m, "w_up", 0);
+  const Point up = point(*m, "w_up", 0);
   EXPECT_NEAR(up.placed[0], 1.0, 1e-7);
   EXPECT_NEAR(up.placed[2], 0.0, 1e-7);
-  const model::WirePoint& turn = point(*m, "w_turn", 0);
+  const Point turn = point(*m, "w_turn", 0);
   EXPECT_NEAR(turn.placed[0], 0.8660254, 1e-6);
   EXPECT_NEAR(turn.placed[1], 0.5, 1e-6);
   // The chain: on_base's placement, then base's, each with the generators'
@@ -61,8 +70,8 @@ TEST(Placement, GraspAnglesPlaceAsTheRotationHelpers) {
   grasp_rotation(20, 90, 135, R2);
   grasp_place(R1, local, o1, t);
   grasp_place(R2, t, o2, q);
-  EXPECT_TRUE(same(point(*m, "w_chain", 0).local, local));
-  EXPECT_TRUE(same(point(*m, "w_chain", 0).placed, q));
+  EXPECT_TRUE(same(point(*m, "w_chain", 0).local.data(), local));
+  EXPECT_TRUE(same(point(*m, "w_chain", 0).placed.data(), q));
 }
 
 TEST(Placement, PlainCoordinateSystemsAndUndefinedOnes) {
@@ -75,13 +84,13 @@ TEST(Placement, PlainCoordinateSystemsAndUndefinedOnes) {
                                      wire("free", "nowhere", {"x: 1 ft, y: 2 ft, z: 3 ft", "x: 0 m, y: 0 m, z: 0 m"})}};
   auto m = model_of(files, {"a.tor"});
   EXPECT_TRUE(m->findings.empty());
-  const model::WirePoint& a = point(*m, "w", 0);
+  const Point a = point(*m, "w", 0);
   EXPECT_NEAR(a.placed[0], 0.254, 1e-6);
   EXPECT_NEAR(a.placed[1], 1.0, 1e-6);
-  const model::WirePoint& b = point(*m, "w", 1);
+  const Point b = point(*m, "w", 1);
   EXPECT_NEAR(b.placed[0], 0.254 - 1.0, 1e-6);
   EXPECT_NEAR(b.placed[2], 1.0, 1e-6);
-  const model::WirePoint& f = point(*m, "free", 0);
+  const Point f = point(*m, "free", 0);
   EXPECT_EQ(f.placed[0], 0.3048f);
   EXPECT_EQ(f.placed[2], static_cast<float>(3.0 * f32::d(0.3048f)));
   std::vector<std::string> undefined;
@@ -122,7 +131,39 @@ TEST(Placement, MeshesAreFoundBesideTheirTorFileAndPlacedInTheirSystem) {
   const model::V3 p = m->mesh_point(use, 0);
   EXPECT_NEAR(p.x, 5.0, 1e-6);
   EXPECT_NEAR(p.z, -1.0, 1e-6);
-  EXPECT_EQ(m->objects[1].coor_sys_line, 11u);
+  EXPECT_EQ(m->coor_sys_line(1), 11u);
+}
+
+TEST(Placement, TheLinesOfPointsFeedsAndCoordinateSystemsAsTheReadingTookThem) {
+  // The model reads the lines of points and feeds again from the text, and keeps
+  // the line of a coor_sys member from its object's header line: one far after it
+  // as well.  A point that does not read is no point, and has no line.
+  std::string tor =
+      "w  piecewise_straight_wire\n(\n  coor_sys : ref(cs),\n  nodes : sequence(\n"
+      "    struct(x: 0 m, y: 0 m, z: 0 m),\n    struct(x: 0 m, y: what, z: 0 m),\n"
+      "    struct(x: 0 m, y: 0 m, z: 1 m), struct(x: 0 m, y: 0 m, z: 1 m)\n  )\n)\n"
+      "cs  coor_sys\n(\n  origin : struct(x: 0 m, y: 0 m, z: 0 m)\n)\n"
+      "g  voltage_generator\n(\n  generators : sequence(\n";
+  for (int k = 0; k < 300; ++k)
+    tor += "    struct(x: 0 m, y: 0 m, z: 0." + std::to_string(k % 10) + " m, amplitude: 1 V, phase: 0),\n";
+  tor += "  ),\n  coor_sys : ref(w)\n)\n";
+  auto m = model_of({{"a.tor", tor}}, {"a.tor"});
+  ASSERT_EQ(m->wires.size(), 1u);
+  EXPECT_EQ(m->wires[0].count, 3u);
+  EXPECT_EQ(m->item_lines(0), (std::vector<std::uint32_t>{5, 7, 7}));
+  EXPECT_EQ(m->item_line(0, 1), 7u);
+  EXPECT_EQ(m->item_line(0, 3), 0u);  // past its points
+  std::vector<std::uint32_t> feeds;
+  for (std::uint32_t k = 0; k < 300; ++k) feeds.push_back(17 + k);
+  EXPECT_EQ(m->item_lines(2), feeds);
+  EXPECT_EQ(m->coor_sys_line(0), 3u);
+  EXPECT_EQ(m->coor_sys_line(1), 0u);
+  EXPECT_EQ(m->coor_sys_line(2), 318u);
+  const std::vector<std::string> lines = finding_lines(*m);
+  for (const char* line : {"a.tor:7: error: piecewise_straight_wire 'w': segment 2 (nodes 2 and 3) has zero length",
+                           "a.tor:318: error: voltage_generator 'g': ref(w) names a piecewise_straight_wire, not a "
+                           "coordinate system"})
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 }
 
 }  // namespace

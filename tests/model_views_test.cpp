@@ -544,7 +544,7 @@ TEST(Svg, BackFacesLighter) {
 TEST(Svg, ItemsWithFindingsInRed) {
   auto m = whole_model(wire_object("w", {"0 0 0.5", "1 0 0.5", "2 0 0.5", "3 0 0.5", "4 0 0.5"}));
   model::Finding f = about(model::Severity::Warning, model::Subject::wire_point(1, 2), 0, "too short");
-  f.line = m->wire_points[2].line;
+  f.line = m->item_line(m->wires[0].object, 2);
   model::Finding g =
       about(model::Severity::Error, model::Subject::mesh_item(model::Subject::What::MeshPatch, 0, 0), 1, "degenerate");
   g.line = m->meshes[0].mesh.patches[0].line;
@@ -578,7 +578,7 @@ TEST(Svg, ItemsWithFindingsInRed) {
     EXPECT_LT(red, v.find("<path class=\"w c1\"")) << id;
     EXPECT_EQ(count(v.substr(red, v.find("\"/>", red) - red), "M"), 2u) << id;
   }
-  EXPECT_NE(svg.find("a.tor:" + std::to_string(m->wire_points[2].line) + ": warning: too short<"), std::string::npos);
+  EXPECT_NE(svg.find("a.tor:" + std::to_string(f.line) + ": warning: too short<"), std::string::npos);
   EXPECT_NE(svg.find("<tspan class=\"red\">(1 item with findings)</tspan>"), std::string::npos);
 }
 

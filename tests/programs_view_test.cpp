@@ -4,6 +4,7 @@
 // places its feeds.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -214,16 +215,15 @@ TEST(ExamplesInTmomview, TheArrayStandsWhereQuenlotFeedsIt) {
   for (std::uint32_t e = 0; e < 4; ++e) {
     const std::string probe = "feed" + std::to_string(e + 1);
     const model::Object& o = m->objects[static_cast<std::size_t>(m->find_object(probe))];
-    const model::WirePoint& top = m->wire_points[m->wires[o.item].first + 1];
+    const std::array<float, 3> top = m->placed(m->wires[o.item], 1);
     std::string placed = "    struct(x:";
-    fld::E(placed, 14, 6, top.placed[0]);
+    fld::E(placed, 14, 6, top[0]);
     placed += " m , y:";
-    fld::E(placed, 14, 6, top.placed[1]);
+    fld::E(placed, 14, 6, top[1]);
     placed += " m , z:";
-    fld::E(placed, 14, 6, top.placed[2]);
+    fld::E(placed, 14, 6, top[2]);
     placed += " m ,";
-    const model::FeedPoint& feed = m->feeds[single.first + e];
-    EXPECT_EQ(placed, m->files[0].line(feed.line).text) << probe;
+    EXPECT_EQ(placed, m->files[0].line(m->item_line(single.object, e)).text) << probe;
   }
 }
 

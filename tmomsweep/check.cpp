@@ -30,7 +30,7 @@ void measure(const model::Model& m, Figures& f) {
   for (const model::Wire& w : m.wires) {
     const model::WirePoint* pts = m.wire_points.data() + w.first;
     for (std::uint32_t k = 0; k < w.count; ++k) {
-      box.add(point(pts[k].placed));
+      box.add(point(m.placed(w, k).data()));
       if (k + 1 < w.count) {
         ++f.segments;
         shortest = std::min(shortest, model::dist(point(pts[k].local), point(pts[k + 1].local)));

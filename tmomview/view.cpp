@@ -1,5 +1,9 @@
 #include "view.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -89,6 +93,18 @@ std::string report_text(const Options& options, const model::Model& m, const std
   return out;
 }
 
+// Once the files are read, the blocks of the steps that follow (the checks,
+// the views, the report) are taken from the system and given back to it when
+// freed: the heap's own rule would keep them, after the model's large lists, as
+// memory of the process.
+void give_back_freed_blocks() {
+#if defined(__GLIBC__)
+  constexpr int FROM = 128 << 10;
+  mallopt(M_MMAP_THRESHOLD, FROM);
+  mallopt(M_TRIM_THRESHOLD, FROM);
+#endif
+}
+
 }  // namespace
 
 int run(const Options& options) {
@@ -101,13 +117,15 @@ int run(const Options& options) {
   model::Model& m = *kept;
   for (const std::string& path : options.files)
     if (!add_input(m, path)) return 1;
+  give_back_freed_blocks();
+  const bool views = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
+  m.keep_placed = views;
   m.finish();
   std::vector<model::Finding> findings = m.findings;
   // A model read only in part would give findings about what is missing; the
   // checks wait until every file reads.  With a view to write, the scene is
   // built meanwhile from the findings of the reading: it is the scene of the
   // views when the checks find nothing (the findings mark what they are about).
-  const bool views = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
   std::vector<model::Finding> checks;
   // Like the model, the scene lives to the end of the process.
   static std::optional<model::Scene>* const kept_scene = new std::optional<model::Scene>();

@@ -66,7 +66,8 @@ void check_meshes(const Model& model, FindingList& out);
 // wire_checks.cpp: wire segments, and wires against the plates.
 void check_wires(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out);
 // feed_checks.cpp: every feed point of a voltage generator on a wire.
-void check_feeds(const Model& model, FindingList& out);
+// The generators of a model of `parallel_from` feeds or more in two halves at the same time.
+void check_feeds(const Model& model, std::size_t parallel_from, FindingList& out);
 // array_checks.cpp: elements at one position, overlapping plates and, with a
 // gap given, plates that leave a wider one.
 void check_arrays(const Model& model, const CheckOptions& options, const Plates& plates, FindingList& out);

@@ -42,7 +42,7 @@ std::vector<Finding> run_checks(const Model& model, const CheckOptions& options)
       [&] { checking::check_references(model, lists[0]); },
       [&] { checking::check_meshes(model, lists[1]); },
       [&] { checking::check_wires(model, options, plates, lists[2]); },
-      [&] { checking::check_feeds(model, lists[3]); },
+      [&] { checking::check_feeds(model, options.parallel_from, lists[3]); },
       [&] { checking::check_arrays(model, options, plates, lists[4]); },
   };
   run_tasks(checks, std::max({model.objects.size(), model.wire_points.size(), model.feeds.size()}) >=

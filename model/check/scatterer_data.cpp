@@ -163,10 +163,11 @@ std::vector<Finding> check_scatterer_records(const Model& model, std::uint32_t f
       continue;
     }
     if (!r.last_empty) out.push_back(record_finding(file, last, about, last_line));
-    if (o.coor_sys_line != first + 2)
+    const std::uint32_t coor_sys_line = model.coor_sys_line(in.front());
+    if (coor_sys_line != first + 2)
       out.push_back(record_finding(
           file, first + 2, about,
-          what + (o.coor_sys_line == 0 ? " has no coor_sys member" : " has its coor_sys member on line " + std::to_string(o.coor_sys_line)) +
+          what + (coor_sys_line == 0 ? " has no coor_sys member" : " has its coor_sys member on line " + std::to_string(coor_sys_line)) +
               ": quenlot writes the element's coor_sys in place of line 3 of the record, line " +
               std::to_string(first + 2)));
   }

@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <optional>
 #include <tuple>
+#include <vector>
 
 #include "check_support.h"
 #include "plates.h"
@@ -24,7 +26,14 @@ class WireChecks : PlateCheck {
     for (const Wire& w : model_.wires) {
       const Object& o = model_.objects[w.object];
       const WirePoint* pts = model_.wire_points.data() + w.first;
-      // Names are built only for a finding.
+      // Names are built only for a finding, and the lines of the points read
+      // again at the wire's first (a wire of many zero-length segments reads
+      // its text once, not once for each).
+      std::optional<std::vector<std::uint32_t>> lines;
+      auto line = [&](std::uint32_t k) -> std::uint32_t {
+        if (!lines) lines = model_.item_lines(w.object);
+        return k < lines->size() ? (*lines)[k] : 0;
+      };
       auto segment = [&](std::uint32_t k) {
         return describe(model_, w.object) + ": segment " + std::to_string(k + 1) + " (nodes " + std::to_string(k + 1) +
                " and " + std::to_string(k + 2) + ")";
@@ -46,11 +55,13 @@ class WireChecks : PlateCheck {
                       (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4) : num(run.lo, 4) + " to " + num(run.hi, 4)) +
                       " m long";
         if (is_short)
-          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
+          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file,
+                  line(run.first + 1),
                   what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
                       num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
         else
-          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file, pts[run.first + 1].line,
+          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file,
+                  line(run.first + 1),
                   what + ", chords of a curve longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " +
                       num(ghz) + " GHz)");
         run = Run{};
@@ -70,11 +81,11 @@ class WireChecks : PlateCheck {
       for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
         const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
         const double length = dist(a, b);
-        const double radius = static_cast<double>(std::max(pts[k].radius, pts[k + 1].radius));
+        const double radius = static_cast<double>(std::max(model_.radius(w, k), model_.radius(w, k + 1)));
         if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
           close_run(short_run, true);
           close_run(long_run, false);
-          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, pts[k + 1].line,
+          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, line(k + 1),
                 segment(k) + " has zero length");
           continue;
         }
@@ -99,9 +110,8 @@ class WireChecks : PlateCheck {
   // each (a wire, an end), naming the first plate and how many others; the plates
   // of a copy are tested once, on its first plate.
   void wire_and_plates(const Wire& w, const Object& o, const std::string& name, std::vector<std::uint32_t>& near) {
-    const WirePoint* pts = model_.wire_points.data() + w.first;
     double magnitude = 0;
-    for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(pts[k].placed)));
+    for (std::uint32_t k = 0; k < w.count; ++k) magnitude = std::max(magnitude, max_abs(v3(model_.placed(w, k).data())));
     const double eps = tolerance(std::max(magnitude, magnitude_), 0);
     crossings(w, eps, near);
     if (!crossed_.empty()) {
@@ -111,17 +121,17 @@ class WireChecks : PlateCheck {
         return std::tie(x.segment, x.along, copies_[x.copies].front()) <
                std::tie(y.segment, y.along, copies_[y.copies].front());
       });
-      error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file, pts[first.segment + 1].line,
+      error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file,
+            model_.item_line(w.object, first.segment + 1),
             name + " passes through " + plate_name(plates_[copies_[first.copies].front()]) + " at " +
                 point_text(first.at) + " m, away from its ends" + others(crossed_, ", and through "));
     }
     for (std::uint32_t e : {0u, w.count - 1}) {
       if (e == w.count - 1 && w.count == 1 && e != 0) break;
-      const WirePoint& end = pts[e];
-      const V3 at = v3(end.placed);
-      loose_end(at, std::max(static_cast<double>(end.radius), eps), eps, near);
+      const V3 at = v3(model_.placed(w, e).data());
+      loose_end(at, std::max(static_cast<double>(model_.radius(w, e)), eps), eps, near);
       if (!touched_.empty())
-        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, end.line,
+        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, model_.item_line(w.object, e),
                 name + ": its end " + point_text(at) + " m is within one wire radius of " +
                     plate_name(plates_[copies_[touched_.front().copies].front()]) +
                     " but on no node or side of it (the analysis sees no junction there)" +
@@ -150,12 +160,11 @@ class WireChecks : PlateCheck {
   // The copies whose plates the wire passes through away from its ends (farther
   // than its radius and the tolerance from them), each once, where it first does.
   void crossings(const Wire& w, double eps, std::vector<std::uint32_t>& near) {
-    const WirePoint* pts = model_.wire_points.data() + w.first;
-    const V3 first = v3(pts[0].placed), last = v3(pts[w.count - 1].placed);
+    const V3 first = v3(model_.placed(w, 0).data()), last = v3(model_.placed(w, w.count - 1).data());
     crossed_.clear();
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
-      const V3 p = v3(pts[k].placed), q = v3(pts[k + 1].placed);
-      const double radius = static_cast<double>(std::max({pts[k].radius, pts[k + 1].radius, 0.0f}));
+      const V3 p = v3(model_.placed(w, k).data()), q = v3(model_.placed(w, k + 1).data());
+      const double radius = static_cast<double>(std::max({model_.radius(w, k), model_.radius(w, k + 1), 0.0f}));
       const double keep = std::max(radius, eps);
       Box sb;
       sb.add(p);

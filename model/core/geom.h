@@ -46,6 +46,12 @@ struct Box {
     add(b.lo);
     add(b.hi);
   }
+  // The box of the points of both, as if b's points were added one by one (a
+  // coordinate that is no number counts in neither).
+  void join(const Box& b) {
+    lo = {std::min(lo.x, b.lo.x), std::min(lo.y, b.lo.y), std::min(lo.z, b.lo.z)};
+    hi = {std::max(hi.x, b.hi.x), std::max(hi.y, b.hi.y), std::max(hi.z, b.hi.z)};
+  }
   Box grown(double d) const { return empty() ? *this : Box{lo - V3{d, d, d}, hi + V3{d, d, d}}; }
   bool meets(const Box& b) const {
     return !empty() && !b.empty() && lo.x <= b.hi.x && b.lo.x <= hi.x && lo.y <= b.hi.y && b.lo.y <= hi.y &&

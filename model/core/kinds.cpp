@@ -151,7 +151,7 @@ void Model::use_coor_sys(Reading& r, std::string_view member, bool required) {
   Members& m = r.m;
   const Value* v = required ? m.require(member) : m.get(member);
   if (!m.is_ref(v)) return;
-  if (member == "coor_sys") objects[r.index].coor_sys_line = v->line;
+  if (member == "coor_sys") set_coor_sys_line(r.index, v->line);
   objects[r.index].frame = static_cast<std::int32_t>(frame_of(v->text));
 }
 
@@ -183,11 +183,8 @@ void Model::add_wire(Reading& r) {
   w.first = items_.first_point;
   w.count = static_cast<std::uint32_t>(wire_points.size()) - w.first;
   m.sequence("nodes");
-  if (objects[r.index].kind != Kind::CurvedWire) {
-    float radius = -1.0f;
-    if (const Value* v = m.get("radius")) m.length(v, radius);
-    for (std::uint32_t i = w.first; i < w.first + w.count; ++i) wire_points[i].radius = radius;
-  }
+  if (objects[r.index].kind != Kind::CurvedWire)
+    if (const Value* v = m.get("radius")) m.length(v, w.radius);
   objects[r.index].item = static_cast<std::uint32_t>(wires.size());
   wires.push_back(w);
 }
@@ -197,11 +194,16 @@ void Model::add_wire_point(Reading& r, const Value& sequence, const Value& item)
   Members& m = r.m;
   const std::size_t first_finding = findings.size();
   WirePoint p;
-  p.line = item.line;
   m.about(Subject::wire_point(r.index, static_cast<std::uint32_t>(wire_points.size()) - items_.first_point));
   if (!m.point(&item, p.local)) return m.about_object_since(first_finding);
-  if (items_.kind == Kind::CurvedWire) m.length(m.require("radius", &item), p.radius);
+  if (items_.kind == Kind::CurvedWire) {
+    float radius = -1;
+    m.length(m.require("radius", &item), radius);
+    point_radii.resize(wire_points.size(), -1);
+    point_radii.push_back(radius);
+  }
   wire_points.push_back(p);
+  if (item_lines_) item_lines_->push_back(item.line);
 }
 
 void Model::add_cluster(Reading& r) {
@@ -271,12 +273,10 @@ void Model::add_feed(Reading& r, const Value& sequence, const Value& item) {
   Members& m = r.m;
   const std::size_t first_finding = findings.size();
   FeedPoint feed;
-  feed.line = item.line;
   m.about(Subject::feed(r.index, static_cast<std::uint32_t>(feeds.size()) - items_.first_feed));
-  if (m.point(&item, feed.placed))
-    feeds.push_back(feed);
-  else
-    m.about_object_since(first_finding);
+  if (!m.point(&item, feed.placed)) return m.about_object_since(first_finding);
+  feeds.push_back(feed);
+  if (item_lines_) item_lines_->push_back(item.line);
 }
 
 // ---- the analysis objects -------------------------------------------------------
@@ -324,7 +324,7 @@ void Model::add_cut(Reading& r) {
   SphericalCut cut;
   cut.object = r.index;
   if (m.ref(m.require("coor_sys"), cut.coor_sys)) {
-    objects[r.index].coor_sys_line = cut.coor_sys.line;
+    set_coor_sys_line(r.index, cut.coor_sys.line);
     coor_sys_refs.push_back(CoorSysRef{r.index, frame_of(cut.coor_sys.name), cut.coor_sys.line});
   }
   auto range = [&](std::string_view name, float out[2], int& points) {

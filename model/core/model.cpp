@@ -138,7 +138,12 @@ bool Model::add_file(const std::string& path) {
   files.push_back(SourceFile{});
   files.back().path = path;
   std::string reason;
-  if (!reader_(path, files.back().text, reason)) {
+  // An object keeps where its text stands in 40 bits.
+  constexpr std::uint64_t LARGEST = std::uint64_t{1} << 40;
+  const bool read = reader_(path, files.back().text, reason);
+  if (read && files.back().text.size() >= LARGEST) reason = "larger than 1 TiB";
+  if (!read || files.back().text.size() >= LARGEST) {
+    files.back().text.clear();
     add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + reason);
     read_failed_ = true;
     return false;
@@ -198,7 +203,9 @@ bool Model::add_file(const std::string& path) {
 void Model::drop_failed_items() {
   if (items_.file == NONE) return;
   wire_points.resize(items_.first_point);
+  point_radii.resize(std::min<std::size_t>(point_radii.size(), items_.first_point));
   feeds.resize(items_.first_feed);
+  if (item_lines_) item_lines_->resize(wire_points.size() + feeds.size());
   findings.resize(items_.first_finding);
   coor_sys_refs.resize(items_.first_coor_sys_ref);
   other_refs.resize(items_.first_other_ref);
@@ -247,6 +254,61 @@ void Model::add_ref(std::uint32_t object, const Value& v, bool coor_sys) {
   }
 }
 
+void Model::set_coor_sys_line(std::uint32_t object, std::uint32_t line) {
+  Object& o = objects[object];
+  if (!far_coor_sys_lines_.empty() && far_coor_sys_lines_.back().object == object) far_coor_sys_lines_.pop_back();
+  if (line >= o.header_line && line - o.header_line < Object::FAR - 1) {
+    o.coor_sys_ = static_cast<std::uint8_t>(line - o.header_line + 1);
+    return;
+  }
+  o.coor_sys_ = Object::FAR;
+  far_coor_sys_lines_.push_back(FarLine{object, line});
+}
+
+std::uint32_t Model::coor_sys_line(std::uint32_t object) const {
+  const Object& o = objects[object];
+  if (o.coor_sys_ == 0) return 0;
+  if (o.coor_sys_ != Object::FAR) return o.header_line + o.coor_sys_ - 1;
+  const auto at = std::lower_bound(far_coor_sys_lines_.begin(), far_coor_sys_lines_.end(), object,
+                                   [](const FarLine& f, std::uint32_t k) { return f.object < k; });
+  return at != far_coor_sys_lines_.end() && at->object == object ? at->line : 0;
+}
+
+std::vector<std::uint32_t> Model::item_lines(std::uint32_t object) const {
+  // The object read again into a model of its own, by the same functions, from
+  // its header line: the items it keeps are those the reading kept.
+  std::vector<std::uint32_t> lines;
+  const Object& o = objects[object];
+  const FileText& text = files[o.file].text;
+  Model again(FileReader{});
+  again.files.resize(1);
+  again.item_lines_ = &lines;
+  bool failed = false;
+  std::string bytes;
+  const BlockSource source = [&](char* to, std::size_t size, std::uint64_t at) -> long {
+    if (at >= o.end()) return 0;
+    if (!text.bytes(at, static_cast<std::size_t>(std::min<std::uint64_t>(size, o.end() - at)), bytes)) failed = true;
+    std::memcpy(to, bytes.data(), bytes.size());
+    return static_cast<long>(bytes.size());
+  };
+  const ItemHandler on_item = [&](const TorObject& tor, const Value& sequence, const Value& item) {
+    again.add_item(0, tor, sequence, item);
+  };
+  const ErrorHandler on_error = [&](const SyntaxError&) { again.drop_failed_items(); };
+  const auto on_object = [&](const TorObject& tor) { again.add_object(0, tor); };
+  const std::function<void()> on_again = [&] { again.drop_failed_items(); };
+  // Blocks of about the object's size (most objects are small), at most the usual.
+  const BlockLimits usual;
+  const auto block = static_cast<std::size_t>(std::clamp<std::uint64_t>(o.end() - o.begin(), 4096, usual.block));
+  TorReader reader;
+  reader.start_at(o.begin(), o.header_line);
+  SyntaxError error;
+  const BlockLimits limits{std::min(usual.margin, block / 2), block};
+  reader.read(source, on_object, error, on_item, on_error, on_again, limits);
+  if (failed) lines.clear();
+  return lines;
+}
+
 void Model::add_object(std::uint32_t file, const TorObject& tor) {
   start_items(file, tor);
   const auto index = static_cast<std::uint32_t>(objects.size());
@@ -257,10 +319,8 @@ void Model::add_object(std::uint32_t file, const TorObject& tor) {
   if (o.kind == Kind::Other) o.item = intern(tor.type);
   o.file = file;
   o.header_line = tor.header_line;
-  o.open_line = tor.open_line;
   o.close_line = tor.close_line;
-  o.begin = tor.begin;
-  o.end = tor.end;
+  o.set_text(tor.begin, tor.end);
   ++files[file].objects;
   check_name(index);
   check_type_and_members(index, tor);
@@ -376,8 +436,7 @@ std::int32_t Model::load_mesh(const std::string& path, std::uint32_t from_file, 
 
 std::int32_t Model::find_object(std::string_view name) const {
   if (names_.empty()) return -1;
-  const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
-  for (std::uint32_t k = hash & name_mask_; names_[k] != NONE; k = (k + 1) & name_mask_)
+  for (std::size_t k = name_slot(name); names_[k] != NONE; k = next_name_slot(k))
     if (objects[names_[k]].name == name) return static_cast<std::int32_t>(names_[k]);
   return -1;
 }
@@ -430,15 +489,13 @@ void Model::load_named_meshes() {
 
 void Model::index_names() {
   // Names: the first object of each; a later one of the same name is a duplicate.
-  std::size_t capacity = 16;
-  while (capacity < 2 * objects.size()) capacity *= 2;
-  names_.assign(capacity, NONE);
-  name_mask_ = static_cast<std::uint32_t>(capacity - 1);
+  // Two slots for three objects: the table is a large model's largest list
+  // after its objects and points.
+  names_.assign(std::max<std::size_t>(16, objects.size() + objects.size() / 2), NONE);
   for (std::uint32_t i = 0; i < objects.size(); ++i) {
-    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(objects[i].name));
-    std::uint32_t k = hash & name_mask_;
+    std::size_t k = name_slot(objects[i].name);
     bool taken = false;
-    for (; names_[k] != NONE; k = (k + 1) & name_mask_)
+    for (; names_[k] != NONE; k = next_name_slot(k))
       if (objects[names_[k]].name == objects[i].name) {
         taken = true;
         break;
@@ -518,26 +575,41 @@ void Model::resolve_frames() {
 }
 
 void Model::place_points() {
-  // Placement of every point: each point on its own, so those of a large model
-  // in a few runs of wires and the feed points at the same time.
+  // The feed points are placed where they stand; the wires' points are placed
+  // where they are wanted (`placed`), here for their box.  Those of a large
+  // model in a few runs at the same time.
   constexpr std::size_t RUNS = 4;
   std::vector<std::function<void()>> tasks;
+  Box boxes[RUNS];
+  double magnitudes[RUNS] = {};
+  std::vector<std::array<float, 3>> kept(keep_placed ? wire_points.size() : 0);
   for (std::size_t r = 0; r < RUNS; ++r)
-    tasks.emplace_back([this, r] {
-      for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k) {
-        const Wire& w = wires[k];
-        const std::int32_t frame = objects[w.object].frame;
-        for (std::uint32_t i = w.first; i < w.first + w.count; ++i)
-          place(frame, wire_points[i].local, wire_points[i].placed);
+    tasks.emplace_back([this, r, &boxes, &magnitudes, &kept] {
+      Box box;
+      double magnitude = 0;
+      for (std::size_t k = wires.size() * r / RUNS; k < wires.size() * (r + 1) / RUNS; ++k)
+        for (std::uint32_t i = 0; i < wires[k].count; ++i) {
+          const std::array<float, 3> p = placed(wires[k], i);
+          if (!kept.empty()) kept[wires[k].first + i] = p;
+          const V3 at = widen(p[0], p[1], p[2]);
+          box.add(at);
+          magnitude = std::max(magnitude, max_abs(at));
+        }
+      boxes[r] = box;
+      magnitudes[r] = magnitude;
+      for (const VoltageGenerator& g : generators) {
+        const std::int32_t frame = objects[g.object].frame;
+        const std::uint32_t from = g.first + static_cast<std::uint32_t>(std::uint64_t{g.count} * r / RUNS);
+        const std::uint32_t to = g.first + static_cast<std::uint32_t>(std::uint64_t{g.count} * (r + 1) / RUNS);
+        for (std::uint32_t i = from; i < to; ++i) place(frame, feeds[i].placed, feeds[i].placed);
       }
     });
-  tasks.emplace_back([this] {
-    for (const VoltageGenerator& g : generators) {
-      const std::int32_t frame = objects[g.object].frame;
-      for (std::uint32_t i = g.first; i < g.first + g.count; ++i) place(frame, feeds[i].placed, feeds[i].placed);
-    }
-  });
   run_tasks(tasks, wire_points.size() + feeds.size() >= PARALLEL_FROM);
+  for (std::size_t r = 0; r < RUNS; ++r) {
+    wire_box.join(boxes[r]);
+    wire_magnitude = std::max(wire_magnitude, magnitudes[r]);
+  }
+  placed_points_ = std::move(kept);
   for (MeshUse& use : mesh_uses) {
     if (use.mesh < 0) continue;
     const Mesh& mesh = meshes[static_cast<std::size_t>(use.mesh)].mesh;

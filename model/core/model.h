@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -191,19 +192,41 @@ struct Ref {
   std::int32_t target = -1;  // the object it names, -1 when none
 };
 
+// An object of a file (Model::coor_sys_line gives the line of its coor_sys
+// member).
 struct Object {
   Name name;
-  std::uint64_t begin = 0, end = 0;  // its text in the file: the header line to the ")" line
   std::uint32_t file = 0;
-  std::uint32_t header_line = 0, open_line = 0, close_line = 0;
-  std::uint32_t coor_sys_line = 0;  // the line of its coor_sys member; 0 when it has none
+  std::uint32_t header_line = 0, close_line = 0;
   std::int32_t frame = -1;          // the coordinate system it is placed in; -1: global
   // Its entry in the list of its kind; for the kind Other its type among the
   // types the model does not know (Model::type_of gives an object's type).
   std::uint32_t item = 0;
-  Kind kind = Kind::Other;          // last, so that no padding stands between the fields
 
-  std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin, end); }
+  // Its text in the file, the header line to the ")" line: bytes [begin, end).
+  std::uint64_t begin() const { return begin_low_ | std::uint64_t{begin_high_} << 32; }
+  std::uint64_t end() const { return end_low_ | std::uint64_t{end_high_} << 32; }
+  // Places in a file of up to 1 TiB (Model::add_file reads no larger one).
+  void set_text(std::uint64_t begin, std::uint64_t end) {
+    begin_low_ = static_cast<std::uint32_t>(begin);
+    begin_high_ = static_cast<std::uint8_t>(begin >> 32);
+    end_low_ = static_cast<std::uint32_t>(end);
+    end_high_ = static_cast<std::uint8_t>(end >> 32);
+  }
+  std::string text(const std::vector<SourceFile>& files) const { return files[file].text_of(begin(), end()); }
+
+ private:
+  friend class Model;
+  // The places in 40 bits each and the line of the coor_sys member after the
+  // header line (plus one; 0: none, FAR: in Model::far_coor_sys_lines_), so
+  // that an object takes 40 bytes.
+  static constexpr std::uint8_t FAR = 255;
+  std::uint32_t begin_low_ = 0, end_low_ = 0;
+  std::uint8_t begin_high_ = 0, end_high_ = 0;
+  std::uint8_t coor_sys_ = 0;
+
+ public:
+  Kind kind = Kind::Other;
 };
 
 // A coordinate system: defined by an object, or only named by references.
@@ -219,23 +242,22 @@ struct Frame {
   bool identity = true;      // no rotation and no shift: placing in it changes nothing
 };
 
+// A wire's point as read; Model::placed gives it placed in the global frame,
+// Model::radius the wire's radius there.
 struct WirePoint {
   float local[3] = {0, 0, 0};   // metres, in the wire's coordinate system
-  float placed[3] = {0, 0, 0};  // metres, global
-  float radius = -1;            // metres; -1 when not given
-  std::uint32_t line = 0;
 };
 
 struct Wire {
   std::uint32_t object = 0;  // its kind tells a curved_wire
   std::uint32_t first = 0, count = 0;  // Model::wire_points[first, first + count)
+  float radius = -1;  // a piecewise_straight_wire's (metres; -1 when not given)
 };
 
 // A feed point is wanted only where it is placed: it is read in metres in its
 // generator's coordinate system and placed where it stands by finish.
 struct FeedPoint {
   float placed[3] = {0, 0, 0};  // metres, global (after finish)
-  std::uint32_t line = 0;
 };
 
 struct VoltageGenerator {
@@ -319,6 +341,14 @@ class Model {
   std::unordered_map<std::string_view, std::uint32_t> frame_by_name;  // views of the frames' names
   std::vector<Wire> wires;
   std::vector<WirePoint> wire_points;
+  // The radius of each point of a curved_wire (metres; -1 when not given), at
+  // the point's index: as far as the last such point, none in a model without
+  // them.
+  std::vector<float> point_radii;
+  // Of the wires' points placed (after finish): their box, and the largest
+  // size of any of their coordinates.
+  Box wire_box;
+  double wire_magnitude = 0;
   std::vector<VoltageGenerator> generators;
   std::vector<FeedPoint> feeds;
   std::vector<MeshFile> meshes;
@@ -331,7 +361,7 @@ class Model {
   std::vector<std::uint32_t> duplicates;  // objects whose name an earlier object has
 
   // References to coordinate systems: the coor_sys members that place objects
-  // are kept in the objects themselves (Object::frame, Object::coor_sys_line);
+  // are kept in the objects themselves (Object::frame, Model::coor_sys_line);
   // coor_sys_refs holds the others (a spherical_cut's, those in objects of other
   // types under members named so or base, and after finish the bases of the
   // coordinate systems).  coor_sys_uses gives them all.
@@ -349,7 +379,7 @@ class Model {
     for (std::uint32_t i = 0; i < objects.size(); ++i) {
       for (; k < read_coor_sys_refs_ && coor_sys_refs[k].object < i; ++k) take(coor_sys_refs[k]);
       const Object& o = objects[i];
-      if (o.frame >= 0) take(CoorSysRef{i, static_cast<std::uint32_t>(o.frame), o.coor_sys_line});
+      if (o.frame >= 0) take(CoorSysRef{i, static_cast<std::uint32_t>(o.frame), coor_sys_line(i)});
     }
     for (; k < coor_sys_refs.size(); ++k) take(coor_sys_refs[k]);
   }
@@ -389,6 +419,38 @@ class Model {
   }
   // Places a point given in metres in a frame (-1: global); `out` may be `local`.
   void place(std::int32_t frame, const float local[3], float out[3]) const;
+  // The radius of a wire at its point k (metres; -1 when not given): a
+  // curved_wire's at each point, a piecewise_straight_wire's one for all.
+  float radius(const Wire& w, std::uint32_t k) const {
+    if (point_radii.empty() || objects[w.object].kind != Kind::CurvedWire) return w.radius;
+    return point_radii[w.first + k];
+  }
+  // Point k of a wire placed in the global frame (metres): placed again at each
+  // call, the same each time, so that the model keeps only the points as read
+  // (unless keep_placed).
+  std::array<float, 3> placed(const Wire& w, std::uint32_t k) const {
+    if (!placed_points_.empty()) return placed_points_[w.first + k];
+    std::array<float, 3> out;
+    place(objects[w.object].frame, wire_points[w.first + k].local, out.data());
+    return out;
+  }
+  // Whether finish keeps every wire point placed as well, for the views, which
+  // read each point many times.
+  bool keep_placed = false;
+
+  // The lines of the items a wire or a voltage generator took (its points,
+  // its feeds), in their order: read again from the object's text where a
+  // finding or a view needs them, as the model does not keep them.  Fewer
+  // (none) when the file cannot be read again.
+  std::vector<std::uint32_t> item_lines(std::uint32_t object) const;
+  // The line of one of them; 0 when it cannot be read again.
+  std::uint32_t item_line(std::uint32_t object, std::uint32_t k) const {
+    const std::vector<std::uint32_t> lines = item_lines(object);
+    return k < lines.size() ? lines[k] : 0;
+  }
+
+  // The line of an object's coor_sys member; 0 when it has none.
+  std::uint32_t coor_sys_line(std::uint32_t object) const;
 
   // The TOR type keyword of a kind, and of an object.
   static std::string_view type_of(Kind kind);
@@ -454,12 +516,26 @@ class Model {
 
   FileReader reader_;
   bool read_failed_ = false;
+  std::vector<std::array<float, 3>> placed_points_;  // with keep_placed
+  std::vector<std::uint32_t>* item_lines_ = nullptr;  // where a reading again puts the lines of items
+  void set_coor_sys_line(std::uint32_t object, std::uint32_t line);
+  // The lines of coor_sys members far after their objects' header lines, in the
+  // order of the objects.
+  struct FarLine {
+    std::uint32_t object, line;
+  };
+  std::vector<FarLine> far_coor_sys_lines_;
   NamePool names_pool_;
   std::deque<std::string> types_;  // the types of objects of the kind Other
   // The first object of each name (NONE in a free slot): open addressing over
   // hashes of the names.
   std::vector<std::uint32_t> names_;
-  std::uint32_t name_mask_ = 0;
+  // The slot a name's search starts at (the hash scaled to the table), and the next.
+  std::size_t name_slot(std::string_view name) const {
+    const auto hash = static_cast<std::uint32_t>(std::hash<std::string_view>()(name));
+    return static_cast<std::size_t>((std::uint64_t{hash} * names_.size()) >> 32);
+  }
+  std::size_t next_name_slot(std::size_t k) const { return k + 1 < names_.size() ? k + 1 : 0; }
   std::size_t read_coor_sys_refs_ = 0;  // coor_sys_refs before the bases
   // What the items of the object being read have given.
   struct Items {

@@ -7,6 +7,10 @@
 // finding, an object left open, a kind the merge does not take) and the file
 // is read from its start on this thread.
 #include <malloc.h>
+#if defined(__linux__)
+#include <sys/mman.h>
+#include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -17,6 +21,7 @@
 #include <system_error>
 #include <thread>
 #include <tuple>
+#include <type_traits>
 
 #include "model.h"
 #include "tasks.h"
@@ -86,6 +91,36 @@ bool count_lines(FileText& text, std::uint64_t begin, std::uint64_t end, std::ui
     at += static_cast<std::uint64_t>(n);
   }
   return true;
+}
+
+// The whole pages of memory in [begin, end), given back to the system: their
+// values are not wanted again (they read as zeros).
+void give_back(const void* begin, const void* end) {
+#if defined(__linux__)
+  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  const std::uintptr_t from = (reinterpret_cast<std::uintptr_t>(begin) + page - 1) & ~(page - 1);
+  const std::uintptr_t to = reinterpret_cast<std::uintptr_t>(end) & ~(page - 1);
+  if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+#else
+  (void)begin;
+  (void)end;
+#endif
+}
+
+// The items of a piece's list after those of the model's, taken block by block,
+// each block's memory in the piece given back once it is copied: the items of a
+// piece of many megabytes are not held twice.  The piece's list goes.
+template <typename T>
+void append_list(std::vector<T>& to, std::vector<T>& from) {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+  const std::size_t block = std::max<std::size_t>(1, (std::size_t{64} << 10) / sizeof(T));
+  for (std::size_t at = 0; at < from.size(); at += block) {
+    const std::size_t n = std::min(block, from.size() - at);
+    to.insert(to.end(), from.begin() + static_cast<std::ptrdiff_t>(at),
+              from.begin() + static_cast<std::ptrdiff_t>(at + n));
+    if (from.size() > block) give_back(from.data(), from.data() + at + n);
+  }
+  std::vector<T>().swap(from);
 }
 
 unsigned thread_count(unsigned wanted) {
@@ -284,6 +319,7 @@ void Model::take_piece(Model& piece, std::uint32_t file) {
       static_cast<std::uint32_t>(wires.size()), 0, 0, static_cast<std::uint32_t>(clusters.size()),
       static_cast<std::uint32_t>(generators.size()), static_cast<std::uint32_t>(frequency_ranges.size()),
       static_cast<std::uint32_t>(moms.size()), static_cast<std::uint32_t>(cuts.size()), 0};
+  for (FarLine f : piece.far_coor_sys_lines_) far_coor_sys_lines_.push_back(FarLine{f.object + first_object, f.line});
   for (Object o : piece.objects) {
     o.file = file;
     if (o.frame >= 0) o.frame = static_cast<std::int32_t>(frame_of_piece[static_cast<std::size_t>(o.frame)]);
@@ -298,13 +334,17 @@ void Model::take_piece(Model& piece, std::uint32_t file) {
     w.first += first_point;
     wires.push_back(w);
   }
-  wire_points.insert(wire_points.end(), piece.wire_points.begin(), piece.wire_points.end());
+  if (!piece.point_radii.empty()) {
+    point_radii.resize(first_point, -1);
+    point_radii.insert(point_radii.end(), piece.point_radii.begin(), piece.point_radii.end());
+  }
+  append_list(wire_points, piece.wire_points);
   for (VoltageGenerator g : piece.generators) {
     g.object += first_object;
     g.first += first_feed;
     generators.push_back(g);
   }
-  feeds.insert(feeds.end(), piece.feeds.begin(), piece.feeds.end());
+  append_list(feeds, piece.feeds);
   for (Cluster& c : piece.clusters) {
     c.object += first_object;
     clusters.push_back(std::move(c));
@@ -347,8 +387,8 @@ bool Model::read_in_pieces(std::uint32_t index) {
   if (threads < 2 || !plan_pieces(text, piece_limits.piece, threads, pieces)) return false;
   // What the merge changes, to go back to.
   const std::vector<Frame> frames_before = frames;
-  const auto lists = std::tie(objects, wires, wire_points, generators, feeds, clusters, frequency_ranges, moms, cuts,
-                              coor_sys_refs, mesh_uses, pending_meshes_);
+  const auto lists = std::tie(objects, wires, wire_points, point_radii, generators, feeds, clusters, frequency_ranges,
+                              moms, cuts, coor_sys_refs, mesh_uses, pending_meshes_, far_coor_sys_lines_);
   const auto sizes = std::apply([](const auto&... list) { return std::array{list.size()...}; }, lists);
   const BlockLimits limits{std::min<std::size_t>(block_limits.margin, std::size_t{16} << 10),
                            std::min<std::size_t>(block_limits.block, std::size_t{64} << 10)};

@@ -9,6 +9,7 @@
 #include <utility>
 #include <functional>
 #include <unordered_map>
+#include <vector>
 
 #include "checks.h"
 #include "mesh.h"
@@ -190,6 +191,24 @@ struct Layout {
     if (k >= 0) part_boxes[static_cast<std::size_t>(k)].add(at);
   }
   std::unordered_map<std::uint64_t, Box> line_box;  // only the lines that findings name
+  std::vector<std::uint64_t> finding_lines;         // the same, in order
+
+  // The lines of the items of an object (a wire, a generator), read again
+  // where a finding names a line of it; none where none does.
+  const std::vector<std::uint32_t>& item_lines(const Model& model, std::uint32_t object) {
+    if (object != lines_of_) {
+      const Object& o = model.objects[object];
+      const auto at = std::lower_bound(finding_lines.begin(), finding_lines.end(), line_key(o.file, o.header_line));
+      const bool named = at != finding_lines.end() && *at <= line_key(o.file, o.close_line);
+      lines_ = named ? model.item_lines(object) : std::vector<std::uint32_t>{};
+      lines_of_ = object;
+    }
+    return lines_;
+  }
+
+ private:
+  std::uint32_t lines_of_ = NONE;
+  std::vector<std::uint32_t> lines_;
 };
 
 void note(Layout& l, std::uint32_t file, std::uint32_t line, V3 at) {
@@ -235,8 +254,10 @@ void lay_wires(const Model& model, const Scene& scene, Layout& l) {
         note(l, mf.file, mf.mesh.wires[w.index].line, at);
         note(l, mf.file, mf.mesh.nodes[w.nodes[k]].line, at);
       } else {
+        if (l.line_box.empty()) continue;  // no finding names a line (and the cache is left alone)
         const Wire& wire = model.wires[w.index];
-        note(l, model.objects[wire.object].file, model.wire_points[wire.first + k].line, at);
+        const std::vector<std::uint32_t>& lines = l.item_lines(model, wire.object);
+        if (k < lines.size()) note(l, model.objects[wire.object].file, lines[k], at);
       }
     }
   }
@@ -250,8 +271,11 @@ void lay_feeds(const Model& model, const Scene& scene, Layout& l) {
     l.feed_mark.u8(static_cast<unsigned>(f.mark));
     l.feed_points.point(at);
     l.add_to_part(f.part, at);
+    if (l.line_box.empty()) continue;  // no finding names a line (and the cache is left alone)
     const std::uint32_t object = static_cast<std::uint32_t>(scene.parts[f.part].object);
-    note(l, model.objects[object].file, model.feeds[f.feed].line, at);
+    const std::vector<std::uint32_t>& lines = l.item_lines(model, object);
+    const auto k = static_cast<std::size_t>(f.number - 1);
+    if (k < lines.size()) note(l, model.objects[object].file, lines[k], at);
   }
   for (const SceneRing& r : scene.rings) {
     l.ring_mark.u8(static_cast<unsigned>(r.mark));
@@ -525,11 +549,13 @@ void put_model_json(TextSink& sink, const Model& model, const Scene& scene, cons
         l.part_mark.assign(scene.parts.size(), 0);
         for (const Finding& f : findings) {
           l.line_box.emplace(line_key(f.file, f.line), Box{});
+          l.finding_lines.push_back(line_key(f.file, f.line));
           const std::int32_t part = subjects->part(f);
           if (part < 0 || l.box_slot[static_cast<std::size_t>(part)] >= 0) continue;
           l.box_slot[static_cast<std::size_t>(part)] = static_cast<std::int32_t>(l.part_boxes.size());
           l.part_boxes.emplace_back();
         }
+        std::sort(l.finding_lines.begin(), l.finding_lines.end());
         reserve_patches(model, scene, l);
         lay_patches(model, scene, l);
         if (apart) return;

@@ -30,7 +30,7 @@ struct Summary {
   std::uint32_t shortest_wire = 0, shortest_segment = 0;
   double radius_min = INF, radius_max = -INF;
   Box box;
-  std::vector<std::string> frames_used, frames_defined, frames_undefined;
+  std::vector<std::string_view> frames_used, frames_defined, frames_undefined;  // the model's names
   std::vector<std::uint32_t> others;
   bool with_frequency = false;
   double frequency_ghz = 0;
@@ -100,10 +100,10 @@ Summary summarize(const Model& model, const ReportOptions& options) {
     s.points += wire.count;
     const WirePoint* pts = model.wire_points.data() + wire.first;
     for (std::uint32_t k = 0; k < wire.count; ++k) {
-      s.box.add(v3(pts[k].placed));
-      if (pts[k].radius >= 0) {
-        s.radius_min = std::min(s.radius_min, static_cast<double>(pts[k].radius));
-        s.radius_max = std::max(s.radius_max, static_cast<double>(pts[k].radius));
+      const float radius = model.radius(wire, k);
+      if (radius >= 0) {
+        s.radius_min = std::min(s.radius_min, static_cast<double>(radius));
+        s.radius_max = std::max(s.radius_max, static_cast<double>(radius));
       }
       if (k + 1 < wire.count) {
         ++s.segments;
@@ -117,6 +117,7 @@ Summary summarize(const Model& model, const ReportOptions& options) {
       }
     }
   }
+  s.box.join(model.wire_box);
   for (const FeedPoint& f : model.feeds) s.box.add(v3(f.placed));
   for (const Frame& f : model.frames) {
     if (f.uses > 0) s.frames_used.emplace_back(f.name);
@@ -130,14 +131,15 @@ Summary summarize(const Model& model, const ReportOptions& options) {
 }
 
 // Names in a line: all of them, or the first few and the last when there are many.
-std::string name_list(const std::vector<std::string>& names, std::size_t most = 8) {
+template <typename Text>
+std::string name_list(const std::vector<Text>& names, std::size_t most = 8) {
   std::string out;
   if (names.size() <= most) {
-    for (std::size_t i = 0; i < names.size(); ++i) out += (i ? ", " : "") + names[i];
+    for (std::size_t i = 0; i < names.size(); ++i) (out += i ? ", " : "") += names[i];
     return out;
   }
-  for (std::size_t i = 0; i + 2 < most; ++i) out += names[i] + ", ";
-  return out + "..., " + names.back() + " (" + std::to_string(names.size()) + " in all)";
+  for (std::size_t i = 0; i + 2 < most; ++i) (out += names[i]) += ", ";
+  return ((out += "..., ") += names.back()) + " (" + std::to_string(names.size()) + " in all)";
 }
 
 std::string box_text(const Box& b) {
@@ -221,9 +223,10 @@ class Json {
     open('{').key("min").point(b.lo).key("max").point(b.hi);
     return close('}');
   }
-  Json& strings(const std::vector<std::string>& list) {
+  template <typename Text>
+  Json& strings(const std::vector<Text>& list) {
     open('[');
-    for (const std::string& s : list) str(s);
+    for (const Text& s : list) str(s);
     return close(']');
   }
   std::string& text() { return out_; }

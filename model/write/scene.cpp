@@ -180,13 +180,13 @@ void add_wire(const Model& model, const Marks& marks, std::uint32_t w, std::uint
   sw.whole = sw.mark = marks.object(static_cast<std::int32_t>(wire.object));
   sw.marked_first = static_cast<std::uint32_t>(share.marked.size());
   for (std::uint32_t k = 0; k < wire.count; ++k) {
-    const WirePoint& p = model.wire_points[wire.first + k];
-    share.box.add(finite_point(p.placed));
+    const std::array<float, 3> p = model.placed(wire, k);
+    share.box.add(finite_point(p.data()));
     const Mark m = marks.point(wire.object, k);
     if (m == Mark::None) continue;
     sw.mark = worse(sw.mark, m);
     share.marked.push_back(k);
-    share.rings.push_back({finite_point(p.placed), m});
+    share.rings.push_back({finite_point(p.data()), m});
   }
   sw.marked_count = static_cast<std::uint32_t>(share.marked.size()) - sw.marked_first;
   if (wire.count > 1) share.segments += wire.count - 1;
@@ -316,7 +316,7 @@ V3 wire_point(const Model& model, const SceneWire& wire, std::uint32_t k) {
     const MeshUse& use = model.mesh_uses[static_cast<std::size_t>(wire.use)];
     return finite_point(&model.mesh_points[3 * (use.placed_first + wire.nodes[k])]);
   }
-  return finite_point(model.wire_points[model.wires[wire.index].first + k].placed);
+  return finite_point(model.placed(model.wires[wire.index], k).data());
 }
 
 Scene build_scene(const Model& model, const std::vector<Finding>& findings, std::size_t parallel_from) {

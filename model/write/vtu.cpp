@@ -314,7 +314,7 @@ void add_wires(const Model& model, const Scene& scene, Grid& grid, std::size_t f
     const Wire& w = model.wires[sw.index];
     const auto first = static_cast<std::int64_t>(at.point);
     for (std::uint32_t k = 0; k < w.count; ++k)
-      grid.point(at, model.wire_points[w.first + k].placed, static_cast<std::int32_t>(k + 1));
+      grid.point(at, model.placed(w, k).data(), static_cast<std::int32_t>(k + 1));
     for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
       grid.cell(at, VTK_LINE, sw.part, CellKind::Wire, sw.number, sw.mark);
       grid.link(at, first + k);
