@@ -117,8 +117,10 @@ int run(const Options& options) {
   model::Model& m = *kept;
   for (const std::string& path : options.files)
     if (!add_input(m, path)) return 1;
-  give_back_freed_blocks();
   const bool views = !options.vtu.empty() || !options.svg.empty() || !options.html.empty();
+  // The views take far more memory than the model, and their large blocks are
+  // made faster from the heap's own: only a run without them gives blocks back.
+  if (!views) give_back_freed_blocks();
   m.keep_placed = views;
   m.finish();
   std::vector<model::Finding> findings = m.findings;
