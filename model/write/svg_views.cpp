@@ -210,9 +210,18 @@ class ViewPainter {
   void draw_reduced(const Placed& v, bool large) {
     reduced_patches(v);
     // On threads in the large view and the first small one (the top view, where
-    // the lines of a flat array stand apart most); the other two are drawn meanwhile.
-    reduced_wires(v, &v - &s_.views.front() < 2);
-    reduced_feeds(v, large);
+    // the lines of a flat array stand apart most); the other two are drawn
+    // meanwhile.  There the dots are made beside the lines, and follow them.
+    const bool on_threads = &v - &s_.views.front() < 2;
+    if (!on_threads || s_.scene.wire_segments + s_.scene.feeds.size() < s_.options.parallel_from) {
+      reduced_wires(v, on_threads);
+      reduced_feeds(v, large);
+      return;
+    }
+    std::string dots;
+    ViewPainter beside(s_, v, dots);
+    run_tasks({[&] { reduced_wires(v, true); }, [&] { beside.reduced_feeds(v, large); }}, true);
+    out_ += dots;
   }
 
   static std::int64_t half(double x) { return static_cast<std::int64_t>(std::llround(std::clamp(x, -1e6, 1e6) * 2)); }
