@@ -24,85 +24,91 @@ class WireChecks : PlateCheck {
     const double tenth = with_frequency && ghz > 0 ? SPEED_OF_LIGHT / (ghz * 1e9) / 10.0 : 0.0;
     std::vector<std::uint32_t> near;
     for (const Wire& w : model_.wires) {
-      const Object& o = model_.objects[w.object];
-      const WirePoint* pts = model_.wire_points.data() + w.first;
-      // Names are built only for a finding, and the lines of the points read
-      // again at the wire's first (a wire of many zero-length segments reads
-      // its text once, not once for each).
-      std::optional<std::vector<std::uint32_t>> lines;
-      auto line = [&](std::uint32_t k) -> std::uint32_t {
-        if (!lines) lines = model_.item_lines(w.object);
-        return k < lines->size() ? (*lines)[k] : 0;
-      };
-      auto segment = [&](std::uint32_t k) {
-        return describe(model_, w.object) + ": segment " + std::to_string(k + 1) + " (nodes " + std::to_string(k + 1) +
-               " and " + std::to_string(k + 2) + ")";
-      };
-      // Short (and long) segments in a row make one finding: a helix section of
-      // a hundred of them is one fault.
-      struct Run {
-        std::uint32_t first = NONE, last = 0;
-        double lo = 0, hi = 0, radius = 0;
-      };
-      Run short_run, long_run;
-      auto close_run = [&](Run& run, bool is_short) {
-        if (run.first == NONE) return;
-        std::string what =
-            run.first == run.last
-                ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
-                : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
-                      std::to_string(run.last + 1) + " are " +
-                      (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4) : num(run.lo, 4) + " to " + num(run.hi, 4)) +
-                      " m long";
-        if (is_short)
-          warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file,
-                  line(run.first + 1),
-                  what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
-                      num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
-        else
-          warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file,
-                  line(run.first + 1),
-                  what + ", chords of a curve longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " +
-                      num(ghz) + " GHz)");
-        run = Run{};
-      };
-      auto extend = [&](Run& run, std::uint32_t k, double length, double radius) {
-        if (run.first == NONE) {
-          run.first = k;
-          run.lo = run.hi = length;
-          run.radius = radius;
-        }
-        run.last = k;
-        run.lo = std::min(run.lo, length);
-        run.hi = std::max(run.hi, length);
-        run.radius = std::max(run.radius, radius);
-      };
-      if (tenth > 0) curve_segments(pts, w.count);
-      for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
-        const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
-        const double length = dist(a, b);
-        const double radius = static_cast<double>(std::max(model_.radius(w, k), model_.radius(w, k + 1)));
-        if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
-          close_run(short_run, true);
-          close_run(long_run, false);
-          error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, line(k + 1),
-                segment(k) + " has zero length");
-          continue;
-        }
-        if (radius > 0 && length < options_.min_segment_ratio * radius)
-          extend(short_run, k, length, radius);
-        else
-          close_run(short_run, true);
-        if (tenth > 0 && length > tenth && on_curve_[k])
-          extend(long_run, k, length, 0);
-        else
-          close_run(long_run, false);
-      }
-      close_run(short_run, true);
-      close_run(long_run, false);
+      segments(w, ghz, tenth);
       if (w.count == 0 || plates_.empty()) continue;
-      wire_and_plates(w, o, describe(model_, w.object), near);
+      wire_and_plates(w, model_.objects[w.object], describe(model_, w.object), near);
     }
+  }
+
+  // The segments of a wire: of zero length, short against its radius, and the
+  // chords of a curve longer than a tenth of the wavelength (`tenth`, 0: none).
+  void segments(const Wire& w, double ghz, double tenth) {
+    const Object& o = model_.objects[w.object];
+    const WirePoint* pts = model_.wire_points.data() + w.first;
+    // Names are built only for a finding, and the lines of the points read
+    // again at the wire's first (a wire of many zero-length segments reads
+    // its text once, not once for each).
+    std::optional<std::vector<std::uint32_t>> lines;
+    auto line = [&](std::uint32_t k) -> std::uint32_t {
+      if (!lines) lines = model_.item_lines(w.object);
+      return k < lines->size() ? (*lines)[k] : 0;
+    };
+    auto segment = [&](std::uint32_t k) {
+      return describe(model_, w.object) + ": segment " + std::to_string(k + 1) + " (nodes " + std::to_string(k + 1) +
+             " and " + std::to_string(k + 2) + ")";
+    };
+    // Short (and long) segments in a row make one finding: a helix section of
+    // a hundred of them is one fault.
+    struct Run {
+      std::uint32_t first = NONE, last = 0;
+      double lo = 0, hi = 0, radius = 0;
+    };
+    Run short_run, long_run;
+    auto close_run = [&](Run& run, bool is_short) {
+      if (run.first == NONE) return;
+      std::string what =
+          run.first == run.last
+              ? segment(run.first) + " is " + num(run.lo, 4) + " m long"
+              : describe(model_, w.object) + ": segments " + std::to_string(run.first + 1) + " to " +
+                    std::to_string(run.last + 1) + " are " +
+                    (num(run.lo, 4) == num(run.hi, 4) ? num(run.lo, 4) : num(run.lo, 4) + " to " + num(run.hi, 4)) +
+                    " m long";
+      if (is_short)
+        warning(Check::WireSegment, Subject::wire_point(w.object, run.first + 1), o.file,
+                line(run.first + 1),
+                what + ", shorter than " + num(options_.min_segment_ratio) + " times the wire radius " +
+                    num(run.radius, 4) + " m (the thin-wire model loses accuracy)");
+      else
+        warning(Check::WireFrequency, Subject::wire_point(w.object, run.first + 1), o.file,
+                line(run.first + 1),
+                what + ", chords of a curve longer than a tenth of the wavelength (" + num(tenth, 4) + " m at " +
+                    num(ghz) + " GHz)");
+      run = Run{};
+    };
+    auto extend = [&](Run& run, std::uint32_t k, double length, double radius) {
+      if (run.first == NONE) {
+        run.first = k;
+        run.lo = run.hi = length;
+        run.radius = radius;
+      }
+      run.last = k;
+      run.lo = std::min(run.lo, length);
+      run.hi = std::max(run.hi, length);
+      run.radius = std::max(run.radius, radius);
+    };
+    if (tenth > 0) curve_segments(pts, w.count);
+    for (std::uint32_t k = 0; k + 1 < w.count; ++k) {
+      const V3 a = v3(pts[k].local), b = v3(pts[k + 1].local);
+      const double length = dist(a, b);
+      const double radius = static_cast<double>(std::max(model_.radius(w, k), model_.radius(w, k + 1)));
+      if (length <= tolerance(std::max(max_abs(a), max_abs(b)), 0)) {
+        close_run(short_run, true);
+        close_run(long_run, false);
+        error(Check::WireSegment, Subject::wire_point(w.object, k + 1), o.file, line(k + 1),
+              segment(k) + " has zero length");
+        continue;
+      }
+      if (radius > 0 && length < options_.min_segment_ratio * radius)
+        extend(short_run, k, length, radius);
+      else
+        close_run(short_run, true);
+      if (tenth > 0 && length > tenth && on_curve_[k])
+        extend(long_run, k, length, 0);
+      else
+        close_run(long_run, false);
+    }
+    close_run(short_run, true);
+    close_run(long_run, false);
   }
 
   // A wire against the plates: where it passes through plates away from its ends,
