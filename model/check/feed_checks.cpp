@@ -153,11 +153,7 @@ class FeedChecks : CheckOf {
     message += std::isfinite(distance) ? "; the nearest, " + describe(model_, model_.wires[wire].object) + ", is " +
                                              num(distance, 4) + " m away"
                                        : "; the model has none";
-    if (lines_of_ != g.object) {
-      lines_ = model_.item_lines(g.object);
-      lines_of_ = g.object;
-    }
-    error(Check::FeedOnWire, Subject::feed(g.object, k), o.file, k < lines_.size() ? lines_[k] : 0, std::move(message));
+    error(Check::FeedOnWire, Subject::feed(g.object, k), o.file, lines_.line(model_, g.object, k), std::move(message));
   }
 
   // The distance from p to the axis of the nearest wire (and that wire): the
@@ -199,8 +195,7 @@ class FeedChecks : CheckOf {
   }
 
   AllPieces& all_;
-  std::vector<std::uint32_t> lines_;  // of the feeds of a generator with a finding
-  std::uint32_t lines_of_ = NONE;
+  ItemLines lines_;  // of the feeds of a generator with a finding
   struct Recent {
     std::uint32_t wire = NONE, k = 0;
     bool ok = false;

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -35,14 +34,8 @@ class WireChecks : PlateCheck {
   void segments(const Wire& w, double ghz, double tenth) {
     const Object& o = model_.objects[w.object];
     const WirePoint* pts = model_.wire_points.data() + w.first;
-    // Names are built only for a finding, and the lines of the points read
-    // again at the wire's first (a wire of many zero-length segments reads
-    // its text once, not once for each).
-    std::optional<std::vector<std::uint32_t>> lines;
-    auto line = [&](std::uint32_t k) -> std::uint32_t {
-      if (!lines) lines = model_.item_lines(w.object);
-      return k < lines->size() ? (*lines)[k] : 0;
-    };
+    // Names and lines are found only for a finding.
+    auto line = [&](std::uint32_t k) { return lines_.line(model_, w.object, k); };
     auto segment = [&](std::uint32_t k) {
       return describe(model_, w.object) + ": segment " + std::to_string(k + 1) + " (nodes " + std::to_string(k + 1) +
              " and " + std::to_string(k + 2) + ")";
@@ -128,7 +121,7 @@ class WireChecks : PlateCheck {
                std::tie(y.segment, y.along, copies_[y.copies].front());
       });
       error(Check::WirePlate, Subject::wire_point(w.object, first.segment + 1), o.file,
-            model_.item_line(w.object, first.segment + 1),
+            lines_.line(model_, w.object, first.segment + 1),
             name + " passes through " + plate_name(plates_[copies_[first.copies].front()]) + " at " +
                 point_text(first.at) + " m, away from its ends" + others(crossed_, ", and through "));
     }
@@ -137,7 +130,7 @@ class WireChecks : PlateCheck {
       const V3 at = v3(model_.placed(w, e).data());
       loose_end(at, std::max(static_cast<double>(model_.radius(w, e)), eps), eps, near);
       if (!touched_.empty())
-        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, model_.item_line(w.object, e),
+        warning(Check::WireJunction, Subject::wire_point(w.object, e), o.file, lines_.line(model_, w.object, e),
                 name + ": its end " + point_text(at) + " m is within one wire radius of " +
                     plate_name(plates_[copies_[touched_.front().copies].front()]) +
                     " but on no node or side of it (the analysis sees no junction there)" +
@@ -242,6 +235,7 @@ class WireChecks : PlateCheck {
   }
 
   std::vector<bool> turns_, on_curve_;
+  ItemLines lines_;  // of the wire with a finding
   std::vector<Met> crossed_, touched_;
 };
 

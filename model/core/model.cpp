@@ -140,9 +140,12 @@ bool Model::add_file(const std::string& path) {
   std::string reason;
   // An object keeps where its text stands in 40 bits.
   constexpr std::uint64_t LARGEST = std::uint64_t{1} << 40;
-  const bool read = reader_(path, files.back().text, reason);
-  if (read && files.back().text.size() >= LARGEST) reason = "larger than 1 TiB";
-  if (!read || files.back().text.size() >= LARGEST) {
+  bool read = reader_(path, files.back().text, reason);
+  if (read && files.back().text.size() >= LARGEST) {
+    read = false;
+    reason = "larger than 1 TiB";
+  }
+  if (!read) {
     files.back().text.clear();
     add_finding(Severity::Error, Check::File, Subject::whole_file(), index, 0, "cannot be read: " + reason);
     read_failed_ = true;

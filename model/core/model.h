@@ -560,6 +560,30 @@ class Model {
   std::vector<PendingMesh> pending_meshes_;
 };
 
+
+// The lines of the items of one object at a time (Model::item_lines), read
+// again only when another object's are asked for: the findings about one wire
+// or one generator read its text once.
+class ItemLines {
+ public:
+  const std::vector<std::uint32_t>& of(const Model& model, std::uint32_t object) {
+    if (object != object_) {
+      lines_ = model.item_lines(object);
+      object_ = object;
+    }
+    return lines_;
+  }
+  // Item k's line; 0 when it cannot be read again.
+  std::uint32_t line(const Model& model, std::uint32_t object, std::uint32_t k) {
+    const std::vector<std::uint32_t>& lines = of(model, object);
+    return k < lines.size() ? lines[k] : 0;
+  }
+
+ private:
+  std::uint32_t object_ = static_cast<std::uint32_t>(-1);
+  std::vector<std::uint32_t> lines_;
+};
+
 // Lengths: the factor to metres of a unit word (m, cm, mm, in, ft), 0 when none.
 float length_factor(std::string_view unit);
 // Frequencies: the factor to GHz of a unit word in any case (Hz, kHz, MHz, GHz,

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <optional>
-#include <utility>
 #include <functional>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "checks.h"
@@ -196,19 +196,20 @@ struct Layout {
   // The lines of the items of an object (a wire, a generator), read again
   // where a finding names a line of it; none where none does.
   const std::vector<std::uint32_t>& item_lines(const Model& model, std::uint32_t object) {
-    if (object != lines_of_) {
+    static const std::vector<std::uint32_t> none;
+    if (object != asked_) {
       const Object& o = model.objects[object];
       const auto at = std::lower_bound(finding_lines.begin(), finding_lines.end(), line_key(o.file, o.header_line));
-      const bool named = at != finding_lines.end() && *at <= line_key(o.file, o.close_line);
-      lines_ = named ? model.item_lines(object) : std::vector<std::uint32_t>{};
-      lines_of_ = object;
+      named_ = at != finding_lines.end() && *at <= line_key(o.file, o.close_line);
+      asked_ = object;
     }
-    return lines_;
+    return named_ ? lines_.of(model, object) : none;
   }
 
  private:
-  std::uint32_t lines_of_ = NONE;
-  std::vector<std::uint32_t> lines_;
+  std::uint32_t asked_ = NONE;
+  bool named_ = false;
+  ItemLines lines_;
 };
 
 void note(Layout& l, std::uint32_t file, std::uint32_t line, V3 at) {
@@ -408,17 +409,7 @@ PartTexts part_texts(const Model& model, const Scene& scene, bool at_once) {
       });
     });
   run_tasks(tasks, at_once);
-  std::vector<long long> index(parts);
-  for (std::size_t p = 0; p < parts; ++p) {
-    // The part before mostly has the same type.
-    if (p > 0 && type_of[p] == type_of[p - 1]) {
-      index[p] = index[p - 1];
-      continue;
-    }
-    auto it = std::find(t.type_list.begin(), t.type_list.end(), type_of[p]);
-    if (it == t.type_list.end()) it = t.type_list.insert(t.type_list.end(), type_of[p]);
-    index[p] = static_cast<long long>(it - t.type_list.begin());
-  }
+  const std::vector<std::int32_t> index = type_places(type_of, t.type_list);
   for (std::size_t r = 0; r < runs; ++r)
     tasks[r] = [&, r] {
       t.types[r] = list_run(parts * r / runs, parts * (r + 1) / runs,

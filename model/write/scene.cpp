@@ -295,6 +295,22 @@ std::string_view part_type(const Model& model, const ScenePart& part) {
   return "mesh file";
 }
 
+std::vector<std::int32_t> type_places(const std::vector<std::string_view>& types, std::vector<std::string_view>& table) {
+  std::vector<std::int32_t> places;
+  places.reserve(types.size());
+  for (std::size_t p = 0; p < types.size(); ++p) {
+    // The part before mostly has the same type.
+    if (p > 0 && types[p] == types[p - 1]) {
+      places.push_back(places.back());
+      continue;
+    }
+    auto it = std::find(table.begin(), table.end(), types[p]);
+    if (it == table.end()) it = table.insert(table.end(), types[p]);
+    places.push_back(static_cast<std::int32_t>(it - table.begin()));
+  }
+  return places;
+}
+
 V3 patch_node(const Model& model, const ScenePatch& patch, int k) {
   const MeshUse& use = model.mesh_uses[patch.use];
   const MeshFile& mf = model.meshes[static_cast<std::size_t>(use.mesh)];

@@ -89,6 +89,9 @@ inline V3 finite_point(const float p[3]) {
 // "mesh file"): views into the model.
 std::string_view part_name(const Model& model, const ScenePart& part);
 std::string_view part_type(const Model& model, const ScenePart& part);
+// The parts' types as places in `table`, which lists each type once, in the
+// order they are first met.
+std::vector<std::int32_t> type_places(const std::vector<std::string_view>& types, std::vector<std::string_view>& table);
 
 // The placed points of a scene's items.
 V3 patch_node(const Model& model, const ScenePatch& patch, int k);

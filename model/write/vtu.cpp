@@ -396,16 +396,7 @@ PartNames part_names(const Model& model, const Scene& scene, bool at_once) {
       }
     });
   run_tasks(tasks, at_once);
-  n.type_index.reserve(parts);
-  std::int32_t last = -1;  // the type of the part before, which the next one mostly has
-  for (const std::string_view type : types) {
-    if (last < 0 || n.type_names[static_cast<std::size_t>(last)] != type) {
-      auto it = std::find(n.type_names.begin(), n.type_names.end(), type);
-      if (it == n.type_names.end()) it = n.type_names.insert(n.type_names.end(), type);
-      last = static_cast<std::int32_t>(it - n.type_names.begin());
-    }
-    n.type_index.push_back(last);
-  }
+  n.type_index = type_places(types, n.type_names);
   return n;
 }
 
